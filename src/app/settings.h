@@ -1,0 +1,74 @@
+#pragma once
+
+#include "db/connection.h"
+
+#include <QString>
+#include <QStringList>
+#include <stdexcept>
+
+// The installation's settings: an INI file, never compiled in.
+//
+//   [server]   host, port (3306), socket, user, password, prefix
+//   [security] salt1, salt2, initialPassword
+//   [paths]    reports, backup
+//   [backup]   host, user, password, database
+class SettingsError : public std::runtime_error
+{
+public:
+    explicit SettingsError(const QString &message)
+        : std::runtime_error(message.toStdString())
+    {
+    }
+    QString message() const { return QString::fromUtf8(what()); }
+};
+
+struct Settings
+{
+    struct Server
+    {
+        QString host;
+        unsigned port = 3306;
+        QString socket;
+        QString user;
+        QString password;
+        QString prefix; // the church database is prefix + flag
+    } server;
+
+    struct Security
+    {
+        QString salt1;           // 8 letters, a point, 3 letters
+        QString salt2;           // 4 digits
+        QString initialPassword; // 3 digits
+    } security;
+
+    struct Paths
+    {
+        QString reports; // the report templates
+        QString backup;  // the backup tools and dumps
+    } paths;
+
+    struct Backup
+    {
+        QString host;
+        QString user;
+        QString password;
+        QString database;
+    } backup;
+
+    QString file;         // where these were read from
+    QStringList warnings; // things the person should know (never secrets)
+
+    // The file to read: the given one, else $XDG_CONFIG_HOME/ovelio/ovelio.conf,
+    // else /etc/ovelio/ovelio.conf. Empty when none exists.
+    static QString locate(const QString &explicitFile = {});
+    // Reads and checks a settings file; throws SettingsError with a clear text.
+    static Settings load(const QString &explicitFile = {});
+
+    // The database of a church: prefix + flag, exactly as typed.
+    QString churchDatabase(const QString &flag) const { return server.prefix + flag; }
+    db::ConnectParams connectParams(const QString &database = {}) const;
+};
+
+// The settings of this program run, set once at start-up.
+const Settings &appSettings();
+void setAppSettings(const Settings &settings);

@@ -1,0 +1,468 @@
+#include "db/connection.h"
+
+#include <QDateTime>
+#include <QTime>
+#include <cmath>
+#include <memory>
+#include <mutex>
+#include <mysql.h>
+
+namespace db {
+
+namespace {
+
+constexpr unsigned binaryCharset = 63;
+
+ColumnType columnType(const MYSQL_FIELD &f)
+{
+    switch (f.type) {
+    case MYSQL_TYPE_TINY:
+    case MYSQL_TYPE_SHORT:
+    case MYSQL_TYPE_LONG:
+    case MYSQL_TYPE_INT24:
+    case MYSQL_TYPE_LONGLONG:
+    case MYSQL_TYPE_YEAR:
+    case MYSQL_TYPE_BIT:
+        return ColumnType::Integer;
+    case MYSQL_TYPE_FLOAT:
+    case MYSQL_TYPE_DOUBLE:
+    case MYSQL_TYPE_DECIMAL:
+    case MYSQL_TYPE_NEWDECIMAL:
+        return ColumnType::Float;
+    case MYSQL_TYPE_DATE:
+    case MYSQL_TYPE_NEWDATE:
+        return ColumnType::Date;
+    case MYSQL_TYPE_DATETIME:
+    case MYSQL_TYPE_TIMESTAMP:
+        return ColumnType::DateTime;
+    case MYSQL_TYPE_TIME:
+        return ColumnType::Time;
+    case MYSQL_TYPE_TINY_BLOB:
+    case MYSQL_TYPE_MEDIUM_BLOB:
+    case MYSQL_TYPE_LONG_BLOB:
+    case MYSQL_TYPE_BLOB:
+    case MYSQL_TYPE_VAR_STRING:
+    case MYSQL_TYPE_STRING:
+    case MYSQL_TYPE_VARCHAR:
+        return f.charsetnr == binaryCharset ? ColumnType::Blob : ColumnType::Text;
+    case MYSQL_TYPE_ENUM:
+    case MYSQL_TYPE_SET:
+    case MYSQL_TYPE_JSON:
+        return ColumnType::Text;
+    default:
+        return ColumnType::Other;
+    }
+}
+
+bool wideInteger(const Column &c)
+{
+    return c.sqlType == MYSQL_TYPE_LONGLONG || c.sqlType == MYSQL_TYPE_BIT
+        || (c.sqlType == MYSQL_TYPE_LONG && c.isUnsigned);
+}
+
+QVariant nullOf(const Column &c)
+{
+    switch (c.type) {
+    case ColumnType::Integer:
+        return wideInteger(c) ? QVariant(QMetaType::fromType<qlonglong>()) : QVariant(QMetaType::fromType<int>());
+    case ColumnType::Float: return QVariant(QMetaType::fromType<double>());
+    case ColumnType::Date: return QVariant(QMetaType::fromType<QDate>());
+    case ColumnType::DateTime: return QVariant(QMetaType::fromType<QDateTime>());
+    case ColumnType::Time: return QVariant(QMetaType::fromType<QTime>());
+    case ColumnType::Blob: return QVariant(QMetaType::fromType<QByteArray>());
+    case ColumnType::Text:
+    case ColumnType::Other: break;
+    }
+    return QVariant(QMetaType::fromType<QString>());
+}
+
+// One cell of the text protocol as a typed value.
+QVariant cellValue(const Column &c, const char *data, unsigned long length)
+{
+    if (!data)
+        return nullOf(c);
+    switch (c.type) {
+    case ColumnType::Integer: {
+        if (c.sqlType == MYSQL_TYPE_BIT) {
+            qlonglong v = 0;
+            for (unsigned long i = 0; i < length; ++i)
+                v = (v << 8) | static_cast<unsigned char>(data[i]);
+            return v;
+        }
+        const QByteArray text = QByteArray::fromRawData(data, qsizetype(length));
+        if (wideInteger(c))
+            return text.toLongLong();
+        return text.toInt();
+    }
+    case ColumnType::Float:
+        return QByteArray::fromRawData(data, qsizetype(length)).toDouble();
+    case ColumnType::Date: {
+        const QDate d = QDate::fromString(QString::fromLatin1(data, qsizetype(length)), Qt::ISODate);
+        return d.isValid() ? QVariant(d) : nullOf(c); // the zero date reads as empty
+    }
+    case ColumnType::DateTime: {
+        const QString text = QString::fromLatin1(data, qsizetype(std::min<unsigned long>(length, 19)));
+        const QDateTime dt = QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        return dt.isValid() ? QVariant(dt) : nullOf(c);
+    }
+    case ColumnType::Time: {
+        const QTime t = QTime::fromString(QString::fromLatin1(data, qsizetype(std::min<unsigned long>(length, 8))),
+                                          QStringLiteral("HH:mm:ss"));
+        return t.isValid() ? QVariant(t) : nullOf(c);
+    }
+    case ColumnType::Blob:
+        return QByteArray(data, qsizetype(length));
+    case ColumnType::Text:
+    case ColumnType::Other:
+        break;
+    }
+    return QString::fromUtf8(data, qsizetype(length));
+}
+
+std::vector<Column> readColumns(MYSQL_RES *res)
+{
+    const unsigned n = mysql_num_fields(res);
+    const MYSQL_FIELD *fields = mysql_fetch_fields(res);
+    std::vector<Column> columns;
+    columns.reserve(n);
+    for (unsigned i = 0; i < n; ++i) {
+        const MYSQL_FIELD &f = fields[i];
+        Column c;
+        c.name = QString::fromUtf8(f.name, f.name_length);
+        c.orgName = QString::fromUtf8(f.org_name, f.org_name_length);
+        c.table = QString::fromUtf8(f.table, f.table_length);
+        c.orgTable = QString::fromUtf8(f.org_table, f.org_table_length);
+        c.sqlType = f.type;
+        c.type = columnType(f);
+        c.length = f.length;
+        c.decimals = f.decimals;
+        c.notNull = f.flags & NOT_NULL_FLAG;
+        c.primaryKey = f.flags & PRI_KEY_FLAG;
+        c.autoIncrement = f.flags & AUTO_INCREMENT_FLAG;
+        c.isUnsigned = f.flags & UNSIGNED_FLAG;
+        columns.push_back(std::move(c));
+    }
+    return columns;
+}
+
+struct ResultDeleter
+{
+    void operator()(MYSQL_RES *r) const { mysql_free_result(r); }
+};
+using ResultPtr = std::unique_ptr<MYSQL_RES, ResultDeleter>;
+
+bool isNameStart(QChar c) { return c.isLetter() || c == u'_'; }
+bool isNameChar(QChar c) { return c.isLetterOrNumber() || c == u'_'; }
+
+} // namespace
+
+int Result::columnIndex(const QString &name) const
+{
+    for (size_t i = 0; i < columns.size(); ++i)
+        if (columns[i].name.compare(name, Qt::CaseInsensitive) == 0)
+            return int(i);
+    return -1;
+}
+
+void Connection::initLibrary()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { mysql_library_init(0, nullptr, nullptr); });
+}
+
+Connection::Connection()
+{
+    initLibrary();
+}
+
+Connection::~Connection()
+{
+    disconnect();
+}
+
+void Connection::connect(const ConnectParams &params)
+{
+    disconnect();
+    MYSQL *m = mysql_init(nullptr);
+    if (!m)
+        throw DbError(QStringLiteral("Memória insuficiente para abrir a conexão"));
+    mysql_options(m, MYSQL_SET_CHARSET_NAME, "utf8mb4");
+    const unsigned timeout = params.connectTimeout;
+    mysql_options(m, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
+    const QByteArray host = params.host.toUtf8();
+    const QByteArray user = params.user.toUtf8();
+    const QByteArray password = params.password.toUtf8();
+    const QByteArray database = params.database.toUtf8();
+    const QByteArray socket = params.socket.toUtf8();
+    if (!socket.isEmpty()) {
+        const unsigned protocol = MYSQL_PROTOCOL_SOCKET;
+        mysql_options(m, MYSQL_OPT_PROTOCOL, &protocol);
+    }
+    // FOUND_ROWS: an UPDATE that matches a row counts it even when no value changed,
+    // so "matched no row" really means the row is gone or was changed elsewhere.
+    if (!mysql_real_connect(m, socket.isEmpty() ? host.constData() : "localhost", user.constData(),
+                            password.constData(), database.isEmpty() ? nullptr : database.constData(),
+                            params.port, socket.isEmpty() ? nullptr : socket.constData(),
+                            CLIENT_FOUND_ROWS)) {
+        DbError error(QString::fromUtf8(mysql_error(m)), mysql_errno(m), QByteArray(mysql_sqlstate(m)));
+        mysql_close(m);
+        throw error;
+    }
+    m_mysql = m;
+    m_params = params;
+}
+
+void Connection::disconnect()
+{
+    if (m_mysql) {
+        mysql_close(m_mysql);
+        m_mysql = nullptr;
+    }
+}
+
+QString Connection::serverVersion() const
+{
+    require();
+    return QString::fromUtf8(mysql_get_server_info(m_mysql));
+}
+
+void Connection::require() const
+{
+    if (!m_mysql)
+        throw DbError(QStringLiteral("Sem conexão com o banco de dados"));
+}
+
+void Connection::fail(const QString &context) const
+{
+    QString text = QString::fromUtf8(mysql_error(m_mysql));
+    if (!context.isEmpty())
+        text = context + QStringLiteral(": ") + text;
+    throw DbError(text, mysql_errno(m_mysql), QByteArray(mysql_sqlstate(m_mysql)));
+}
+
+void Connection::run(const QString &sql)
+{
+    require();
+    const QByteArray text = sql.toUtf8();
+    if (mysql_real_query(m_mysql, text.constData(), static_cast<unsigned long>(text.size())) != 0)
+        fail();
+}
+
+Result Connection::query(const QString &sql, const Params &params)
+{
+    Result result;
+    query(
+        sql, params, [&](const std::vector<Column> &columns) { result.columns = columns; },
+        [&](Row &&row) { result.rows.push_back(std::move(row)); });
+    return result;
+}
+
+void Connection::query(const QString &sql, const Params &params,
+                       const std::function<void(const std::vector<Column> &)> &onColumns,
+                       const std::function<void(Row &&)> &onRow)
+{
+    run(bind(sql, params));
+    ResultPtr res(mysql_use_result(m_mysql));
+    if (!res) {
+        if (mysql_field_count(m_mysql) != 0)
+            fail();
+        onColumns({});
+        return; // a statement without rows
+    }
+    const std::vector<Column> columns = readColumns(res.get());
+    onColumns(columns);
+    const size_t n = columns.size();
+    while (MYSQL_ROW r = mysql_fetch_row(res.get())) {
+        const unsigned long *lengths = mysql_fetch_lengths(res.get());
+        Row row;
+        row.reserve(n);
+        for (size_t i = 0; i < n; ++i)
+            row.push_back(cellValue(columns[i], r[i], lengths[i]));
+        onRow(std::move(row));
+    }
+    if (mysql_errno(m_mysql) != 0)
+        fail();
+}
+
+quint64 Connection::execute(const QString &sql, const Params &params)
+{
+    run(bind(sql, params));
+    if (mysql_field_count(m_mysql) != 0) {
+        ResultPtr res(mysql_store_result(m_mysql));
+        if (!res)
+            fail();
+        return mysql_num_rows(res.get());
+    }
+    return mysql_affected_rows(m_mysql);
+}
+
+quint64 Connection::lastInsertId() const
+{
+    require();
+    return mysql_insert_id(m_mysql);
+}
+
+void Connection::begin() { run(QStringLiteral("START TRANSACTION")); }
+void Connection::commit() { run(QStringLiteral("COMMIT")); }
+void Connection::rollback() { run(QStringLiteral("ROLLBACK")); }
+
+QString Connection::literal(const QString &text) const
+{
+    const QByteArray in = text.toUtf8();
+    QByteArray out;
+    if (m_mysql && !(m_mysql->server_status & SERVER_STATUS_NO_BACKSLASH_ESCAPES)) {
+        out.resize(in.size() * 2 + 1);
+        const unsigned long n = mysql_real_escape_string(m_mysql, out.data(), in.constData(),
+                                                         static_cast<unsigned long>(in.size()));
+        out.truncate(qsizetype(n));
+    } else if (m_mysql) {
+        // Backslash is plain text in this mode: only the quote needs doubling.
+        out = in;
+        out.replace('"', "\"\"");
+    } else {
+        // Not connected: the escapes every MySQL server understands by default.
+        out.reserve(in.size() + 8);
+        for (const char ch : in) {
+            switch (ch) {
+            case '\0': out += "\\0"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\\': out += "\\\\"; break;
+            case '\'': out += "\\'"; break;
+            case '"': out += "\\\""; break;
+            case '\x1a': out += "\\Z"; break;
+            default: out += ch;
+            }
+        }
+    }
+    return QLatin1Char('"') + QString::fromUtf8(out) + QLatin1Char('"');
+}
+
+QString Connection::valueLiteral(const QVariant &value) const
+{
+    if (!value.isValid() || value.isNull())
+        return QStringLiteral("NULL");
+    switch (value.metaType().id()) {
+    case QMetaType::Bool:
+        return value.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+    case QMetaType::Int:
+    case QMetaType::Short:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+    case QMetaType::SChar:
+        return QString::number(value.toLongLong());
+    case QMetaType::UInt:
+    case QMetaType::UShort:
+    case QMetaType::ULong:
+    case QMetaType::ULongLong:
+    case QMetaType::UChar:
+        return QString::number(value.toULongLong());
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        const double d = value.toDouble();
+        if (!std::isfinite(d))
+            throw DbError(QStringLiteral("Valor numérico inválido"));
+        return QString::number(d, 'g', 17);
+    }
+    case QMetaType::QDate: {
+        const QDate d = value.toDate();
+        return d.isValid() ? QLatin1Char('\'') + d.toString(Qt::ISODate) + QLatin1Char('\'') : QStringLiteral("NULL");
+    }
+    case QMetaType::QDateTime: {
+        const QDateTime dt = value.toDateTime();
+        return dt.isValid() ? QLatin1Char('\'') + dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + QLatin1Char('\'')
+                            : QStringLiteral("NULL");
+    }
+    case QMetaType::QTime: {
+        const QTime t = value.toTime();
+        return t.isValid() ? QLatin1Char('\'') + t.toString(QStringLiteral("HH:mm:ss")) + QLatin1Char('\'')
+                           : QStringLiteral("NULL");
+    }
+    case QMetaType::QByteArray:
+        return QStringLiteral("X'") + QString::fromLatin1(value.toByteArray().toHex()) + QLatin1Char('\'');
+    default:
+        return literal(value.toString());
+    }
+}
+
+QString Connection::bind(const QString &sql, const Params &params) const
+{
+    if (!sql.contains(u':'))
+        return sql;
+    QString out;
+    out.reserve(sql.size() + 16);
+    const qsizetype n = sql.size();
+    auto copyUntil = [&](qsizetype &i, QStringView end) {
+        const qsizetype stop = sql.indexOf(end, i);
+        const qsizetype last = stop < 0 ? n : stop + end.size();
+        out += QStringView(sql).mid(i, last - i);
+        i = last;
+    };
+    qsizetype i = 0;
+    while (i < n) {
+        const QChar c = sql[i];
+        const QChar next = i + 1 < n ? sql[i + 1] : QChar();
+        if (c == u'\'' || c == u'"' || c == u'`') {
+            // A quoted piece is copied as it stands, escapes included.
+            out += c;
+            ++i;
+            while (i < n) {
+                const QChar q = sql[i];
+                out += q;
+                ++i;
+                if (q == u'\\' && c != u'`' && i < n) {
+                    out += sql[i];
+                    ++i;
+                } else if (q == c) {
+                    break;
+                }
+            }
+        } else if ((c == u'-' && next == u'-' && (i + 2 >= n || sql[i + 2].isSpace())) || c == u'#') {
+            copyUntil(i, u"\n");
+        } else if (c == u'/' && next == u'*') {
+            copyUntil(i, u"*/");
+        } else if (c == u':' && isNameStart(next) && (i == 0 || sql[i - 1] != u':')) {
+            qsizetype end = i + 1;
+            while (end < n && isNameChar(sql[end]))
+                ++end;
+            const QString name = sql.mid(i + 1, end - i - 1);
+            auto it = params.constFind(name);
+            if (it == params.constEnd())
+                throw DbError(QStringLiteral("O parâmetro :%1 não tem valor").arg(name));
+            out += valueLiteral(*it);
+            i = end;
+        } else {
+            out += c;
+            ++i;
+        }
+    }
+    return out;
+}
+
+Transaction::Transaction(Connection &connection)
+    : m_connection(connection)
+{
+    m_connection.begin();
+}
+
+Transaction::~Transaction()
+{
+    if (!m_done) {
+        try {
+            m_connection.rollback();
+        } catch (const DbError &) {
+            // The connection is gone: the server has rolled back already.
+        }
+    }
+}
+
+void Transaction::commit()
+{
+    m_connection.commit();
+    m_done = true;
+}
+
+ThreadScope::ThreadScope() { mysql_thread_init(); }
+ThreadScope::~ThreadScope() { mysql_thread_end(); }
+
+} // namespace db

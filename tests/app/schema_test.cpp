@@ -1,0 +1,238 @@
+#include "app/profu/profu.h"
+#include "support/testsupport.h"
+
+#include <QMap>
+#include <QRegularExpression>
+
+using testsupport::ChurchDbTest;
+
+namespace {
+
+class SchemaTest : public ChurchDbTest
+{
+protected:
+    db::Result info(const QString &sql)
+    {
+        return church.query(sql, {{QStringLiteral("db"), m_settings.churchDatabase(m_flag)}});
+    }
+};
+
+// Every table with its columns in physical order ("name type", key first).
+const QMap<QString, QString> expectedTables = {
+    {"membros",
+     "cod_mem int, nomec varchar(45), end varchar(60), num_end int, bairro varchar(45), cidade varchar(45), "
+     "estado varchar(2), cep varchar(10), ref_end varchar(45), tel_res varchar(14), tel_cel varchar(16), "
+     "tel_cel2 varchar(16), sexo varchar(1), rg varchar(45), expeditor varchar(45), cpf varchar(14), "
+     "cidade_nasc varchar(45), uf_nasc varchar(2), dt_nasc date, est_civil varchar(45), grau_escolar varchar(45), "
+     "profissao varchar(45), email varchar(50), sague varchar(3), religiao_ant varchar(45), empresa varchar(45), "
+     "cargo varchar(45), tel_empresa varchar(16), foto longblob, dt_chegada date, uf_end varchar(2), "
+     "situacao varchar(45), cat_cnh varchar(2), dt_saida date"},
+    {"dependentes",
+     "cod_dep int, nomec varchar(45), dt_nas date, seu_codigo int, tel1 varchar(16), tel2 varchar(16), "
+     "foto longblob, cod_mem int"},
+    {"filiacao",
+     "cod_fil int, nome_pai varchar(45), nome_mae varchar(45), dt_nasc_pai date, dt_nasc_mae date, "
+     "sitacao varchar(45), dt_situacao_pai date, sitacao_mae varchar(20), dt_sitaucao_mae date, seu_codigo int, "
+     "tel_pai varchar(16), tel_pai2 varchar(16), tel_mae varchar(16), tel_mae2 varchar(16), cod_mem int"},
+    {"historico",
+     "cod_his int, local varchar(45), situacao varchar(45), data date, observacao varchar(100), cidade varchar(25), "
+     "uf varchar(2), cod_mem int, cod_dep int"},
+    {"foto", "cod_foto int, foto longblob, cod_mem int, cod_dep int"},
+    {"conjuge", "cod_conj int, membro1 varchar(45), membro2 varchar(45), dt_casorio date, bodas varchar(55)"},
+    {"empresas",
+     "cod_emp int, nome_empresa varchar(45), tel1 varchar(15), tel2 varchar(16), tel3 varchar(16), "
+     "email varchar(45), endereco varchar(45), bairro varchar(45), num_endereco int, cep varchar(9), "
+     "cidade varchar(45), uf varchar(2), cnpj varchar(45), insc_estadual varchar(45), insc_municipal varchar(45), "
+     "cpf varchar(45), rg varchar(45)"},
+    {"dizimo",
+     "cod_diz int, data date, descriminacao varchar(45), receita double, despesa double, saldo double, "
+     "cod_mem int, sit varchar(1)"},
+    {"ofertas",
+     "cod_oferta int, data date, descriminacao varchar(45), receita double, despesa double, saldo double, "
+     "culto varchar(30), sit varchar(1)"},
+    {"despesa",
+     "cod_desp int, data date, empresa varchar(45), qtd double, valorUn double, receita double, despesa double, "
+     "saldo double, descriminacao varchar(45), nf int, finalidade varchar(45), departamento varchar(45), "
+     "dataLancamento date, parcelado int, nfScan longblob, sit varchar(1)"},
+    {"balancetesmensais",
+     "codBalMen int, mes int, ano int, receita double, despesa double, saldo double, dtRef date, MEAN double, "
+     "MEAR double"},
+    {"anoref", "cod_anoRef int, ano int"},
+    {"repasse",
+     "cod_rep int, data date, user varchar(15), comprovante longblob, mes_ref varchar(20), ano_ref int, "
+     "baixa varchar(10), enviado int, cod_anoRef int"},
+    {"balanco",
+     "cod_bal int, cod_oferta int, cod_diz int, cod_desp int, data date, discriminacao varchar(80), "
+     "receita double, despesa double, saldo double"},
+    {"temp_bal",
+     "cod_temp int, data date, discriminacao varchar(80), receita double, despesa double, saldo double"},
+    {"tp_gastos", "cod_tpgastos int, tipo varchar(25)"},
+    {"departamentos", "cod_depart int, departamento varchar(45), descricao varchar(45)"},
+    {"turma", "cod_turma int, nomeTurma varchar(45)"},
+    {"professores", "cod_prof int, situacao varchar(20), cod_mem int, cod_turma int"},
+    {"membroturma", "cod_membroTurma int, cod_turma int, cod_mem int"},
+    {"diarioebd", "cod_diaEBD int, data date, presente varchar(1), cod_turma int"},
+    {"aconselhamento", "cod_acons int, data date, aconselhamento longtext, cod_mem int"},
+    {"visitapastor", "cod_visPr int, data date, observacao varchar(200), cod_mem int"},
+    {"patrimonio",
+     "cod_patri int, descriminacao varchar(45), dataCompra date, notaFiscal varchar(45), Empresa varchar(45), "
+     "qtd double, valorUnit double, valorTotal double, valorAtual double, registro varchar(45), "
+     "estado_material varchar(45), localizacao varchar(45), num_serie varchar(45), tipoMaterial varchar(45), "
+     "foto1 longblob, foto2 longblob, foto3 longblob"},
+    {"users",
+     "cod_user int, login varchar(15), senha varchar(32), perfil varchar(30), primeiroAcesso int, dtLogin date, "
+     "dtLogout date, cod_mem int"},
+    {"config",
+     "codConfig int, tesoureiro1 varchar(45), tesoureiro2 varchar(45), pastor varchar(45), nomeIgreja varchar(45), "
+     "siteIgreja varchar(45), faceIgreja varchar(45), instaIgreja varchar(45), enderecoIgreja varchar(45), "
+     "telIgreja varchar(45)"},
+    {"aviso", "codAviso int, aviso varchar(80)"},
+    {"pessoa",
+     "PS_NOME varchar(40), PS_LOGRADOURO varchar(60), PS_CEP varchar(10), PS_DDD varchar(5), "
+     "PS_TELEFONE varchar(20), PS_CPF varchar(20), PS_CI varchar(20), PS_EXPEDICAO varchar(10), "
+     "PS_DT_EMISSAO_CI date, PS_SEXO varchar(10), PS_TIPO_SANGUE varchar(5), PS_MAIL varchar(50), "
+     "PS_DT_NASCIMENTO datetime, PS_ESTADO_CIVIL varchar(13), PS_GRAU_INSTRUCAO varchar(20), "
+     "PS_SITUACAO varchar(50)"},
+};
+
+TEST_F(SchemaTest, EveryTableHasItsColumnsInOrderWithTheirTypes)
+{
+    const db::Result tables = info(QStringLiteral(
+        "SELECT TABLE_NAME, ENGINE, TABLE_COLLATION FROM information_schema.TABLES WHERE TABLE_SCHEMA = :db"));
+    QStringList names;
+    for (const db::Row &t : tables.rows) {
+        names << t[0].toString();
+        EXPECT_EQ(t[1].toString(), QLatin1String("InnoDB")) << t[0].toString().toStdString();
+        EXPECT_TRUE(t[2].toString().startsWith(QLatin1String("utf8"))) << t[0].toString().toStdString();
+    }
+    names.sort();
+    QStringList expected = expectedTables.keys();
+    expected.sort();
+    EXPECT_EQ(names, expected);
+
+    const db::Result columns = info(QStringLiteral(
+        "SELECT TABLE_NAME, COLUMN_NAME, COLUMN_TYPE, COLUMN_KEY, EXTRA, IS_NULLABLE FROM information_schema.COLUMNS "
+        "WHERE TABLE_SCHEMA = :db ORDER BY TABLE_NAME, ORDINAL_POSITION"));
+    QMap<QString, QStringList> actual;
+    static const QRegularExpression displayWidth(QStringLiteral("^int\\(\\d+\\)$"));
+    for (const db::Row &c : columns.rows) {
+        QString type = c[2].toString();
+        if (displayWidth.match(type).hasMatch())
+            type = QStringLiteral("int");
+        actual[c[0].toString()] << c[1].toString() + QLatin1Char(' ') + type;
+        // Every table's key is an auto-increment integer named first.
+        if (c[3].toString() == QLatin1String("PRI"))
+            EXPECT_EQ(c[4].toString(), QLatin1String("auto_increment")) << c[1].toString().toStdString();
+    }
+    for (auto it = expectedTables.cbegin(); it != expectedTables.cend(); ++it)
+        EXPECT_EQ(actual.value(it.key()).join(QStringLiteral(", ")), it.value()) << it.key().toStdString();
+}
+
+TEST_F(SchemaTest, KeysUniqueKeysAndForeignKeys)
+{
+    // Primary and unique keys, as "table.column KIND".
+    const db::Result keys = info(QStringLiteral(
+        "SELECT k.TABLE_NAME, k.COLUMN_NAME, c.CONSTRAINT_TYPE FROM information_schema.TABLE_CONSTRAINTS c "
+        "JOIN information_schema.KEY_COLUMN_USAGE k ON k.CONSTRAINT_SCHEMA = c.CONSTRAINT_SCHEMA "
+        " AND k.TABLE_NAME = c.TABLE_NAME AND k.CONSTRAINT_NAME = c.CONSTRAINT_NAME "
+        "WHERE c.CONSTRAINT_SCHEMA = :db AND c.CONSTRAINT_TYPE IN ('PRIMARY KEY', 'UNIQUE')"));
+    QStringList unique;
+    QStringList primary;
+    for (const db::Row &k : keys.rows) {
+        const QString name = k[0].toString() + QLatin1Char('.') + k[1].toString();
+        (k[2].toString() == QLatin1String("UNIQUE") ? unique : primary) << name;
+    }
+    unique.sort();
+    EXPECT_EQ(unique, QStringList({"anoref.ano", "foto.cod_dep", "foto.cod_mem", "membroturma.cod_mem",
+                                   "professores.cod_mem", "turma.nomeTurma", "users.cod_mem"}));
+    EXPECT_EQ(primary.size(), expectedTables.size() - 1); // pessoa has none
+    EXPECT_FALSE(primary.contains(QStringLiteral("pessoa.PS_NOME")));
+
+    const db::Result fks = info(QStringLiteral(
+        "SELECT k.TABLE_NAME, k.COLUMN_NAME, k.REFERENCED_TABLE_NAME, k.REFERENCED_COLUMN_NAME, r.DELETE_RULE, "
+        "r.UPDATE_RULE FROM information_schema.KEY_COLUMN_USAGE k JOIN information_schema.REFERENTIAL_CONSTRAINTS r "
+        " ON r.CONSTRAINT_SCHEMA = k.CONSTRAINT_SCHEMA AND r.CONSTRAINT_NAME = k.CONSTRAINT_NAME "
+        "WHERE k.CONSTRAINT_SCHEMA = :db"));
+    QStringList foreign;
+    for (const db::Row &f : fks.rows) {
+        foreign << QStringLiteral("%1.%2>%3.%4").arg(f[0].toString(), f[1].toString(), f[2].toString(), f[3].toString());
+        EXPECT_EQ(f[4].toString(), QLatin1String("NO ACTION"));
+        EXPECT_EQ(f[5].toString(), QLatin1String("NO ACTION"));
+    }
+    foreign.sort();
+    EXPECT_EQ(foreign, QStringList({"aconselhamento.cod_mem>membros.cod_mem", "dependentes.cod_mem>membros.cod_mem",
+                                    "diarioebd.cod_turma>turma.cod_turma", "dizimo.cod_mem>membros.cod_mem",
+                                    "filiacao.cod_mem>membros.cod_mem", "foto.cod_dep>dependentes.cod_dep",
+                                    "foto.cod_mem>membros.cod_mem", "historico.cod_dep>dependentes.cod_dep",
+                                    "historico.cod_mem>membros.cod_mem", "membroturma.cod_turma>turma.cod_turma",
+                                    "professores.cod_mem>membros.cod_mem", "professores.cod_turma>turma.cod_turma",
+                                    "repasse.cod_anoRef>anoref.cod_anoRef", "users.cod_mem>membros.cod_mem",
+                                    "visitapastor.cod_mem>membros.cod_mem"}));
+
+    const db::Result index = info(QStringLiteral(
+        "SELECT COUNT(*) FROM information_schema.STATISTICS WHERE TABLE_SCHEMA = :db AND TABLE_NAME = 'repasse' "
+        "AND COLUMN_NAME = 'cod_anoRef'"));
+    EXPECT_EQ(index.rows[0][0].toInt(), 1);
+
+    const db::Result procedures = info(QStringLiteral(
+        "SELECT ROUTINE_NAME FROM information_schema.ROUTINES WHERE ROUTINE_SCHEMA = :db ORDER BY ROUTINE_NAME"));
+    ASSERT_EQ(procedures.rows.size(), 2u);
+    EXPECT_EQ(procedures.rows[0][0].toString(), QLatin1String("reset_autoInc"));
+    EXPECT_EQ(procedures.rows[1][0].toString(), QLatin1String("setLcTimeNames"));
+}
+
+TEST_F(SchemaTest, ForeignKeysRefuseDeletingAReferencedMember)
+{
+    church.execute(QStringLiteral("INSERT INTO membros (nomec) VALUES ('DIZIMISTA')"));
+    const quint64 member = church.lastInsertId();
+    church.execute(QStringLiteral("INSERT INTO dizimo (data, receita, cod_mem, sit) VALUES ('2024-01-05', 10, :m, 'A')"),
+                   {{QStringLiteral("m"), qulonglong(member)}});
+    const struct
+    {
+        quint64 member;
+        const char *why;
+    } cases[] = {{1, "member 1 owns user INICIAL"}, {member, "the member has a tithe"}};
+    for (const auto &c : cases) {
+        try {
+            church.execute(QStringLiteral("DELETE FROM membros WHERE cod_mem = :m"),
+                           {{QStringLiteral("m"), qulonglong(c.member)}});
+            ADD_FAILURE() << c.why << ": deleted";
+        } catch (const db::DbError &e) {
+            EXPECT_EQ(e.code(), 1451u) << c.why;
+            EXPECT_TRUE(e.message().contains(QLatin1String("foreign key constraint fails"))) << e.what();
+        }
+        EXPECT_EQ(church.query(QStringLiteral("SELECT COUNT(*) FROM membros WHERE cod_mem = :m"),
+                               {{QStringLiteral("m"), qulonglong(c.member)}})
+                      .rows[0][0]
+                      .toInt(),
+                  1)
+            << c.why;
+    }
+    // A unique key refuses a second account for the same member.
+    EXPECT_THROW(church.execute(QStringLiteral("INSERT INTO users (login, cod_mem) VALUES ('OUTRO', 1)")), db::DbError);
+}
+
+TEST_F(SchemaTest, SeedHasTheInitialMemberUserAndConfiguration)
+{
+    const db::Result member = church.query(QStringLiteral("SELECT * FROM membros"));
+    ASSERT_EQ(member.rows.size(), 1u);
+    EXPECT_EQ(member.rows[0][0].toInt(), 1);
+    EXPECT_EQ(member.rows[0][1].toString(), QLatin1String("INICIAL TESTE"));
+    for (size_t i = 2; i < member.rows[0].size(); ++i)
+        EXPECT_TRUE(member.rows[0][i].isNull()) << member.columns[i].name.toStdString();
+
+    const db::Result user = church.query(QStringLiteral("SELECT cod_user, login, perfil, cod_mem, senha FROM users"));
+    ASSERT_EQ(user.rows.size(), 1u);
+    EXPECT_EQ(user.rows[0][0].toInt(), 1);
+    EXPECT_EQ(user.rows[0][1].toString(), QLatin1String("INICIAL"));
+    EXPECT_EQ(user.rows[0][2].toString(), QLatin1String("PLENO"));
+    EXPECT_EQ(user.rows[0][3].toInt(), 1);
+    EXPECT_EQ(user.rows[0][4].toString(), profu::hashSenha(QStringLiteral("segredo"), m_settings));
+
+    EXPECT_EQ(church.query(QStringLiteral("SELECT COUNT(*) FROM config")).rows[0][0].toInt(), 1);
+    // The next member gets a key of its own from the server.
+    church.execute(QStringLiteral("INSERT INTO membros (nomec) VALUES ('SEGUNDO')"));
+    EXPECT_EQ(church.lastInsertId(), 2u);
+}
+
+} // namespace

@@ -1,0 +1,108 @@
+#include "app/settings.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+const char *validIni = "[server]\n"
+                       "host=db.example\n"
+                       "user=app\n"
+                       "password=s3cr3t\n"
+                       "prefix=igr_\n"
+                       "[security]\n"
+                       "salt1=AbcdEfgh.ijk\n"
+                       "salt2=0042\n"
+                       "initialPassword=123\n"
+                       "[paths]\n"
+                       "reports=/srv/ovelio/Report\n";
+
+QString write(const QTemporaryDir &dir, const QByteArray &content, QFileDevice::Permissions perms)
+{
+    const QString file = dir.filePath(QStringLiteral("ovelio.conf"));
+    QFile f(file);
+    f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    f.write(content);
+    f.close();
+    QFile::setPermissions(file, perms);
+    return file;
+}
+
+constexpr auto ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+TEST(Settings, ReadsEverySectionWithDefaults)
+{
+    QTemporaryDir dir;
+    const Settings s = Settings::load(write(dir, validIni, ownerOnly));
+    EXPECT_EQ(s.server.host, QLatin1String("db.example"));
+    EXPECT_EQ(s.server.port, 3306u);
+    EXPECT_EQ(s.server.password, QLatin1String("s3cr3t"));
+    EXPECT_EQ(s.churchDatabase(QStringLiteral("Sede1")), QLatin1String("igr_Sede1"));
+    EXPECT_EQ(s.security.salt1, QLatin1String("AbcdEfgh.ijk"));
+    EXPECT_EQ(s.security.salt2, QLatin1String("0042"));
+    EXPECT_EQ(s.paths.reports, QLatin1String("/srv/ovelio/Report"));
+    EXPECT_TRUE(s.warnings.isEmpty());
+    const db::ConnectParams p = s.connectParams(QStringLiteral("igr_x"));
+    EXPECT_EQ(p.database, QLatin1String("igr_x"));
+    EXPECT_EQ(p.user, QLatin1String("app"));
+}
+
+TEST(Settings, RefusesMissingOrBadValuesWithAClearText)
+{
+    const struct
+    {
+        const char *from;
+        const char *to;
+        const char *says;
+    } cases[] = {
+        {"salt1=AbcdEfgh.ijk", "salt1=Abcd.ijk", "salt1"},
+        {"salt1=AbcdEfgh.ijk", "salt1=Abcd3fgh.ijk", "salt1"},
+        {"salt2=0042", "salt2=42", "salt2"},
+        {"initialPassword=123", "initialPassword=12a", "initialPassword"},
+        {"prefix=igr_", "prefix=igr`; DROP", "prefix"},
+        {"user=app", "user=", "user"},
+        {"host=db.example", "port=99999", "port"},
+    };
+    for (const auto &c : cases) {
+        QTemporaryDir dir;
+        const QByteArray ini = QByteArray(validIni).replace(c.from, c.to);
+        try {
+            Settings::load(write(dir, ini, ownerOnly));
+            ADD_FAILURE() << "accepted " << c.to;
+        } catch (const SettingsError &e) {
+            EXPECT_TRUE(e.message().contains(QLatin1String(c.says))) << e.what();
+        }
+    }
+}
+
+TEST(Settings, MissingFileIsAnError)
+{
+    QTemporaryDir dir;
+    EXPECT_THROW(Settings::load(dir.filePath(QStringLiteral("none.conf"))), SettingsError);
+}
+
+TEST(Settings, WarnsWhenOthersCanReadTheSecrets)
+{
+    QTemporaryDir dir;
+    const Settings s = Settings::load(write(dir, validIni, ownerOnly | QFileDevice::ReadOther | QFileDevice::ReadGroup));
+    ASSERT_EQ(s.warnings.size(), 1);
+    EXPECT_FALSE(s.warnings.first().contains(QLatin1String("s3cr3t")));
+}
+
+TEST(Settings, FindsTheFileInTheUserConfigFolder)
+{
+    QTemporaryDir dir;
+    QDir(dir.path()).mkpath(QStringLiteral("ovelio"));
+    QFile f(dir.filePath(QStringLiteral("ovelio/ovelio.conf")));
+    f.open(QIODevice::WriteOnly);
+    f.write(validIni);
+    f.close();
+    const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.path()));
+    EXPECT_EQ(Settings::locate(), f.fileName());
+    EXPECT_EQ(Settings::locate(QStringLiteral("/other.conf")), QLatin1String("/other.conf"));
+    qputenv("XDG_CONFIG_HOME", saved);
+}
+
+} // namespace

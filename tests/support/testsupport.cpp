@@ -1,0 +1,81 @@
+#include "support/testsupport.h"
+
+#include "app/churchdb.h"
+
+#include <QFile>
+#include <QRandomGenerator>
+#include <QSettings>
+
+namespace testsupport {
+
+Settings settings()
+{
+    const QString file = qEnvironmentVariable("OVELIO_TEST_CONFIG");
+    if (file.isEmpty() || !QFile::exists(file)) {
+        ADD_FAILURE() << "No test database server. Start one with\n"
+                         "  scripts/dbserver start --dir /tmp/ovelio-test\n"
+                         "and export OVELIO_TEST_CONFIG=/tmp/ovelio-test/server.conf (scripts/test does both).";
+        throw std::runtime_error("no test server");
+    }
+    QSettings ini(file, QSettings::IniFormat);
+    Settings s;
+    s.file = file;
+    s.server.host = ini.value(QStringLiteral("server/host")).toString();
+    s.server.port = ini.value(QStringLiteral("server/port"), 3306).toUInt();
+    s.server.socket = ini.value(QStringLiteral("server/socket")).toString();
+    s.server.user = ini.value(QStringLiteral("server/user")).toString();
+    s.server.password = ini.value(QStringLiteral("server/password")).toString();
+    s.server.prefix = ini.value(QStringLiteral("server/prefix")).toString();
+    s.security.salt1 = QStringLiteral("TesteSal.abc");
+    s.security.salt2 = QStringLiteral("2468");
+    s.security.initialPassword = QStringLiteral("123");
+    return s;
+}
+
+void writeConfig(const QString &file, const Settings &s)
+{
+    QFile::remove(file);
+    {
+        QSettings ini(file, QSettings::IniFormat);
+        ini.setValue(QStringLiteral("server/host"), s.server.host);
+        ini.setValue(QStringLiteral("server/port"), s.server.port);
+        ini.setValue(QStringLiteral("server/socket"), s.server.socket);
+        ini.setValue(QStringLiteral("server/user"), s.server.user);
+        ini.setValue(QStringLiteral("server/password"), s.server.password);
+        ini.setValue(QStringLiteral("server/prefix"), s.server.prefix);
+        ini.setValue(QStringLiteral("security/salt1"), s.security.salt1);
+        ini.setValue(QStringLiteral("security/salt2"), s.security.salt2);
+        ini.setValue(QStringLiteral("security/initialPassword"), s.security.initialPassword);
+        ini.setValue(QStringLiteral("paths/reports"), s.paths.reports);
+        ini.setValue(QStringLiteral("paths/backup"), s.paths.backup);
+        ini.sync();
+    }
+    QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+void ChurchDbTest::SetUp()
+{
+    try {
+        m_settings = settings();
+    } catch (const std::runtime_error &) {
+        GTEST_FAIL() << "the test server is not configured";
+    }
+    try {
+        server.connect(m_settings.connectParams());
+    } catch (const db::DbError &e) {
+        GTEST_FAIL() << "cannot reach the test server (" << e.what()
+                     << "); start it with scripts/dbserver start, as scripts/test does";
+    }
+    m_flag = QStringLiteral("t%1").arg(QRandomGenerator::global()->generate() & 0xfffffff, 7, 16, QLatin1Char('0'));
+    churchdb::createChurch(server, m_settings, m_flag, QStringLiteral("segredo"));
+    church.connect(m_settings.connectParams(m_settings.churchDatabase(m_flag)));
+}
+
+void ChurchDbTest::TearDown()
+{
+    church.disconnect();
+    if (server.connected() && !m_flag.isEmpty())
+        churchdb::dropChurch(server, m_settings, m_flag);
+}
+
+} // namespace testsupport

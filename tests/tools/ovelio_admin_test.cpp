@@ -1,0 +1,176 @@
+#include "app/churchdb.h"
+#include "app/profu/profu.h"
+#include "support/testsupport.h"
+
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+namespace {
+
+struct AdminRun
+{
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+class OvelioAdminTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        try {
+            m_settings = testsupport::settings();
+        } catch (const std::runtime_error &) {
+            GTEST_FAIL() << "the test server is not configured";
+        }
+        ASSERT_TRUE(m_dir.isValid());
+        m_config = m_dir.filePath(QStringLiteral("ovelio.conf"));
+        testsupport::writeConfig(m_config, m_settings);
+        try {
+            m_server.connect(m_settings.connectParams());
+        } catch (const db::DbError &e) {
+            GTEST_FAIL() << "cannot reach the test server: " << e.what();
+        }
+        m_flag = QStringLiteral("a%1").arg(QRandomGenerator::global()->generate() & 0xfffffff, 7, 16, QLatin1Char('0'));
+    }
+
+    void TearDown() override
+    {
+        if (m_server.connected())
+            churchdb::dropChurch(m_server, m_settings, m_flag);
+    }
+
+    AdminRun admin(const QStringList &args, const QByteArray &input, const QString &config = {})
+    {
+        QProcess p;
+        p.start(QStringLiteral(OVELIO_ADMIN_PATH),
+                QStringList{QStringLiteral("--config"), config.isEmpty() ? m_config : config} + args);
+        p.write(input);
+        p.closeWriteChannel();
+        p.waitForFinished(60000);
+        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
+                QString::fromUtf8(p.readAllStandardError())};
+    }
+
+    bool exists(const QString &flag)
+    {
+        return !m_server.query(QStringLiteral("SHOW DATABASES LIKE :n"),
+                               {{QStringLiteral("n"), m_settings.churchDatabase(flag)}})
+                    .rows.empty();
+    }
+
+    QString hashOf(const QString &login)
+    {
+        const db::Result r = m_server.query(
+            QStringLiteral("SELECT senha FROM `%1`.users WHERE login = :l").arg(m_settings.churchDatabase(m_flag)),
+            {{QStringLiteral("l"), login}});
+        return r.rows.empty() ? QString() : r.rows[0][0].toString();
+    }
+
+    static void expectOneLineRefusal(const AdminRun &r, const char *what)
+    {
+        EXPECT_NE(r.exitCode, 0) << what;
+        EXPECT_EQ(r.err.trimmed().count(u'\n'), 0) << what << ": " << r.err.toStdString();
+        EXPECT_TRUE(r.err.startsWith(QLatin1String("ovelio-admin: "))) << what << ": " << r.err.toStdString();
+    }
+
+    Settings m_settings;
+    QTemporaryDir m_dir;
+    QString m_config;
+    QString m_flag;
+    db::Connection m_server;
+};
+
+TEST_F(OvelioAdminTest, CreatesAChurchWithThePasswordFromStandardInput)
+{
+    const AdminRun r = admin({QStringLiteral("create-church"), m_flag}, "Pa$$ \"w0rd\"\nignored\n");
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(exists(m_flag));
+    EXPECT_EQ(hashOf(QStringLiteral("INICIAL")), profu::hashSenha(QStringLiteral("Pa$$ \"w0rd\""), m_settings));
+    EXPECT_FALSE(r.out.contains(QLatin1String("w0rd")));
+
+    // An existing church is refused and left as it was.
+    const AdminRun again = admin({QStringLiteral("create-church"), m_flag}, "other\n");
+    expectOneLineRefusal(again, "existing database");
+    EXPECT_EQ(hashOf(QStringLiteral("INICIAL")), profu::hashSenha(QStringLiteral("Pa$$ \"w0rd\""), m_settings));
+
+    // set-password changes that login only.
+    const AdminRun set = admin({QStringLiteral("set-password"), m_flag, QStringLiteral("INICIAL")}, "nova\r\n");
+    ASSERT_EQ(set.exitCode, 0) << set.err.toStdString();
+    EXPECT_EQ(hashOf(QStringLiteral("INICIAL")), profu::hashSenha(QStringLiteral("nova"), m_settings));
+
+    const AdminRun unknown = admin({QStringLiteral("set-password"), m_flag, QStringLiteral("NINGUEM\" OR \"1\"=\"1")},
+                              "x\n");
+    expectOneLineRefusal(unknown, "unknown login");
+    EXPECT_EQ(hashOf(QStringLiteral("INICIAL")), profu::hashSenha(QStringLiteral("nova"), m_settings));
+}
+
+TEST_F(OvelioAdminTest, RefusesBadFlagsAndInputWithoutChangingAnything)
+{
+    const struct
+    {
+        QStringList args;
+        QByteArray input;
+        const char *what;
+    } cases[] = {
+        {{"create-church", "toolong12"}, "pw\n", "flag over 8 characters"},
+        {{"create-church", ""}, "pw\n", "empty flag"},
+        {{"create-church", "a-b"}, "pw\n", "hyphen"},
+        {{"create-church", "a`b"}, "pw\n", "backquote"},
+        {{"create-church", "x;DROP"}, "pw\n", "semicolon"},
+        {{"create-church", "ção"}, "pw\n", "accents"},
+        {{"create-church", m_flag}, "", "no password"},
+        {{"create-church", m_flag}, "\n", "empty password"},
+        {{"set-password", m_flag, "INICIAL"}, "pw\n", "church that does not exist"},
+    };
+    for (const auto &c : cases) {
+        const AdminRun r = admin(c.args, c.input);
+        expectOneLineRefusal(r, c.what);
+    }
+    EXPECT_FALSE(exists(m_flag));
+    EXPECT_FALSE(exists(QStringLiteral("toolong12")));
+}
+
+TEST_F(OvelioAdminTest, RefusesAnUnreachableServerAWrongAccountAndABadConfig)
+{
+    struct Case
+    {
+        const char *what;
+        Settings settings;
+    };
+    std::vector<Case> cases;
+    {
+        Settings s = m_settings;
+        s.server.socket.clear();
+        s.server.host = QStringLiteral("127.0.0.1");
+        s.server.port = 1;
+        cases.push_back({"unreachable server", s});
+    }
+    {
+        Settings s = m_settings;
+        s.server.password += QStringLiteral("wrong");
+        cases.push_back({"wrong password", s});
+    }
+    {
+        Settings s = m_settings;
+        s.security.salt2 = QStringLiteral("12");
+        cases.push_back({"bad salt", s});
+    }
+    for (const Case &c : cases) {
+        const QString file = m_dir.filePath(QStringLiteral("bad.conf"));
+        testsupport::writeConfig(file, c.settings);
+        const AdminRun r = admin({QStringLiteral("create-church"), m_flag}, "pw\n", file);
+        expectOneLineRefusal(r, c.what);
+        EXPECT_FALSE(r.err.contains(m_settings.server.password)) << c.what;
+    }
+    const AdminRun missing = admin({QStringLiteral("create-church"), m_flag}, "pw\n", m_dir.filePath(QStringLiteral("none")));
+    expectOneLineRefusal(missing, "missing config");
+    EXPECT_FALSE(exists(m_flag));
+
+    const AdminRun usage = admin({QStringLiteral("drop-church"), m_flag}, "");
+    EXPECT_EQ(usage.exitCode, 2);
+}
+
+} // namespace
