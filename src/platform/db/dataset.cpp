@@ -1,0 +1,1196 @@
+#include "db/dataset.h"
+
+#include <QDateTime>
+#include <QLocale>
+#include <QRegularExpression>
+#include <QTime>
+#include <algorithm>
+#include <cmath>
+#include <mysql.h>
+
+namespace db {
+
+namespace {
+
+const QLocale &brazil()
+{
+    static const QLocale locale(QLocale::Portuguese, QLocale::Brazil);
+    return locale;
+}
+
+FieldType fieldTypeOf(const Column &c)
+{
+    switch (c.type) {
+    case ColumnType::Integer: return FieldType::Integer;
+    case ColumnType::Float: return FieldType::Float;
+    case ColumnType::Date: return FieldType::Date;
+    case ColumnType::DateTime: return FieldType::DateTime;
+    case ColumnType::Time: return FieldType::Time;
+    case ColumnType::Blob: return FieldType::Blob;
+    case ColumnType::Text:
+        switch (c.sqlType) {
+        case MYSQL_TYPE_TINY_BLOB:
+        case MYSQL_TYPE_MEDIUM_BLOB:
+        case MYSQL_TYPE_LONG_BLOB:
+        case MYSQL_TYPE_BLOB: return FieldType::Memo;
+        default: return FieldType::String;
+        }
+    case ColumnType::Other: break;
+    }
+    return FieldType::String;
+}
+
+bool isText(FieldType t) { return t == FieldType::String || t == FieldType::Memo; }
+
+bool sameValue(const QVariant &a, const QVariant &b)
+{
+    const bool an = !a.isValid() || a.isNull();
+    const bool bn = !b.isValid() || b.isNull();
+    if (an || bn)
+        return an && bn;
+    return a == b;
+}
+
+// Order for client-side sorting: empty first, text by the locale's collation.
+int compareValues(const QVariant &a, const QVariant &b)
+{
+    const bool an = !a.isValid() || a.isNull();
+    const bool bn = !b.isValid() || b.isNull();
+    if (an || bn)
+        return an == bn ? 0 : (an ? -1 : 1);
+    if (a.metaType().id() == QMetaType::QString && b.metaType().id() == QMetaType::QString)
+        return QString::localeAwareCompare(a.toString(), b.toString());
+    const QPartialOrdering o = QVariant::compare(a, b);
+    if (o == QPartialOrdering::Less)
+        return -1;
+    if (o == QPartialOrdering::Greater)
+        return 1;
+    return 0;
+}
+
+QString quoteName(const QString &name)
+{
+    return QLatin1Char('`') + QString(name).replace(QLatin1Char('`'), QLatin1String("``")) + QLatin1Char('`');
+}
+
+QDate parseDate(const QString &text, int yearDigits)
+{
+    static const QRegularExpression re(QStringLiteral("^(\\d{1,2})/(\\d{1,2})/(\\d{2}|\\d{4})$"));
+    const QRegularExpressionMatch m = re.match(text);
+    if (!m.hasMatch())
+        return {};
+    const QString y = m.captured(3);
+    if (yearDigits && y.size() != yearDigits)
+        return {};
+    const int year = y.size() == 2 ? expandYear(y.toInt()) : y.toInt();
+    return QDate(year, m.captured(2).toInt(), m.captured(1).toInt());
+}
+
+} // namespace
+
+QString formatMoney(double value)
+{
+    const double cents = std::round(value * 100.0) / 100.0;
+    const QString number = brazil().toString(std::fabs(cents), 'f', 2);
+    return (cents < 0 ? QStringLiteral("-R$ ") : QStringLiteral("R$ ")) + number;
+}
+
+int expandYear(int twoDigitYear)
+{
+    const int now = QDate::currentDate().year();
+    int year = now / 100 * 100 + twoDigitYear;
+    if (year > now + 49)
+        year -= 100;
+    else if (year <= now - 50)
+        year += 100;
+    return year;
+}
+
+// ---------------------------------------------------------------- Field
+
+QString Field::name() const { return def().name; }
+FieldType Field::type() const { return def().type; }
+int Field::size() const { return def().size; }
+const FieldDef &Field::def() const { return m_dataset->m_fields.at(size_t(m_index)).def; }
+const EditMask &Field::mask() const { return m_dataset->m_fields.at(size_t(m_index)).mask; }
+bool Field::readOnly() const { return def().readOnly; }
+
+QVariant Field::value() const
+{
+    const Row *row = m_dataset->currentValues();
+    return row ? row->at(size_t(m_index)) : m_dataset->nullOf(m_index);
+}
+
+void Field::setValue(const QVariant &value)
+{
+    Dataset *ds = m_dataset;
+    if (ds->m_state != Dataset::State::Insert && ds->m_state != Dataset::State::Edit)
+        throw DbError(QStringLiteral("%1: o conjunto de dados não está em modo de edição ou inclusão").arg(ds->name()));
+    if (readOnly())
+        throw DbError(QStringLiteral("O campo '%1' não pode ser modificado").arg(name()));
+    QVariant v = ds->coerce(m_index, value);
+    QVariant &slot = ds->m_buffer.at(size_t(m_index));
+    if (sameValue(slot, v) && slot.metaType() == v.metaType())
+        return;
+    slot = std::move(v);
+    Q_EMIT ds->fieldChanged(m_index);
+}
+
+bool Field::isNull() const
+{
+    const QVariant v = value();
+    return !v.isValid() || v.isNull();
+}
+
+QString Field::asString() const
+{
+    const QVariant v = value();
+    if (!v.isValid() || v.isNull())
+        return {};
+    switch (type()) {
+    case FieldType::Date: return v.toDate().toString(QStringLiteral("dd/MM/yyyy"));
+    case FieldType::DateTime: return v.toDateTime().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
+    case FieldType::Float: {
+        QLocale l = brazil();
+        l.setNumberOptions(QLocale::OmitGroupSeparator);
+        return l.toString(v.toDouble(), 'g', 15);
+    }
+    case FieldType::Blob: return QString::fromLatin1(v.toByteArray());
+    default: return v.toString();
+    }
+}
+
+qlonglong Field::asInteger() const
+{
+    const QVariant v = value();
+    if (!v.isValid() || v.isNull())
+        return 0;
+    if (isText(type())) {
+        bool ok = false;
+        const qlonglong n = v.toString().trimmed().toLongLong(&ok);
+        if (!ok)
+            throw DbError(QStringLiteral("'%1' não é um valor inteiro válido").arg(v.toString()));
+        return n;
+    }
+    return type() == FieldType::Float ? qlonglong(std::llround(v.toDouble())) : v.toLongLong();
+}
+
+double Field::asFloat() const
+{
+    const QVariant v = value();
+    return (!v.isValid() || v.isNull()) ? 0.0 : v.toDouble();
+}
+
+QDate Field::asDate() const
+{
+    const QVariant v = value();
+    if (!v.isValid() || v.isNull())
+        return {};
+    if (type() == FieldType::DateTime)
+        return v.toDateTime().date();
+    return v.toDate();
+}
+
+QByteArray Field::asBytes() const
+{
+    const QVariant v = value();
+    if (!v.isValid() || v.isNull())
+        return {};
+    return v.metaType().id() == QMetaType::QString ? v.toString().toUtf8() : v.toByteArray();
+}
+
+QString Field::displayText() const { return displayTextOf(value()); }
+QString Field::editText() const { return editTextOf(value()); }
+
+QString Field::displayTextOf(const QVariant &v) const
+{
+    if (!v.isValid() || v.isNull())
+        return {};
+    switch (type()) {
+    case FieldType::Date: return v.toDate().toString(QStringLiteral("dd/MM/yyyy"));
+    case FieldType::DateTime: return v.toDateTime().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
+    case FieldType::Time: return v.toTime().toString(QStringLiteral("HH:mm:ss"));
+    case FieldType::Float: {
+        if (def().currency)
+            return formatMoney(v.toDouble());
+        QLocale l = brazil();
+        l.setNumberOptions(QLocale::OmitGroupSeparator);
+        return l.toString(v.toDouble(), 'g', 15);
+    }
+    case FieldType::Blob: return QStringLiteral("(BLOB)");
+    case FieldType::Memo: return v.toString();
+    default: return v.toString();
+    }
+}
+
+QString Field::editTextOf(const QVariant &v) const
+{
+    const bool null = !v.isValid() || v.isNull();
+    switch (type()) {
+    case FieldType::Date: {
+        if (null)
+            return {};
+        const bool shortYear = mask().isDateMask() && mask().yearDigits() == 2;
+        return v.toDate().toString(shortYear ? QStringLiteral("dd/MM/yy") : QStringLiteral("dd/MM/yyyy"));
+    }
+    case FieldType::Float: {
+        if (null)
+            return {};
+        QLocale l = brazil();
+        l.setNumberOptions(QLocale::OmitGroupSeparator);
+        return def().currency ? l.toString(v.toDouble(), 'f', 2) : l.toString(v.toDouble(), 'g', 15);
+    }
+    case FieldType::String:
+        if (!mask().isNull() && !mask().savesLiterals())
+            return null ? QString() : mask().textFromValue(v.toString());
+        return null ? QString() : v.toString();
+    default:
+        return displayTextOf(v);
+    }
+}
+
+void Field::setEditText(const QString &text)
+{
+    const QString t = text.trimmed();
+    auto invalid = [&](const char *what) {
+        return DbError(QStringLiteral("'%1' não é %2").arg(t, QString::fromUtf8(what)));
+    };
+    switch (type()) {
+    case FieldType::Date:
+    case FieldType::DateTime: {
+        QString digits = t;
+        digits.remove(mask().blank()).remove(u'/').remove(u' ');
+        if (digits.isEmpty()) {
+            setValue({});
+            return;
+        }
+        QString cleaned = t;
+        cleaned.remove(mask().blank()).remove(u' ');
+        const QDate d = parseDate(cleaned, mask().isDateMask() ? mask().yearDigits() : 0);
+        if (!d.isValid())
+            throw invalid("uma data válida");
+        setValue(d);
+        return;
+    }
+    case FieldType::Integer: {
+        if (t.isEmpty()) {
+            setValue({});
+            return;
+        }
+        bool ok = false;
+        const qlonglong n = t.toLongLong(&ok);
+        if (!ok)
+            throw invalid("um valor inteiro válido");
+        setValue(n);
+        return;
+    }
+    case FieldType::Float: {
+        QString n = t;
+        n.remove(QStringLiteral("R$")).remove(u' ').remove(QChar(0xa0));
+        if (n.isEmpty()) {
+            setValue({});
+            return;
+        }
+        bool ok = false;
+        double d = brazil().toDouble(n, &ok);
+        if (!ok)
+            d = QLocale::c().toDouble(n, &ok);
+        if (!ok)
+            throw invalid("um valor numérico válido");
+        setValue(d);
+        return;
+    }
+    case FieldType::String: {
+        const QString v = mask().isNull() ? text : mask().valueFromText(text);
+        setValue(v.isEmpty() ? QVariant() : QVariant(v));
+        return;
+    }
+    default:
+        setValue(text.isEmpty() ? QVariant() : QVariant(text));
+    }
+}
+
+// ---------------------------------------------------------------- Dataset
+
+Dataset::Dataset(const QString &name, Connection *connection, QObject *parent)
+    : QObject(parent), m_connection(connection)
+{
+    setObjectName(name);
+}
+
+Dataset::~Dataset() = default;
+
+void Dataset::setTableName(const QString &table)
+{
+    m_table = table;
+}
+
+QString Dataset::sqlText() const
+{
+    if (!m_table.isEmpty() && m_sql.isEmpty())
+        return QStringLiteral("SELECT * FROM %1").arg(quoteName(m_table));
+    return m_sql.join(u'\n');
+}
+
+void Dataset::setFieldDefs(const QList<FieldDef> &defs)
+{
+    m_declared = defs;
+}
+
+void Dataset::setMasterLink(DataSource *master, const QString &masterFields, const QString &detailFields)
+{
+    if (m_master)
+        disconnect(m_master, nullptr, this, nullptr);
+    if (m_master && m_master->dataset())
+        disconnect(m_master->dataset(), nullptr, this, nullptr);
+    m_master = master;
+    m_masterFields = masterFields.split(u';', Qt::SkipEmptyParts);
+    m_detailFields = detailFields.split(u';', Qt::SkipEmptyParts);
+    if (master) {
+        auto hook = [this] {
+            if (Dataset *m = m_master ? m_master->dataset() : nullptr) {
+                connect(m, &Dataset::currentChanged, this, &Dataset::onMasterChanged);
+                connect(m, &Dataset::rowsReset, this, &Dataset::onMasterChanged);
+                connect(m, &Dataset::stateChanged, this, &Dataset::onMasterChanged);
+            }
+        };
+        hook();
+        connect(master, &DataSource::datasetChanged, this, [this, hook] {
+            hook();
+            onMasterChanged();
+        });
+    }
+    if (active()) {
+        rebuildView(0);
+        Q_EMIT rowsReset();
+        Q_EMIT currentChanged();
+    }
+}
+
+void Dataset::setLinkedFields(const QString &detailFields)
+{
+    setMasterLink(nullptr, {}, {});
+    m_detailFields = detailFields.split(u';', Qt::SkipEmptyParts);
+}
+
+void Dataset::setSort(const QString &sort)
+{
+    m_sort = sort;
+    m_sortKeys.clear();
+    if (active()) {
+        for (const QString &part : sort.split(u',', Qt::SkipEmptyParts)) {
+            const QStringList words = part.simplified().split(u' ');
+            const int i = fieldIndex(words.value(0));
+            if (i >= 0)
+                m_sortKeys.emplace_back(i, words.value(1).compare(QLatin1String("desc"), Qt::CaseInsensitive) == 0);
+        }
+        rebuildView();
+        Q_EMIT rowsReset();
+        Q_EMIT currentChanged();
+    }
+}
+
+void Dataset::setState(State s)
+{
+    if (m_state == s)
+        return;
+    m_state = s;
+    Q_EMIT stateChanged();
+}
+
+void Dataset::requireActive() const
+{
+    if (m_state == State::Inactive)
+        throw DbError(QStringLiteral("%1: operação não permitida com o conjunto de dados fechado").arg(name()));
+}
+
+void Dataset::fetch(std::vector<Record> &rows)
+{
+    if (!m_connection)
+        throw DbError(QStringLiteral("%1: sem conexão").arg(name()));
+    const QString text = sqlText();
+    if (text.trimmed().isEmpty())
+        throw DbError(QStringLiteral("%1: nenhum comando SQL").arg(name()));
+
+    std::vector<FieldInfo> fields;
+    std::vector<int> map;
+    m_connection->query(
+        text, m_params,
+        [&](const std::vector<Column> &columns) {
+            auto info = [](const Column &c, FieldDef def) {
+                FieldInfo f;
+                if (def.type == FieldType::Unknown)
+                    def.type = fieldTypeOf(c);
+                if (def.size == 0 && isText(def.type))
+                    def.size = int(c.length / 4); // characters: the connection speaks utf8mb4
+                f.def = std::move(def);
+                f.mask = EditMask(f.def.mask);
+                f.column = c.orgName.isEmpty() ? c.name : c.orgName;
+                f.columnTable = c.orgTable;
+                f.autoIncrement = c.autoIncrement;
+                f.key = c.primaryKey;
+                return f;
+            };
+            if (columns.empty())
+                throw DbError(QStringLiteral("%1: o comando não retorna registros").arg(name()));
+            if (m_declared.isEmpty()) {
+                for (size_t i = 0; i < columns.size(); ++i) {
+                    fields.push_back(info(columns[i], FieldDef(columns[i].name)));
+                    map.push_back(int(i));
+                }
+            } else {
+                for (const FieldDef &def : std::as_const(m_declared)) {
+                    int found = -1;
+                    for (size_t i = 0; i < columns.size() && found < 0; ++i)
+                        if (columns[i].name.compare(def.name, Qt::CaseInsensitive) == 0)
+                            found = int(i);
+                    if (found < 0)
+                        throw DbError(QStringLiteral("%1: campo '%2' não encontrado").arg(name(), def.name));
+                    fields.push_back(info(columns[size_t(found)], def));
+                    map.push_back(found);
+                }
+            }
+        },
+        [&](Row &&row) {
+            Row projected;
+            projected.reserve(map.size());
+            for (const int i : map)
+                projected.push_back(std::move(row[size_t(i)]));
+            rows.push_back({m_nextId++, std::move(projected)});
+        });
+    m_fields = std::move(fields);
+    m_sortKeys.clear();
+    for (const QString &part : m_sort.split(u',', Qt::SkipEmptyParts)) {
+        const QStringList words = part.simplified().split(u' ');
+        const int i = fieldIndex(words.value(0));
+        if (i >= 0)
+            m_sortKeys.emplace_back(i, words.value(1).compare(QLatin1String("desc"), Qt::CaseInsensitive) == 0);
+    }
+}
+
+void Dataset::open()
+{
+    if (active())
+        return;
+    std::vector<Record> rows;
+    fetch(rows);
+    m_rows = std::move(rows);
+    m_pending.clear();
+    m_cursor = -1;
+    setState(State::Browse);
+    rebuildView(0);
+    Q_EMIT rowsReset();
+    Q_EMIT currentChanged();
+}
+
+void Dataset::close()
+{
+    if (!active())
+        return;
+    m_rows.clear();
+    m_rows.shrink_to_fit();
+    m_view.clear();
+    m_view.shrink_to_fit();
+    m_pending.clear();
+    m_buffer.clear();
+    m_old.clear();
+    m_cursor = -1;
+    m_eof = m_bof = true;
+    setState(State::Inactive);
+    Q_EMIT rowsReset();
+    Q_EMIT currentChanged();
+}
+
+quint64 Dataset::execSql()
+{
+    if (!m_connection)
+        throw DbError(QStringLiteral("%1: sem conexão").arg(name()));
+    return m_connection->execute(sqlText(), m_params);
+}
+
+void Dataset::refresh()
+{
+    requireActive();
+    checkBrowse();
+    const QList<int> keys = keyIndexes();
+    QVariantList keyValues;
+    if (const Row *row = currentValues())
+        for (const int k : keys)
+            keyValues << row->at(size_t(k));
+    const int oldCursor = m_cursor;
+
+    std::vector<Record> rows;
+    fetch(rows);
+    m_rows = std::move(rows);
+    m_pending.clear();
+
+    quint64 keep = 0;
+    if (!keyValues.isEmpty()) {
+        for (const Record &r : m_rows) {
+            bool same = true;
+            for (int i = 0; i < keys.size() && same; ++i)
+                same = sameValue(r.values[size_t(keys[i])], keyValues[i]);
+            if (same) {
+                keep = r.id;
+                break;
+            }
+        }
+    }
+    m_cursor = oldCursor;
+    rebuildView(keep);
+    Q_EMIT rowsReset();
+    Q_EMIT currentChanged();
+}
+
+bool Dataset::masterFilters() const
+{
+    const Dataset *m = m_master ? m_master->dataset() : nullptr;
+    return m && m->active() && !m_detailFields.isEmpty() && m_detailFields.size() == m_masterFields.size();
+}
+
+QVariant Dataset::masterValue(int i) const
+{
+    Dataset *m = m_master->dataset();
+    const int index = m->fieldIndex(m_masterFields.at(i));
+    return index < 0 ? QVariant() : Field(m, index).value();
+}
+
+void Dataset::onMasterChanged()
+{
+    if (!active() || m_detailFields.isEmpty())
+        return;
+    if (m_state == State::Insert || m_state == State::Edit)
+        return; // the row being edited keeps its link until it is posted
+    m_cursor = 0;
+    rebuildView(0);
+    Q_EMIT rowsReset();
+    Q_EMIT currentChanged();
+}
+
+void Dataset::rebuildView(quint64 keepId)
+{
+    const int previous = m_cursor;
+    m_view.clear();
+    m_view.reserve(m_rows.size());
+    if (masterFilters()) {
+        std::vector<std::pair<int, QVariant>> link;
+        for (int i = 0; i < m_detailFields.size(); ++i)
+            link.emplace_back(fieldIndex(m_detailFields[i]), masterValue(i));
+        for (size_t r = 0; r < m_rows.size(); ++r) {
+            bool match = true;
+            for (const auto &[index, value] : link) {
+                const QVariant &v = index >= 0 ? m_rows[r].values[size_t(index)] : QVariant();
+                if (!v.isValid() || v.isNull() || !value.isValid() || value.isNull() || !(v == value)) {
+                    match = false;
+                    break;
+                }
+            }
+            if (match)
+                m_view.push_back(int(r));
+        }
+    } else {
+        for (size_t r = 0; r < m_rows.size(); ++r)
+            m_view.push_back(int(r));
+    }
+    if (!m_sortKeys.empty()) {
+        std::stable_sort(m_view.begin(), m_view.end(), [this](int a, int b) {
+            for (const auto &[index, desc] : m_sortKeys) {
+                const int c = compareValues(m_rows[size_t(a)].values[size_t(index)], m_rows[size_t(b)].values[size_t(index)]);
+                if (c != 0)
+                    return desc ? c > 0 : c < 0;
+            }
+            return false;
+        });
+    }
+    m_cursor = -1;
+    if (keepId) {
+        for (size_t i = 0; i < m_view.size(); ++i)
+            if (m_rows[size_t(m_view[i])].id == keepId) {
+                m_cursor = int(i);
+                break;
+            }
+    }
+    if (m_cursor < 0 && !m_view.empty())
+        m_cursor = std::clamp(previous, 0, int(m_view.size()) - 1);
+    m_eof = m_view.empty();
+    m_bof = m_cursor <= 0;
+}
+
+quint64 Dataset::currentId() const
+{
+    return m_cursor >= 0 && size_t(m_cursor) < m_view.size() ? m_rows[size_t(m_view[size_t(m_cursor)])].id : 0;
+}
+
+const Row *Dataset::currentValues() const
+{
+    if (m_state == State::Insert || m_state == State::Edit)
+        return &m_buffer;
+    if (m_cursor >= 0 && size_t(m_cursor) < m_view.size())
+        return &m_rows[size_t(m_view[size_t(m_cursor)])].values;
+    return nullptr;
+}
+
+Dataset::Record *Dataset::recordById(quint64 id)
+{
+    for (Record &r : m_rows)
+        if (r.id == id)
+            return &r;
+    return nullptr;
+}
+
+void Dataset::checkBrowse()
+{
+    if (m_state == State::Insert || m_state == State::Edit)
+        post();
+}
+
+void Dataset::first()
+{
+    requireActive();
+    checkBrowse();
+    m_cursor = m_view.empty() ? -1 : 0;
+    m_bof = true;
+    m_eof = m_view.empty();
+    Q_EMIT currentChanged();
+}
+
+void Dataset::next()
+{
+    requireActive();
+    checkBrowse();
+    if (m_cursor + 1 < int(m_view.size())) {
+        ++m_cursor;
+        m_bof = m_eof = false;
+        Q_EMIT currentChanged();
+    } else {
+        m_eof = true;
+    }
+}
+
+void Dataset::prior()
+{
+    requireActive();
+    checkBrowse();
+    if (m_cursor > 0) {
+        --m_cursor;
+        m_bof = m_eof = false;
+        Q_EMIT currentChanged();
+    } else {
+        m_bof = true;
+    }
+}
+
+void Dataset::last()
+{
+    requireActive();
+    checkBrowse();
+    m_cursor = int(m_view.size()) - 1;
+    m_eof = true;
+    m_bof = m_view.empty();
+    Q_EMIT currentChanged();
+}
+
+void Dataset::moveTo(int row)
+{
+    requireActive();
+    if (row == m_cursor && m_state == State::Browse)
+        return;
+    checkBrowse();
+    if (m_view.empty())
+        return;
+    m_cursor = std::clamp(row, 0, int(m_view.size()) - 1);
+    m_bof = m_eof = false;
+    Q_EMIT currentChanged();
+}
+
+bool Dataset::locate(const QString &fields, const QVariantList &values, LocateOptions options)
+{
+    requireActive();
+    const QStringList names = fields.split(u';', Qt::SkipEmptyParts);
+    if (names.size() != values.size())
+        throw DbError(QStringLiteral("%1: locate com %2 campos e %3 valores").arg(name()).arg(names.size()).arg(values.size()));
+    std::vector<std::pair<int, QVariant>> wanted;
+    for (int i = 0; i < names.size(); ++i) {
+        const int index = field(names[i]).index();
+        QVariant v = values[i];
+        if (!isText(m_fields[size_t(index)].def.type) && v.isValid() && !v.isNull())
+            v = coerce(index, v);
+        wanted.emplace_back(index, v);
+    }
+    const Qt::CaseSensitivity cs = options.testFlag(CaseInsensitive) ? Qt::CaseInsensitive : Qt::CaseSensitive;
+    for (size_t pos = 0; pos < m_view.size(); ++pos) {
+        const Row &row = m_rows[size_t(m_view[pos])].values;
+        bool match = true;
+        for (const auto &[index, v] : wanted) {
+            const QVariant &have = row[size_t(index)];
+            if (isText(m_fields[size_t(index)].def.type) && v.isValid() && !v.isNull()) {
+                if (!have.isValid() || have.isNull()) {
+                    match = false;
+                } else {
+                    const QString h = have.toString();
+                    const QString w = v.toString();
+                    match = options.testFlag(PartialKey) ? h.startsWith(w, cs) : h.compare(w, cs) == 0;
+                }
+            } else {
+                match = sameValue(have, v);
+            }
+            if (!match)
+                break;
+        }
+        if (match) {
+            checkBrowse();
+            m_cursor = int(pos);
+            m_bof = m_eof = false;
+            Q_EMIT currentChanged();
+            return true;
+        }
+    }
+    return false;
+}
+
+bool Dataset::currentKeyEmpty() const
+{
+    if (!active() || m_fields.empty())
+        return true;
+    const Row *row = currentValues();
+    if (!row)
+        return true;
+    const QVariant &v = row->front();
+    return !v.isValid() || v.isNull() || v.toDouble() <= 0;
+}
+
+int Dataset::fieldIndex(const QString &name) const
+{
+    for (size_t i = 0; i < m_fields.size(); ++i)
+        if (m_fields[i].def.name.compare(name, Qt::CaseInsensitive) == 0)
+            return int(i);
+    return -1;
+}
+
+Field Dataset::field(const QString &name)
+{
+    const int i = fieldIndex(name);
+    if (i < 0)
+        throw DbError(QStringLiteral("%1: campo '%2' não encontrado").arg(this->name(), name));
+    return {this, i};
+}
+
+Field Dataset::field(int index)
+{
+    if (index < 0 || index >= fieldCount())
+        throw DbError(QStringLiteral("%1: campo %2 não existe").arg(name()).arg(index));
+    return {this, index};
+}
+
+QStringList Dataset::fieldNames() const
+{
+    QStringList names;
+    for (const FieldInfo &f : m_fields)
+        names << f.def.name;
+    return names;
+}
+
+QVariant Dataset::valueAt(int row, int fieldIndex) const
+{
+    if (row < 0 || size_t(row) >= m_view.size() || fieldIndex < 0 || fieldIndex >= fieldCount())
+        return {};
+    return m_rows[size_t(m_view[size_t(row)])].values[size_t(fieldIndex)];
+}
+
+QVariant Dataset::nullOf(int index) const
+{
+    switch (m_fields.at(size_t(index)).def.type) {
+    case FieldType::Integer: return QVariant(QMetaType::fromType<int>());
+    case FieldType::Float: return QVariant(QMetaType::fromType<double>());
+    case FieldType::Date: return QVariant(QMetaType::fromType<QDate>());
+    case FieldType::DateTime: return QVariant(QMetaType::fromType<QDateTime>());
+    case FieldType::Time: return QVariant(QMetaType::fromType<QTime>());
+    case FieldType::Blob: return QVariant(QMetaType::fromType<QByteArray>());
+    default: return QVariant(QMetaType::fromType<QString>());
+    }
+}
+
+QVariant Dataset::coerce(int index, const QVariant &value) const
+{
+    if (!value.isValid() || value.isNull())
+        return nullOf(index);
+    const FieldInfo &f = m_fields.at(size_t(index));
+    auto invalid = [&] {
+        return DbError(QStringLiteral("'%1' não é um valor válido para o campo '%2'").arg(value.toString(), f.def.name));
+    };
+    switch (f.def.type) {
+    case FieldType::Integer: {
+        bool ok = false;
+        const qlonglong n = value.metaType().id() == QMetaType::Double ? qlonglong(std::llround(value.toDouble()))
+                                                                       : value.toLongLong(&ok);
+        if (value.metaType().id() != QMetaType::Double && !ok)
+            throw invalid();
+        if (n >= std::numeric_limits<int>::min() && n <= std::numeric_limits<int>::max())
+            return int(n);
+        return n;
+    }
+    case FieldType::Float: {
+        bool ok = false;
+        const double d = value.toDouble(&ok);
+        if (!ok)
+            throw invalid();
+        return d;
+    }
+    case FieldType::Date: {
+        if (value.metaType().id() == QMetaType::QDate)
+            return value;
+        if (value.metaType().id() == QMetaType::QDateTime)
+            return value.toDateTime().date();
+        QDate d = QDate::fromString(value.toString(), Qt::ISODate);
+        if (!d.isValid())
+            d = parseDate(value.toString().trimmed(), 0);
+        if (!d.isValid())
+            throw invalid();
+        return d;
+    }
+    case FieldType::DateTime: {
+        if (value.metaType().id() == QMetaType::QDate)
+            return QDateTime(value.toDate(), QTime(0, 0));
+        const QDateTime dt = value.toDateTime();
+        if (!dt.isValid())
+            throw invalid();
+        return dt;
+    }
+    case FieldType::Time: return value.toTime();
+    case FieldType::Blob: return value.toByteArray();
+    default: return value.toString();
+    }
+}
+
+void Dataset::append()
+{
+    requireActive();
+    checkBrowse();
+    m_buffer.clear();
+    for (int i = 0; i < fieldCount(); ++i)
+        m_buffer.push_back(nullOf(i));
+    if (masterFilters()) {
+        for (int i = 0; i < m_detailFields.size(); ++i) {
+            const int index = fieldIndex(m_detailFields[i]);
+            if (index >= 0)
+                m_buffer[size_t(index)] = coerce(index, masterValue(i));
+        }
+    }
+    m_old.clear();
+    setState(State::Insert);
+    Q_EMIT currentChanged();
+}
+
+void Dataset::edit()
+{
+    requireActive();
+    if (m_state == State::Insert || m_state == State::Edit)
+        return;
+    if (m_cursor < 0) {
+        append(); // an empty dataset takes a new row instead
+        return;
+    }
+    m_buffer = m_rows[size_t(m_view[size_t(m_cursor)])].values;
+    m_old = m_buffer;
+    setState(State::Edit);
+    Q_EMIT currentChanged();
+}
+
+bool Dataset::modified() const
+{
+    if (m_state == State::Insert)
+        return true;
+    if (m_state != State::Edit)
+        return false;
+    for (size_t i = 0; i < m_buffer.size(); ++i)
+        if (!sameValue(m_buffer[i], m_old[i]))
+            return true;
+    return false;
+}
+
+void Dataset::post()
+{
+    if (m_state != State::Insert && m_state != State::Edit)
+        return;
+    Q_EMIT updateRecord();
+    if (m_state == State::Insert) {
+        Record record{m_nextId++, m_buffer};
+        if (m_cached)
+            m_pending.push_back({Pending::Insert, record.id, {}});
+        else
+            writeInsert(record);
+        m_rows.push_back(std::move(record));
+        m_buffer.clear();
+        setState(State::Browse);
+        rebuildView(m_rows.back().id);
+    } else {
+        const quint64 id = currentId();
+        if (modified()) {
+            if (m_cached) {
+                const bool known = std::any_of(m_pending.begin(), m_pending.end(),
+                                               [id](const Pending &p) { return p.id == id; });
+                if (!known)
+                    m_pending.push_back({Pending::Update, id, m_old});
+            } else {
+                writeUpdate(m_old, m_buffer);
+            }
+            recordById(id)->values = m_buffer;
+        }
+        m_buffer.clear();
+        m_old.clear();
+        setState(State::Browse);
+        rebuildView(id);
+    }
+    Q_EMIT rowsReset();
+    Q_EMIT currentChanged();
+}
+
+void Dataset::cancel()
+{
+    if (m_state != State::Insert && m_state != State::Edit)
+        return;
+    m_buffer.clear();
+    m_old.clear();
+    setState(State::Browse);
+    Q_EMIT currentChanged();
+}
+
+void Dataset::remove()
+{
+    requireActive();
+    if (m_state == State::Insert) {
+        cancel();
+        return;
+    }
+    cancel();
+    if (m_cursor < 0)
+        throw DbError(QStringLiteral("%1: não há registro para excluir").arg(name()));
+    const size_t at = size_t(m_view[size_t(m_cursor)]);
+    const quint64 id = m_rows[at].id;
+    if (m_cached) {
+        auto it = std::find_if(m_pending.begin(), m_pending.end(), [id](const Pending &p) { return p.id == id; });
+        if (it != m_pending.end() && it->kind == Pending::Insert) {
+            m_pending.erase(it); // never written: nothing to delete
+        } else if (it != m_pending.end()) {
+            it->kind = Pending::Delete; // delete what the server still has
+        } else {
+            m_pending.push_back({Pending::Delete, id, m_rows[at].values});
+        }
+    } else {
+        writeDelete(m_rows[at].values);
+    }
+    m_rows.erase(m_rows.begin() + qsizetype(at));
+    rebuildView(0);
+    Q_EMIT rowsReset();
+    Q_EMIT currentChanged();
+}
+
+void Dataset::applyUpdates()
+{
+    if (m_state == State::Insert || m_state == State::Edit)
+        post();
+    if (m_pending.empty())
+        return;
+    if (!m_connection)
+        throw DbError(QStringLiteral("%1: sem conexão").arg(name()));
+    // All or nothing: a failure leaves the server and the cache as they were.
+    std::vector<std::pair<quint64, Row>> before;
+    for (const Pending &p : m_pending)
+        if (p.kind == Pending::Insert)
+            if (Record *r = recordById(p.id))
+                before.emplace_back(p.id, r->values);
+    try {
+        Transaction transaction(*m_connection);
+        for (const Pending &p : m_pending)
+            writePending(p);
+        transaction.commit();
+    } catch (...) {
+        for (auto &[id, values] : before)
+            if (Record *r = recordById(id))
+                r->values = std::move(values);
+        throw;
+    }
+    m_pending.clear();
+    Q_EMIT currentChanged();
+}
+
+void Dataset::writePending(const Pending &p)
+{
+    switch (p.kind) {
+    case Pending::Insert:
+        if (Record *r = recordById(p.id))
+            writeInsert(*r);
+        break;
+    case Pending::Update:
+        if (Record *r = recordById(p.id))
+            writeUpdate(p.old, r->values);
+        break;
+    case Pending::Delete:
+        writeDelete(p.old);
+        break;
+    }
+}
+
+void Dataset::cancelUpdates()
+{
+    cancel();
+    for (auto it = m_pending.rbegin(); it != m_pending.rend(); ++it) {
+        switch (it->kind) {
+        case Pending::Insert: {
+            const quint64 id = it->id;
+            m_rows.erase(std::remove_if(m_rows.begin(), m_rows.end(), [id](const Record &r) { return r.id == id; }),
+                         m_rows.end());
+            break;
+        }
+        case Pending::Update:
+            if (Record *r = recordById(it->id))
+                r->values = it->old;
+            break;
+        case Pending::Delete:
+            m_rows.push_back({it->id, it->old});
+            break;
+        }
+    }
+    const bool had = !m_pending.empty();
+    m_pending.clear();
+    if (had && active()) {
+        rebuildView();
+        Q_EMIT rowsReset();
+        Q_EMIT currentChanged();
+    }
+}
+
+void Dataset::commitUpdates()
+{
+    m_pending.clear();
+}
+
+QString Dataset::updateTableName() const
+{
+    if (!m_updateTable.isEmpty())
+        return m_updateTable;
+    if (!m_table.isEmpty())
+        return m_table;
+    for (const FieldInfo &f : m_fields)
+        if (!f.columnTable.isEmpty())
+            return f.columnTable;
+    throw DbError(QStringLiteral("%1: não foi possível identificar a tabela a atualizar").arg(name()));
+}
+
+// Columns of the update table; expressions and other tables' columns are never written.
+bool Dataset::belongsTo(const FieldInfo &f, const QString &table)
+{
+    return !f.columnTable.isEmpty() && f.columnTable.compare(table, Qt::CaseInsensitive) == 0;
+}
+
+QList<int> Dataset::keyIndexes() const
+{
+    QList<int> keys;
+    if (!m_keyFields.isEmpty()) {
+        for (const QString &k : m_keyFields) {
+            const int i = fieldIndex(k);
+            if (i >= 0)
+                keys << i;
+        }
+        return keys;
+    }
+    for (size_t i = 0; i < m_fields.size(); ++i)
+        if (m_fields[i].key)
+            keys << int(i);
+    return keys;
+}
+
+QString Dataset::whereFor(const Row &old) const
+{
+    const QString table = updateTableName();
+    QStringList terms;
+    const QList<int> keys = keyIndexes();
+    if (m_updateMode == UpdateMode::ByKey && !keys.isEmpty()) {
+        for (const int k : keys)
+            terms << QStringLiteral("%1 <=> %2").arg(quoteName(m_fields[size_t(k)].column),
+                                                    m_connection->valueLiteral(old[size_t(k)]));
+    } else {
+        for (size_t i = 0; i < m_fields.size(); ++i) {
+            const FieldInfo &f = m_fields[i];
+            if (!belongsTo(f, table) || f.def.type == FieldType::Blob || f.def.type == FieldType::Memo)
+                continue;
+            terms << QStringLiteral("%1 <=> %2").arg(quoteName(f.column), m_connection->valueLiteral(old[i]));
+        }
+    }
+    if (terms.isEmpty())
+        throw DbError(QStringLiteral("%1: não há campos para identificar o registro").arg(name()));
+    return terms.join(QStringLiteral(" AND "));
+}
+
+void Dataset::writeInsert(Record &record)
+{
+    const QString table = updateTableName();
+    QStringList columns;
+    QStringList values;
+    int autoKey = -1;
+    for (size_t i = 0; i < m_fields.size(); ++i) {
+        const FieldInfo &f = m_fields[i];
+        if (!belongsTo(f, table))
+            continue;
+        const QVariant &v = record.values[i];
+        if (f.autoIncrement && (!v.isValid() || v.isNull())) {
+            autoKey = int(i);
+            continue;
+        }
+        if (!v.isValid() || v.isNull())
+            continue;
+        columns << quoteName(f.column);
+        values << m_connection->valueLiteral(v);
+    }
+    m_connection->execute(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                              .arg(quoteName(table), columns.join(QStringLiteral(", ")), values.join(QStringLiteral(", "))));
+    if (autoKey >= 0)
+        record.values[size_t(autoKey)] = coerce(autoKey, QVariant(qulonglong(m_connection->lastInsertId())));
+}
+
+void Dataset::writeUpdate(const Row &old, const Row &now)
+{
+    const QString table = updateTableName();
+    QStringList sets;
+    for (size_t i = 0; i < m_fields.size(); ++i) {
+        const FieldInfo &f = m_fields[i];
+        if (!belongsTo(f, table))
+            continue;
+        if (sameValue(old[i], now[i]))
+            continue;
+        sets << QStringLiteral("%1 = %2").arg(quoteName(f.column), m_connection->valueLiteral(now[i]));
+    }
+    if (sets.isEmpty())
+        return;
+    const quint64 matched = m_connection->execute(QStringLiteral("UPDATE %1 SET %2 WHERE %3 LIMIT 1")
+                                                      .arg(quoteName(table), sets.join(QStringLiteral(", ")), whereFor(old)));
+    if (matched != 1)
+        throw DbError(QStringLiteral("O registro não foi encontrado: foi alterado ou excluído por outro usuário."));
+}
+
+void Dataset::writeDelete(const Row &old)
+{
+    const QString table = updateTableName();
+    const quint64 matched =
+        m_connection->execute(QStringLiteral("DELETE FROM %1 WHERE %2 LIMIT 1").arg(quoteName(table), whereFor(old)));
+    if (matched != 1)
+        throw DbError(QStringLiteral("O registro não foi encontrado: foi alterado ou excluído por outro usuário."));
+}
+
+// ---------------------------------------------------------------- DataSource
+
+DataSource::DataSource(const QString &name, Dataset *dataset, QObject *parent)
+    : QObject(parent), m_dataset(dataset)
+{
+    setObjectName(name);
+}
+
+void DataSource::setDataset(Dataset *dataset)
+{
+    if (m_dataset == dataset)
+        return;
+    m_dataset = dataset;
+    Q_EMIT datasetChanged();
+}
+
+} // namespace db

@@ -1,0 +1,292 @@
+#pragma once
+
+#include "db/connection.h"
+#include "db/editmask.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <QVariant>
+#include <vector>
+
+namespace db {
+
+class Dataset;
+class DataSource;
+
+enum class FieldType { Unknown, Integer, Float, String, Memo, Date, DateTime, Time, Blob };
+
+// A declared field. Type and size come from the result when left unset.
+struct FieldDef
+{
+    QString name;
+    QString mask;          // classic edit mask, e.g. "!99/99/9999;1;_"
+    bool required = false; // mirrors NOT NULL; not checked here, the server refuses
+    bool readOnly = false;
+    bool currency = false; // shown as "R$ 1.234,50"
+    FieldType type = FieldType::Unknown;
+    int size = 0;
+
+    FieldDef(QString n = {}) // NOLINT: a bare name is a field with defaults
+        : name(std::move(n))
+    {
+    }
+    FieldDef &withMask(const QString &m) { mask = m; return *this; }
+    FieldDef &asRequired() { required = true; return *this; }
+    FieldDef &asReadOnly() { readOnly = true; return *this; }
+    FieldDef &asCurrency() { currency = true; return *this; }
+    FieldDef &ofType(FieldType t, int s = 0) { type = t; size = s; return *this; }
+};
+
+// A handle on one field of a dataset; reads and writes the current row (or
+// the row being edited).
+class Field
+{
+public:
+    Field() = default;
+    Field(Dataset *dataset, int index)
+        : m_dataset(dataset), m_index(index)
+    {
+    }
+
+    bool isValid() const { return m_dataset && m_index >= 0; }
+    int index() const { return m_index; }
+    Dataset *dataset() const { return m_dataset; }
+    QString name() const;
+    FieldType type() const;
+    int size() const;
+    const FieldDef &def() const;
+    const EditMask &mask() const;
+    bool readOnly() const;
+
+    QVariant value() const;
+    void setValue(const QVariant &value);
+    void clear() { setValue({}); }
+    bool isNull() const;
+
+    QString asString() const;
+    qlonglong asInteger() const;
+    double asFloat() const;
+    QDate asDate() const;
+    QByteArray asBytes() const;
+
+    // What a grid or a label shows: dates dd/mm/yyyy, money "R$ 1.234,50".
+    QString displayText() const;
+    // What an edit control holds while editing (fitted to the mask).
+    QString editText() const;
+    // Parses typed text by the field's type and mask; throws DbError when it
+    // is not a valid value. Empty text (or a mask with nothing filled) is null.
+    void setEditText(const QString &text);
+
+    // The same texts for any value of this field.
+    QString displayTextOf(const QVariant &value) const;
+    QString editTextOf(const QVariant &value) const;
+
+private:
+    Dataset *m_dataset = nullptr;
+    int m_index = -1;
+};
+
+// One named, shared, in-memory result with a cursor: a table (all rows of one
+// table) or a query (the rows of its SQL). Writes go to one update table, at
+// once or when applied (cached updates).
+class Dataset : public QObject
+{
+    Q_OBJECT
+public:
+    enum class State { Inactive, Browse, Insert, Edit };
+    enum class UpdateMode { ByKey, AllValues };
+    enum LocateOption { NoLocateOptions = 0, CaseInsensitive = 1, PartialKey = 2 };
+    Q_DECLARE_FLAGS(LocateOptions, LocateOption)
+
+    Dataset(const QString &name, Connection *connection, QObject *parent = nullptr);
+    ~Dataset() override;
+
+    // Definition.
+    QString name() const { return objectName(); }
+    Connection *connection() const { return m_connection; }
+    void setConnection(Connection *c) { m_connection = c; }
+    void setTableName(const QString &table); // a table dataset
+    QString tableName() const { return m_table; }
+    QStringList &sql() { return m_sql; }     // a query dataset: close, clear, add lines, open
+    const QStringList &sql() const { return m_sql; }
+    QString sqlText() const;
+    Params &params() { return m_params; }
+    void setParam(const QString &name, const QVariant &value) { m_params.insert(name, value); }
+    void setFieldDefs(const QList<FieldDef> &defs);
+    const QList<FieldDef> &fieldDefs() const { return m_declared; }
+    void setUpdateTable(const QString &table) { m_updateTable = table; }
+    void setKeyFields(const QString &fields) { m_keyFields = fields.split(u';', Qt::SkipEmptyParts); }
+    void setUpdateMode(UpdateMode mode) { m_updateMode = mode; }
+    UpdateMode updateMode() const { return m_updateMode; }
+    void setCachedUpdates(bool on) { m_cached = on; }
+    bool cachedUpdates() const { return m_cached; }
+    // Rows whose detailFields equal the master's current masterFields ("a;b").
+    void setMasterLink(DataSource *master, const QString &masterFields, const QString &detailFields);
+    void setLinkedFields(const QString &detailFields); // a link without master: filters nothing
+    DataSource *masterSource() const { return m_master; }
+    QString linkedFields() const { return m_detailFields.join(u';'); }
+    // Client-side order, e.g. "data Desc" or "nomec Asc, cod_mem".
+    void setSort(const QString &sort);
+    QString sort() const { return m_sort; }
+
+    // Life.
+    void open();
+    void close();
+    void setActive(bool on) { on ? open() : close(); }
+    bool active() const { return m_state != State::Inactive; }
+    State state() const { return m_state; }
+    void refresh();                 // re-reads, keeping the cursor on the same key where it can
+    quint64 execSql();              // runs the SQL as a statement; the rows it affected
+    void prepare() { m_prepared = true; }
+    void unprepare() { m_prepared = false; }
+    bool prepared() const { return m_prepared; }
+
+    // Cursor.
+    void first();
+    void next();
+    void prior();
+    void last();
+    bool eof() const { return m_eof; }
+    bool bof() const { return m_bof; }
+    int recordCount() const { return int(m_view.size()); }
+    bool isEmpty() const { return m_view.empty(); }
+    int row() const { return m_cursor; } // 0-based, -1 when there is none
+    int recNo() const { return m_cursor + 1; }
+    void moveTo(int row);
+    bool locate(const QString &fields, const QVariantList &values, LocateOptions options = NoLocateOptions);
+    bool locate(const QString &field, const QVariant &value, LocateOptions options = NoLocateOptions)
+    {
+        return locate(field, QVariantList{value}, options);
+    }
+    // The key test of the record-editing routines: first field null or not above 0.
+    bool currentKeyEmpty() const;
+
+    // Fields.
+    int fieldCount() const { return int(m_fields.size()); }
+    int fieldIndex(const QString &name) const; // -1 when absent
+    Field field(const QString &name);          // throws DbError when absent
+    Field field(int index);
+    Field findField(const QString &name) { return {this, fieldIndex(name)}; }
+    QStringList fieldNames() const;
+    QVariant valueAt(int row, int fieldIndex) const; // without moving the cursor
+
+    // Editing.
+    void append();
+    void edit();
+    void post();
+    void cancel();
+    void remove();
+    bool modified() const; // the row being edited differs from what it was
+    void applyUpdates();
+    void cancelUpdates();
+    void commitUpdates();
+    bool updatesPending() const { return !m_pending.empty(); }
+
+Q_SIGNALS:
+    void stateChanged();
+    void currentChanged();  // the cursor moved or the current row's values changed
+    void rowsReset();       // the visible rows changed (open, close, filter, sort, post, delete)
+    void fieldChanged(int index); // a value of the row being edited changed
+    void updateRecord();    // before a post: controls write what they still hold
+
+private:
+    friend class Field;
+    struct FieldInfo
+    {
+        FieldDef def;
+        EditMask mask;
+        QString column;      // the table's column name
+        QString columnTable; // the table it comes from
+        bool autoIncrement = false;
+        bool key = false;
+    };
+    struct Record
+    {
+        quint64 id = 0;
+        Row values;
+    };
+    struct Pending
+    {
+        enum Kind { Insert, Update, Delete } kind;
+        quint64 id;
+        Row old;
+    };
+
+    void setState(State s);
+    void fetch(std::vector<Record> &rows);
+    void rebuildView(quint64 keepId);
+    void rebuildView() { rebuildView(currentId()); }
+    quint64 currentId() const;
+    const Row *currentValues() const;
+    Record *recordById(quint64 id);
+    void requireActive() const;
+    void checkBrowse(); // posts a pending insert or edit before the cursor moves
+    QVariant masterValue(int i) const;
+    bool masterFilters() const;
+    void onMasterChanged();
+    QString updateTableName() const;
+    QList<int> keyIndexes() const;
+    static bool belongsTo(const FieldInfo &f, const QString &table);
+    QString whereFor(const Row &old) const;
+    void writeInsert(Record &record);
+    void writeUpdate(const Row &old, const Row &now);
+    void writeDelete(const Row &old);
+    void writePending(const Pending &p);
+    QVariant nullOf(int index) const;
+    QVariant coerce(int index, const QVariant &value) const;
+
+    Connection *m_connection;
+    QString m_table;
+    QStringList m_sql;
+    Params m_params;
+    QList<FieldDef> m_declared;
+    std::vector<FieldInfo> m_fields;
+    QString m_updateTable;
+    QStringList m_keyFields;
+    UpdateMode m_updateMode = UpdateMode::ByKey;
+    bool m_cached = false;
+    bool m_prepared = false;
+    QPointer<DataSource> m_master;
+    QStringList m_masterFields;
+    QStringList m_detailFields;
+    QString m_sort;
+    std::vector<std::pair<int, bool>> m_sortKeys; // field index, descending
+
+    State m_state = State::Inactive;
+    std::vector<Record> m_rows;
+    std::vector<int> m_view; // indexes into m_rows, filtered and sorted
+    int m_cursor = -1;
+    bool m_eof = true;
+    bool m_bof = true;
+    quint64 m_nextId = 1;
+    Row m_buffer; // the row being inserted or edited
+    Row m_old;    // and what it was
+    std::vector<Pending> m_pending;
+};
+
+Q_DECLARE_OPERATORS_FOR_FLAGS(Dataset::LocateOptions)
+
+// The named handle through which controls, master links and reports reach a dataset.
+class DataSource : public QObject
+{
+    Q_OBJECT
+public:
+    DataSource(const QString &name, Dataset *dataset = nullptr, QObject *parent = nullptr);
+    QString name() const { return objectName(); }
+    Dataset *dataset() const { return m_dataset; }
+    void setDataset(Dataset *dataset);
+
+Q_SIGNALS:
+    void datasetChanged();
+
+private:
+    QPointer<Dataset> m_dataset;
+};
+
+// Money as this program shows it: "R$ 1.234,50".
+QString formatMoney(double value);
+// A date typed with a two-digit year falls in the 50 years around today.
+int expandYear(int twoDigitYear);
+
+} // namespace db
