@@ -73,9 +73,12 @@ QString quoteName(const QString &name)
     return QLatin1Char('`') + QString(name).replace(QLatin1Char('`'), QLatin1String("``")) + QLatin1Char('`');
 }
 
+// dd/mm/yyyy (or yy); a date mask always gives two-digit days and months.
 QDate parseDate(const QString &text, int yearDigits)
 {
-    static const QRegularExpression re(QStringLiteral("^(\\d{1,2})/(\\d{1,2})/(\\d{2}|\\d{4})$"));
+    static const QRegularExpression loose(QStringLiteral("^(\\d{1,2})/(\\d{1,2})/(\\d{2}|\\d{4})$"));
+    static const QRegularExpression strict(QStringLiteral("^(\\d{2})/(\\d{2})/(\\d{2}|\\d{4})$"));
+    const QRegularExpression &re = yearDigits ? strict : loose;
     const QRegularExpressionMatch m = re.match(text);
     if (!m.hasMatch())
         return {};
@@ -101,7 +104,7 @@ int expandYear(int twoDigitYear)
     int year = now / 100 * 100 + twoDigitYear;
     if (year > now + 49)
         year -= 100;
-    else if (year <= now - 50)
+    else if (year < now - 50)
         year += 100;
     return year;
 }

@@ -1,0 +1,432 @@
+#include "db/dataset.h"
+#include "support/testsupport.h"
+
+#include <QSignalSpy>
+
+using db::Dataset;
+using db::DbError;
+using db::FieldDef;
+
+namespace {
+
+class DatasetTest : public testsupport::ChurchDbTest
+{
+protected:
+    void SetUp() override
+    {
+        ChurchDbTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        // Members 2..6, with tithes for two of them.
+        church.execute(QStringLiteral(
+            "INSERT INTO membros (nomec, sexo, dt_nasc, cidade) VALUES "
+            "('ANA', 'F', '1985-03-14', 'SÃO PAULO'), ('BRUNO', 'M', '1990-01-02', 'SANTOS'), "
+            "('CARLA', 'F', NULL, 'SÃO PAULO'), ('DANIEL', 'M', '2001-12-31', 'CAMPINAS'), "
+            "('ÉRICA', 'F', '1970-07-07', 'SANTOS')"));
+        church.execute(QStringLiteral(
+            "INSERT INTO dizimo (data, descriminacao, receita, cod_mem, sit) VALUES "
+            "('2024-01-10', 'D1', 100, 2, 'A'), ('2024-03-05', 'D2', 1234.5, 2, 'A'), "
+            "('2024-02-20', 'D3', 50, 3, 'A')"));
+    }
+
+    int count(const QString &sql) { return church.query(sql).rows[0][0].toInt(); }
+
+    std::unique_ptr<Dataset> table(const QString &name, const QString &tableName)
+    {
+        auto ds = std::make_unique<Dataset>(name, &church);
+        ds->setTableName(tableName);
+        return ds;
+    }
+};
+
+TEST_F(DatasetTest, FieldListsDecideWhichFieldsExistAndInWhatOrder)
+{
+    auto all = table(QStringLiteral("tb_membros"), QStringLiteral("membros"));
+    all->open();
+    EXPECT_EQ(all->fieldCount(), 34);
+    EXPECT_EQ(all->fieldNames().first(), QLatin1String("cod_mem"));
+    EXPECT_EQ(all->fieldNames().last(), QLatin1String("dt_saida"));
+    EXPECT_EQ(all->field(QStringLiteral("nomec")).size(), 45);
+    EXPECT_EQ(all->field(QStringLiteral("foto")).type(), db::FieldType::Blob);
+    EXPECT_EQ(all->field(QStringLiteral("dt_nasc")).type(), db::FieldType::Date);
+
+    Dataset q(QStringLiteral("zq"), &church);
+    q.sql() << QStringLiteral("SELECT * FROM membros");
+    q.setFieldDefs({FieldDef(QStringLiteral("nomec")), FieldDef(QStringLiteral("cod_mem")).asRequired()});
+    q.open();
+    EXPECT_EQ(q.fieldNames(), QStringList({"nomec", "cod_mem"}));
+    EXPECT_EQ(q.field(0).asString(), QLatin1String("INICIAL TESTE"));
+    try {
+        q.field(QStringLiteral("cidade"));
+        ADD_FAILURE() << "a field outside the list was found";
+    } catch (const DbError &e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("'cidade' não encontrado"))) << e.what();
+    }
+
+    // A declared field the statement does not select is an error at opening.
+    q.close();
+    q.sql().clear();
+    q.sql() << QStringLiteral("SELECT nomec FROM membros");
+    EXPECT_THROW(q.open(), DbError);
+    EXPECT_FALSE(q.active());
+}
+
+TEST_F(DatasetTest, CursorWalksTheRowsAndTheSqlIsRewritten)
+{
+    Dataset q(QStringLiteral("zqMembros"), &church);
+    q.sql() << QStringLiteral("SELECT cod_mem, nomec FROM membros") << QStringLiteral("WHERE cidade = :cidade")
+            << QStringLiteral("ORDER BY nomec");
+    q.setParam(QStringLiteral("cidade"), QStringLiteral("SÃO PAULO"));
+    q.prepare();
+    q.open();
+    QStringList names;
+    for (q.first(); !q.eof(); q.next())
+        names << q.field(QStringLiteral("nomec")).asString();
+    EXPECT_EQ(names, QStringList({"ANA", "CARLA"}));
+    EXPECT_EQ(q.recordCount(), 2);
+    q.last();
+    EXPECT_TRUE(q.eof());
+    EXPECT_EQ(q.recNo(), 2);
+    q.prior();
+    EXPECT_EQ(q.field(QStringLiteral("nomec")).asString(), QLatin1String("ANA"));
+    q.prior();
+    EXPECT_TRUE(q.bof());
+    q.moveTo(1);
+    EXPECT_EQ(q.field(QStringLiteral("nomec")).asString(), QLatin1String("CARLA"));
+
+    q.close();
+    q.sql().clear();
+    q.sql() << QStringLiteral("SELECT cod_mem, nomec FROM membros WHERE nomec LIKE \"%ZZZ%\"");
+    q.open();
+    EXPECT_TRUE(q.eof());
+    EXPECT_TRUE(q.isEmpty());
+    EXPECT_TRUE(q.currentKeyEmpty());
+    EXPECT_TRUE(q.field(QStringLiteral("nomec")).isNull());
+    q.close();
+    EXPECT_TRUE(q.currentKeyEmpty());
+    EXPECT_THROW(q.next(), DbError);
+}
+
+TEST_F(DatasetTest, LocateAndClientSideSort)
+{
+    auto ds = table(QStringLiteral("tb_membros"), QStringLiteral("membros"));
+    ds->setSort(QStringLiteral("dt_nasc Desc"));
+    ds->open();
+    QStringList order;
+    for (ds->first(); !ds->eof(); ds->next())
+        order << ds->field(QStringLiteral("nomec")).asString();
+    EXPECT_EQ(order, QStringList({"DANIEL", "BRUNO", "ANA", "ÉRICA", "INICIAL TESTE", "CARLA"}));
+
+    ds->setSort(QStringLiteral("nomec Asc"));
+    ds->first();
+    EXPECT_EQ(ds->field(QStringLiteral("nomec")).asString(), QLatin1String("ANA"));
+    ds->last();
+    EXPECT_EQ(ds->field(QStringLiteral("nomec")).asString(), QLatin1String("INICIAL TESTE"));
+
+    const struct
+    {
+        const char *fields;
+        QVariantList values;
+        Dataset::LocateOptions options;
+        const char *found; // nullptr: not found
+    } cases[] = {
+        {"cod_mem", {4}, {}, "CARLA"},
+        {"cod_mem", {QStringLiteral("5")}, {}, "DANIEL"},
+        {"nomec", {QStringLiteral("bruno")}, {}, nullptr},
+        {"nomec", {QStringLiteral("bruno")}, Dataset::CaseInsensitive, "BRUNO"},
+        {"nomec", {QStringLiteral("DAN")}, Dataset::PartialKey, "DANIEL"},
+        {"sexo;cidade", {QStringLiteral("F"), QStringLiteral("SANTOS")}, {}, "ÉRICA"},
+        {"sexo;cidade", {QStringLiteral("M"), QStringLiteral("SÃO PAULO")}, {}, nullptr},
+        {"dt_nasc", {QDate(1990, 1, 2)}, {}, "BRUNO"},
+    };
+    for (const auto &c : cases) {
+        ds->moveTo(0);
+        const bool found = ds->locate(QString::fromUtf8(c.fields), c.values, c.options);
+        EXPECT_EQ(found, c.found != nullptr) << c.fields;
+        if (found)
+            EXPECT_EQ(ds->field(QStringLiteral("nomec")).asString(), QString::fromUtf8(c.found)) << c.fields;
+        else
+            EXPECT_EQ(ds->row(), 0) << c.fields; // the cursor stays where it was
+    }
+    EXPECT_THROW(ds->locate(QStringLiteral("nada"), QVariant(1)), DbError);
+}
+
+TEST_F(DatasetTest, MasterLinkFiltersFollowsAndFillsAppendedRows)
+{
+    Dataset members(QStringLiteral("zqMembros"), &church);
+    members.sql() << QStringLiteral("SELECT * FROM membros ORDER BY cod_mem");
+    db::DataSource dsMembers(QStringLiteral("dsZqMembros"), &members);
+    auto tithes = table(QStringLiteral("tb_dizimo"), QStringLiteral("dizimo"));
+    tithes->setMasterLink(&dsMembers, QStringLiteral("cod_mem"), QStringLiteral("cod_mem"));
+
+    // Master closed: the detail shows every row.
+    tithes->open();
+    EXPECT_EQ(tithes->recordCount(), 3);
+
+    members.open();
+    EXPECT_EQ(tithes->recordCount(), 0); // member 1 has none
+    ASSERT_TRUE(members.locate(QStringLiteral("cod_mem"), 2));
+    EXPECT_EQ(tithes->recordCount(), 2);
+    members.next();
+    EXPECT_EQ(tithes->recordCount(), 1);
+    EXPECT_EQ(tithes->field(QStringLiteral("descriminacao")).asString(), QLatin1String("D3"));
+
+    tithes->append();
+    EXPECT_EQ(tithes->field(QStringLiteral("cod_mem")).asInteger(), 3);
+    tithes->field(QStringLiteral("receita")).setValue(10.0);
+    tithes->post();
+    EXPECT_EQ(tithes->recordCount(), 2);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM dizimo WHERE cod_mem = 3")), 2);
+
+    members.close();
+    EXPECT_EQ(tithes->recordCount(), 4);
+    tithes->append();
+    EXPECT_TRUE(tithes->field(QStringLiteral("cod_mem")).isNull()); // nothing to fill from
+    tithes->cancel();
+}
+
+TEST_F(DatasetTest, ImmediateWritesGoStraightToTheServer)
+{
+    auto ds = table(QStringLiteral("tb_membros"), QStringLiteral("membros"));
+    ds->open();
+    ds->append();
+    EXPECT_EQ(ds->state(), Dataset::State::Insert);
+    ds->field(QStringLiteral("nomec")).setValue(QStringLiteral("NOVO \"MEMBRO\" D'ÁVILA"));
+    ds->field(QStringLiteral("dt_nasc")).setEditText(QStringLiteral("29/02/2000"));
+    ds->post();
+    const int key = int(ds->field(QStringLiteral("cod_mem")).asInteger());
+    EXPECT_EQ(key, 7); // the server's key
+    EXPECT_EQ(church.query(QStringLiteral("SELECT nomec, dt_nasc FROM membros WHERE cod_mem = 7")).rows[0][1],
+              QVariant(QDate(2000, 2, 29)));
+
+    ds->edit();
+    ds->field(QStringLiteral("cidade")).setValue(QStringLiteral("RECIFE"));
+    ds->post();
+    EXPECT_EQ(church.query(QStringLiteral("SELECT cidade FROM membros WHERE cod_mem = 7")).rows[0][0].toString(),
+              QLatin1String("RECIFE"));
+
+    ds->edit();
+    ds->field(QStringLiteral("cidade")).setValue(QStringLiteral("OLINDA"));
+    ds->cancel();
+    EXPECT_EQ(ds->field(QStringLiteral("cidade")).asString(), QLatin1String("RECIFE"));
+
+    ds->remove();
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM membros WHERE cod_mem = 7")), 0);
+    EXPECT_EQ(ds->recordCount(), 6);
+
+    // A refused write leaves the row in its mode with what was typed.
+    ASSERT_TRUE(ds->locate(QStringLiteral("cod_mem"), 2));
+    EXPECT_THROW(ds->remove(), DbError); // the member has tithes
+    EXPECT_EQ(ds->recordCount(), 6);
+    ds->append();
+    ds->field(QStringLiteral("nomec")).setValue(QStringLiteral("SEXO LONGO"));
+    ds->field(QStringLiteral("sexo")).setValue(QStringLiteral("MF"));
+    EXPECT_THROW(ds->post(), DbError);
+    EXPECT_EQ(ds->state(), Dataset::State::Insert);
+    EXPECT_EQ(ds->field(QStringLiteral("nomec")).asString(), QLatin1String("SEXO LONGO"));
+    ds->cancel();
+
+    // Editing without a change writes nothing.
+    ds->edit();
+    EXPECT_FALSE(ds->modified());
+    ds->field(QStringLiteral("nomec")).setValue(ds->field(QStringLiteral("nomec")).value());
+    EXPECT_FALSE(ds->modified());
+    ds->post();
+    EXPECT_EQ(ds->state(), Dataset::State::Browse);
+}
+
+TEST_F(DatasetTest, CachedWritesWaitUntilAppliedAndCanBeUndone)
+{
+    auto ds = table(QStringLiteral("tb_dizimo"), QStringLiteral("dizimo"));
+    ds->setCachedUpdates(true);
+    ds->setSort(QStringLiteral("data Desc"));
+    ds->open();
+    const int before = count(QStringLiteral("SELECT COUNT(*) FROM dizimo"));
+
+    ds->append();
+    ds->field(QStringLiteral("data")).setValue(QDate(2024, 4, 1));
+    ds->field(QStringLiteral("receita")).setValue(77.0);
+    ds->field(QStringLiteral("cod_mem")).setValue(4);
+    ds->post();
+    ASSERT_TRUE(ds->locate(QStringLiteral("descriminacao"), QStringLiteral("D1")));
+    ds->edit();
+    ds->field(QStringLiteral("receita")).setValue(101.0);
+    ds->post();
+    ASSERT_TRUE(ds->locate(QStringLiteral("descriminacao"), QStringLiteral("D3")));
+    ds->remove();
+
+    // Nothing reached the server yet.
+    EXPECT_TRUE(ds->updatesPending());
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM dizimo")), before);
+    EXPECT_EQ(count(QStringLiteral("SELECT receita FROM dizimo WHERE descriminacao = 'D1'")), 100);
+    EXPECT_EQ(ds->recordCount(), 3);
+
+    ds->cancelUpdates();
+    EXPECT_FALSE(ds->updatesPending());
+    EXPECT_EQ(ds->recordCount(), 3);
+    ASSERT_TRUE(ds->locate(QStringLiteral("descriminacao"), QStringLiteral("D1")));
+    EXPECT_EQ(ds->field(QStringLiteral("receita")).asFloat(), 100.0);
+    EXPECT_TRUE(ds->locate(QStringLiteral("descriminacao"), QStringLiteral("D3")));
+    EXPECT_FALSE(ds->locate(QStringLiteral("receita"), 77.0));
+
+    // The same changes, applied.
+    ds->append();
+    ds->field(QStringLiteral("data")).setValue(QDate(2024, 4, 1));
+    ds->field(QStringLiteral("receita")).setValue(77.0);
+    ds->field(QStringLiteral("cod_mem")).setValue(4);
+    ds->post();
+    EXPECT_TRUE(ds->field(QStringLiteral("cod_diz")).isNull());
+    ASSERT_TRUE(ds->locate(QStringLiteral("descriminacao"), QStringLiteral("D3")));
+    ds->remove();
+    ds->applyUpdates();
+    ds->commitUpdates();
+    EXPECT_FALSE(ds->updatesPending());
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM dizimo WHERE receita = 77 AND cod_mem = 4")), 1);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM dizimo WHERE descriminacao = 'D3'")), 0);
+    ASSERT_TRUE(ds->locate(QStringLiteral("receita"), 77.0));
+    EXPECT_GT(ds->field(QStringLiteral("cod_diz")).asInteger(), 3); // the server's key came back
+    ds->first();
+    EXPECT_EQ(ds->field(QStringLiteral("data")).asDate(), QDate(2024, 4, 1)); // newest first
+
+    // A batch the server refuses in part writes nothing at all.
+    ds->append();
+    ds->field(QStringLiteral("receita")).setValue(5.0);
+    ds->field(QStringLiteral("cod_mem")).setValue(2);
+    ds->post();
+    ds->append();
+    ds->field(QStringLiteral("receita")).setValue(6.0);
+    ds->field(QStringLiteral("cod_mem")).setValue(999); // no such member
+    ds->post();
+    EXPECT_THROW(ds->applyUpdates(), DbError);
+    EXPECT_TRUE(ds->updatesPending());
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM dizimo WHERE receita IN (5, 6)")), 0);
+    ds->cancelUpdates();
+    EXPECT_FALSE(ds->locate(QStringLiteral("receita"), 5.0));
+}
+
+TEST_F(DatasetTest, UpdatesMatchingNoRowAreErrors)
+{
+    db::Connection other;
+    other.connect(m_settings.connectParams(m_settings.churchDatabase(m_flag)));
+
+    const struct
+    {
+        Dataset::UpdateMode mode;
+        bool overwrites;
+    } cases[] = {{Dataset::UpdateMode::ByKey, true}, {Dataset::UpdateMode::AllValues, false}};
+    for (const auto &c : cases) {
+        auto ds = table(QStringLiteral("tb_membros"), QStringLiteral("membros"));
+        ds->setUpdateMode(c.mode);
+        ds->open();
+        ASSERT_TRUE(ds->locate(QStringLiteral("cod_mem"), 3));
+        other.execute(QStringLiteral("UPDATE membros SET cidade = 'MUDOU' WHERE cod_mem = 3"));
+        ds->edit();
+        ds->field(QStringLiteral("nomec")).setValue(QStringLiteral("BRUNO SILVA"));
+        if (c.overwrites) {
+            ds->post();
+        } else {
+            EXPECT_THROW(ds->post(), DbError);
+            EXPECT_EQ(ds->state(), Dataset::State::Edit);
+            ds->cancel();
+        }
+        EXPECT_EQ(church.query(QStringLiteral("SELECT nomec FROM membros WHERE cod_mem = 3")).rows[0][0].toString(),
+                  c.overwrites ? QLatin1String("BRUNO SILVA") : QLatin1String("BRUNO"));
+        other.execute(QStringLiteral("UPDATE membros SET nomec = 'BRUNO', cidade = 'SANTOS' WHERE cod_mem = 3"));
+    }
+
+    // A row deleted elsewhere cannot be updated or deleted silently.
+    auto ds = table(QStringLiteral("tb_dizimo"), QStringLiteral("dizimo"));
+    ds->open();
+    ASSERT_TRUE(ds->locate(QStringLiteral("descriminacao"), QStringLiteral("D3")));
+    other.execute(QStringLiteral("DELETE FROM dizimo WHERE descriminacao = 'D3'"));
+    ds->edit();
+    ds->field(QStringLiteral("receita")).setValue(1.0);
+    EXPECT_THROW(ds->post(), DbError);
+    ds->cancel();
+    EXPECT_THROW(ds->remove(), DbError);
+}
+
+TEST_F(DatasetTest, RefreshKeepsTheCursorOnTheSameKey)
+{
+    auto ds = table(QStringLiteral("tb_membros"), QStringLiteral("membros"));
+    ds->setSort(QStringLiteral("nomec Asc"));
+    ds->open();
+    ASSERT_TRUE(ds->locate(QStringLiteral("nomec"), QStringLiteral("CARLA")));
+    church.execute(QStringLiteral("INSERT INTO membros (nomec) VALUES ('AAA PRIMEIRO')"));
+    church.execute(QStringLiteral("UPDATE membros SET cidade = 'NATAL' WHERE nomec = 'CARLA'"));
+    QSignalSpy reset(ds.get(), &Dataset::rowsReset);
+    ds->refresh();
+    EXPECT_EQ(reset.count(), 1);
+    EXPECT_EQ(ds->recordCount(), 7);
+    EXPECT_EQ(ds->field(QStringLiteral("nomec")).asString(), QLatin1String("CARLA"));
+    EXPECT_EQ(ds->field(QStringLiteral("cidade")).asString(), QLatin1String("NATAL"));
+}
+
+TEST_F(DatasetTest, DisplayAndEditTextsFollowTypesAndMasks)
+{
+    auto ds = table(QStringLiteral("tb_membros"), QStringLiteral("membros"));
+    ds->setFieldDefs({FieldDef(QStringLiteral("cod_mem")), FieldDef(QStringLiteral("nomec")),
+                      FieldDef(QStringLiteral("dt_nasc")).withMask(QStringLiteral("!99/99/99;1;_")),
+                      FieldDef(QStringLiteral("dt_chegada")).withMask(QStringLiteral("!99/99/9999;1;_")),
+                      FieldDef(QStringLiteral("cpf")).withMask(QStringLiteral("999.999.999-99;0;_")),
+                      FieldDef(QStringLiteral("tel_cel")).withMask(QStringLiteral("!\\(99\\)99999-9999;1;_")),
+                      FieldDef(QStringLiteral("foto"))});
+    ds->open();
+    ASSERT_TRUE(ds->locate(QStringLiteral("cod_mem"), 2));
+    EXPECT_EQ(ds->field(QStringLiteral("dt_nasc")).displayText(), QLatin1String("14/03/1985"));
+    EXPECT_EQ(ds->field(QStringLiteral("dt_nasc")).editText(), QLatin1String("14/03/85"));
+    EXPECT_EQ(ds->field(QStringLiteral("cod_mem")).displayText(), QLatin1String("2"));
+
+    QByteArray photo(5000, 'x');
+    photo[0] = '\0';
+    ds->edit();
+    const struct
+    {
+        const char *field;
+        const char *typed;
+        QVariant stored; // invalid: the text is refused
+    } cases[] = {
+        {"dt_chegada", "01/02/2024", QVariant(QDate(2024, 2, 1))},
+        {"dt_chegada", "__/__/____", QVariant()},
+        {"dt_chegada", "31/02/2024", QVariant(QMetaType::fromType<int>())},
+        {"dt_chegada", "1/1/2024", QVariant(QMetaType::fromType<int>())},
+        {"dt_nasc", "07/07/80", QVariant(QDate(1980, 7, 7))},
+        {"cpf", "123.456.789-09", QVariant(QStringLiteral("12345678909"))},
+        {"tel_cel", "(11)98765-4321", QVariant(QStringLiteral("(11)98765-4321"))},
+        {"tel_cel", "(__)_____-____", QVariant()},
+    };
+    for (const auto &c : cases) {
+        db::Field f = ds->field(QString::fromUtf8(c.field));
+        if (c.stored.metaType() == QMetaType::fromType<int>()) {
+            EXPECT_THROW(f.setEditText(QString::fromUtf8(c.typed)), DbError) << c.typed;
+        } else {
+            f.setEditText(QString::fromUtf8(c.typed));
+            if (c.stored.isValid())
+                EXPECT_EQ(f.value(), c.stored) << c.typed;
+            else
+                EXPECT_TRUE(f.isNull()) << c.typed;
+        }
+    }
+    EXPECT_EQ(ds->field(QStringLiteral("cpf")).editText(), QLatin1String("123.456.789-09"));
+    ds->field(QStringLiteral("foto")).setValue(photo);
+    ds->post();
+    EXPECT_EQ(church.query(QStringLiteral("SELECT foto FROM membros WHERE cod_mem = 2")).rows[0][0].toByteArray(), photo);
+    EXPECT_EQ(ds->field(QStringLiteral("foto")).asBytes(), photo);
+
+    // Money.
+    auto tithes = table(QStringLiteral("tb_dizimo"), QStringLiteral("dizimo"));
+    tithes->setFieldDefs({FieldDef(QStringLiteral("cod_diz")), FieldDef(QStringLiteral("descriminacao")),
+                          FieldDef(QStringLiteral("receita")).asCurrency()});
+    tithes->open();
+    ASSERT_TRUE(tithes->locate(QStringLiteral("descriminacao"), QStringLiteral("D2")));
+    EXPECT_EQ(tithes->field(QStringLiteral("receita")).displayText(), QLatin1String("R$ 1.234,50"));
+    EXPECT_EQ(tithes->field(QStringLiteral("receita")).editText(), QLatin1String("1234,50"));
+    tithes->edit();
+    tithes->field(QStringLiteral("receita")).setEditText(QStringLiteral("2.000,75"));
+    EXPECT_EQ(tithes->field(QStringLiteral("receita")).asFloat(), 2000.75);
+    EXPECT_THROW(tithes->field(QStringLiteral("receita")).setEditText(QStringLiteral("dez reais")), DbError);
+    tithes->cancel();
+    EXPECT_THROW(tithes->field(QStringLiteral("receita")).setValue(1.0), DbError); // not editing
+}
+
+} // namespace
