@@ -121,8 +121,9 @@ TEST_F(SchemaTest, EveryTableHasItsColumnsInOrderWithTheirTypes)
             type = QStringLiteral("int");
         actual[c[0].toString()] << c[1].toString() + QLatin1Char(' ') + type;
         // Every table's key is an auto-increment integer named first.
-        if (c[3].toString() == QLatin1String("PRI"))
+        if (c[3].toString() == QLatin1String("PRI")) {
             EXPECT_EQ(c[4].toString(), QLatin1String("auto_increment")) << c[1].toString().toStdString();
+        }
     }
     for (auto it = expectedTables.cbegin(); it != expectedTables.cend(); ++it)
         EXPECT_EQ(actual.value(it.key()).join(QStringLiteral(", ")), it.value()) << it.key().toStdString();

@@ -1,0 +1,452 @@
+#include "ui/dbcontrols.h"
+
+#include <QHBoxLayout>
+#include <QPixmap>
+#include <QResizeEvent>
+
+namespace ui {
+
+namespace {
+
+QString applyCase(const QString &text, CharCase c)
+{
+    switch (c) {
+    case CharCase::Upper: return text.toUpper();
+    case CharCase::Lower: return text.toLower();
+    case CharCase::Normal: break;
+    }
+    return text;
+}
+
+// The masked text the classic controls report: empty positions are blanks.
+QString classicText(const QLineEdit *edit, const db::EditMask &mask)
+{
+    if (mask.isNull())
+        return edit->text();
+    QString t = edit->displayText();
+    t.replace(mask.blank(), u' ');
+    return t;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- MaskEdit
+
+MaskEdit::MaskEdit(QWidget *parent)
+    : QLineEdit(parent)
+{
+}
+
+void MaskEdit::setEditMask(const QString &classic)
+{
+    m_mask = db::EditMask(classic);
+    setInputMask(m_mask.qtMask());
+}
+
+QString MaskEdit::maskText() const
+{
+    return classicText(this, m_mask);
+}
+
+// ---------------------------------------------------------------- DBEdit
+
+DBEdit::DBEdit(QWidget *parent)
+    : QLineEdit(parent), m_link(this)
+{
+    m_link.onRefresh = [this] { showField(); };
+    m_link.onUpdateRecord = [this] { write(true); };
+    connect(this, &QLineEdit::textEdited, this, &DBEdit::typed);
+}
+
+QString DBEdit::maskText() const
+{
+    return classicText(this, m_mask);
+}
+
+void DBEdit::showField()
+{
+    if (m_showing)
+        return;
+    m_showing = true;
+    const db::Field f = m_link.field();
+    const db::EditMask mask = f.isValid() ? f.mask() : db::EditMask();
+    if (mask.classic() != m_mask.classic()) {
+        m_mask = mask;
+        setInputMask(m_mask.qtMask());
+    }
+    if (!f.isValid()) {
+        clear();
+    } else {
+        if (m_mask.isNull() && f.size() > 0 && (f.type() == db::FieldType::String))
+            setMaxLength(f.size());
+        const bool edit = m_link.editing();
+        setText(edit || !m_mask.isNull() ? f.editText() : f.displayText());
+    }
+    m_pending = false;
+    m_showing = false;
+}
+
+void DBEdit::typed(const QString &text)
+{
+    const QString cased = applyCase(text, m_case);
+    if (cased != text) {
+        const int at = cursorPosition();
+        setText(cased);
+        setCursorPosition(at);
+    }
+    if (!m_link.editing() || !m_link.field().isValid())
+        return;
+    m_pending = true;
+    write(false);
+}
+
+// Writes the typed text into the field. Unforced, an incomplete masked text
+// or a text that is not a value yet waits; forced (before a post), a bad
+// value is an error of the post.
+bool DBEdit::write(bool force)
+{
+    if (!m_pending || !m_link.editing())
+        return true;
+    db::Field f = m_link.field();
+    if (!f.isValid())
+        return true;
+    const QString text = m_mask.isNull() ? QLineEdit::text() : displayText();
+    if (!force && !m_mask.isNull() && !m_mask.isComplete(text) && !m_mask.valueFromText(text).isEmpty())
+        return false;
+    m_showing = true; // the field's change notice must not rewrite what is being typed
+    try {
+        f.setEditText(text);
+    } catch (const db::DbError &) {
+        m_showing = false;
+        if (force)
+            throw;
+        return false;
+    }
+    m_showing = false;
+    m_pending = false;
+    return true;
+}
+
+void DBEdit::focusOutEvent(QFocusEvent *event)
+{
+    write(false);
+    QLineEdit::focusOutEvent(event);
+}
+
+// ---------------------------------------------------------------- DBText
+
+DBText::DBText(QWidget *parent)
+    : QLabel(parent), m_link(this)
+{
+    m_link.onRefresh = [this] {
+        const db::Field f = m_link.field();
+        setText(f.isValid() ? f.displayText() : QString());
+    };
+}
+
+// ---------------------------------------------------------------- DBMemo
+
+DBMemo::DBMemo(QWidget *parent)
+    : QPlainTextEdit(parent), m_link(this)
+{
+    m_link.onRefresh = [this] {
+        if (m_showing)
+            return;
+        m_showing = true;
+        const db::Field f = m_link.field();
+        setPlainText(f.isValid() ? f.asString() : QString());
+        m_showing = false;
+    };
+    connect(this, &QPlainTextEdit::textChanged, this, [this] {
+        if (m_showing || isReadOnly() || !m_link.editing())
+            return;
+        db::Field f = m_link.field();
+        if (!f.isValid())
+            return;
+        m_showing = true;
+        const QString text = applyCase(toPlainText(), m_case);
+        if (text != toPlainText()) {
+            QTextCursor cursor = textCursor();
+            const int at = cursor.position();
+            setPlainText(text);
+            cursor.setPosition(at);
+            setTextCursor(cursor);
+        }
+        f.setValue(text.isEmpty() ? QVariant() : QVariant(text));
+        m_showing = false;
+    });
+}
+
+// ---------------------------------------------------------------- DBComboBox
+
+DBComboBox::DBComboBox(QWidget *parent)
+    : QComboBox(parent), m_link(this)
+{
+    setEditable(true);
+    setInsertPolicy(QComboBox::NoInsert);
+    m_link.onRefresh = [this] { showField(); };
+    connect(this, &QComboBox::textActivated, this, &DBComboBox::chosen);
+    connect(lineEdit(), &QLineEdit::textEdited, this, &DBComboBox::chosen);
+}
+
+void DBComboBox::setStyle(Style style)
+{
+    m_style = style;
+    const bool free = style == Style::DropDown;
+    if (free != isEditable()) {
+        setEditable(free);
+        if (free) {
+            setInsertPolicy(QComboBox::NoInsert);
+            connect(lineEdit(), &QLineEdit::textEdited, this, &DBComboBox::chosen);
+        }
+    }
+    showField();
+}
+
+void DBComboBox::setItems(const QStringList &items)
+{
+    m_showing = true;
+    clear();
+    addItems(items);
+    m_showing = false;
+    showField();
+}
+
+void DBComboBox::showField()
+{
+    m_showing = true;
+    const db::Field f = m_link.field();
+    const QString value = f.isValid() ? f.asString() : QString();
+    if (isEditable()) {
+        setCurrentIndex(findText(value));
+        setEditText(value);
+    } else {
+        setCurrentIndex(value.isEmpty() ? -1 : findText(value));
+    }
+    m_showing = false;
+}
+
+void DBComboBox::chosen(const QString &text)
+{
+    if (m_showing)
+        return;
+    db::Field f = m_link.field();
+    if (m_readOnly || !m_link.editing() || !f.isValid()) {
+        showField(); // not editing: the field's value stands
+        return;
+    }
+    const QString value = applyCase(text, m_case);
+    if (isEditable() && value != text) {
+        const int at = lineEdit()->cursorPosition();
+        m_showing = true;
+        setEditText(value);
+        lineEdit()->setCursorPosition(at);
+        m_showing = false;
+    }
+    m_showing = true;
+    f.setValue(value.isEmpty() ? QVariant() : QVariant(value));
+    m_showing = false;
+}
+
+// ---------------------------------------------------------------- DBLookupComboBox
+
+DBLookupComboBox::DBLookupComboBox(QWidget *parent)
+    : QComboBox(parent), m_link(this), m_list(this)
+{
+    m_link.onRefresh = [this] { showField(); };
+    m_list.onRefresh = [this] { reloadList(); };
+    connect(this, &QComboBox::activated, this, &DBLookupComboBox::chosen);
+}
+
+void DBLookupComboBox::setListSource(db::DataSource *source)
+{
+    m_list.setDataSource(source);
+}
+
+void DBLookupComboBox::setKeyField(const QString &field)
+{
+    m_keyField = field;
+    reloadList();
+}
+
+void DBLookupComboBox::setListField(const QString &field)
+{
+    m_listField = field;
+    reloadList();
+}
+
+void DBLookupComboBox::reloadList()
+{
+    m_showing = true;
+    clear();
+    db::Dataset *list = m_list.dataset();
+    if (list && list->active() && !m_keyField.isEmpty() && !m_listField.isEmpty()) {
+        const int key = list->fieldIndex(m_keyField);
+        const int text = list->fieldIndex(m_listField);
+        if (key >= 0 && text >= 0) {
+            const db::Field textField = list->field(text);
+            for (int r = 0; r < list->recordCount(); ++r)
+                addItem(textField.displayTextOf(list->valueAt(r, text)), list->valueAt(r, key));
+        }
+    }
+    m_showing = false;
+    showField();
+}
+
+void DBLookupComboBox::showField()
+{
+    m_showing = true;
+    const db::Field f = m_link.field();
+    const QVariant key = f.isValid() ? f.value() : QVariant();
+    int found = -1;
+    if (key.isValid() && !key.isNull())
+        for (int i = 0; i < count() && found < 0; ++i)
+            if (itemData(i) == key)
+                found = i;
+    setCurrentIndex(found);
+    m_showing = false;
+}
+
+void DBLookupComboBox::chosen(int index)
+{
+    if (m_showing)
+        return;
+    db::Field f = m_link.field();
+    if (m_readOnly || !m_link.editing() || !f.isValid()) {
+        showField();
+        return;
+    }
+    m_showing = true;
+    f.setValue(itemData(index));
+    m_showing = false;
+}
+
+QVariant DBLookupComboBox::keyValue() const
+{
+    return currentIndex() >= 0 ? itemData(currentIndex()) : QVariant();
+}
+
+// ---------------------------------------------------------------- DBImage
+
+DBImage::DBImage(QWidget *parent)
+    : QLabel(parent), m_link(this)
+{
+    setAlignment(Qt::AlignCenter);
+    setMinimumSize(16, 16);
+    m_link.onRefresh = [this] { showField(); };
+}
+
+void DBImage::setStretch(bool on)
+{
+    m_stretch = on;
+    paintImage();
+}
+
+void DBImage::loadBytes(const QByteArray &bytes)
+{
+    db::Field f = m_link.field();
+    if (!f.isValid())
+        throw db::DbError(QStringLiteral("Imagem sem campo ligado"));
+    f.setValue(bytes.isEmpty() ? QVariant() : QVariant(bytes));
+}
+
+void DBImage::showField()
+{
+    const db::Field f = m_link.field();
+    m_image = QImage();
+    if (f.isValid() && !f.isNull())
+        m_image.loadFromData(f.asBytes());
+    paintImage();
+}
+
+void DBImage::paintImage()
+{
+    if (m_image.isNull()) {
+        setPixmap(QPixmap());
+        return;
+    }
+    const QPixmap pixmap = QPixmap::fromImage(m_image);
+    setPixmap(m_stretch ? pixmap.scaled(size(), Qt::KeepAspectRatio, Qt::SmoothTransformation) : pixmap);
+}
+
+void DBImage::resizeEvent(QResizeEvent *event)
+{
+    QLabel::resizeEvent(event);
+    paintImage();
+}
+
+// ---------------------------------------------------------------- DBNavigator
+
+DBNavigator::DBNavigator(QWidget *parent)
+    : QWidget(parent), m_link(this)
+{
+    static const struct
+    {
+        const char *glyph;
+        const char *name;
+    } looks[] = {{"|◀", "Primeiro"}, {"◀", "Anterior"},  {"▶", "Próximo"},  {"▶|", "Último"},
+                 {"+", "Inserir"},   {"−", "Excluir"},   {"✎", "Editar"},   {"✔", "Gravar"},
+                 {"✖", "Cancelar"},  {"⟳", "Atualizar"}};
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(1);
+    for (int i = 0; i < 10; ++i) {
+        auto *b = new QToolButton(this);
+        b->setText(QString::fromUtf8(looks[i].glyph));
+        b->setToolTip(QString::fromUtf8(looks[i].name));
+        b->setAccessibleName(QString::fromUtf8(looks[i].name));
+        layout->addWidget(b);
+        m_buttons << b;
+        connect(b, &QToolButton::clicked, this, [this, i] { click(Button(i)); });
+    }
+    m_link.onRefresh = [this] { updateButtons(); };
+    updateButtons();
+}
+
+void DBNavigator::setVisibleButtons(const QList<Button> &buttons)
+{
+    for (int i = 0; i < m_buttons.size(); ++i)
+        m_buttons[i]->setVisible(buttons.contains(Button(i)));
+}
+
+void DBNavigator::click(Button b)
+{
+    db::Dataset *ds = m_link.dataset();
+    if (!ds || !ds->active())
+        return;
+    switch (b) {
+    case First: ds->first(); break;
+    case Prior: ds->prior(); break;
+    case Next: ds->next(); break;
+    case Last: ds->last(); break;
+    case Insert: ds->append(); break;
+    case Delete: ds->remove(); break;
+    case Edit: ds->edit(); break;
+    case Post: ds->post(); break;
+    case Cancel: ds->cancel(); break;
+    case Refresh: ds->refresh(); break;
+    }
+    Q_EMIT clicked(b);
+}
+
+void DBNavigator::updateButtons()
+{
+    const db::Dataset *ds = m_link.dataset();
+    const bool active = ds && ds->active();
+    const bool browse = active && ds->state() == db::Dataset::State::Browse;
+    const bool editing = m_link.editing();
+    const int row = active ? ds->row() : -1;
+    const int count = active ? ds->recordCount() : 0;
+    m_buttons[First]->setEnabled(browse && row > 0);
+    m_buttons[Prior]->setEnabled(browse && row > 0);
+    m_buttons[Next]->setEnabled(browse && row >= 0 && row < count - 1);
+    m_buttons[Last]->setEnabled(browse && row >= 0 && row < count - 1);
+    m_buttons[Insert]->setEnabled(browse);
+    m_buttons[Delete]->setEnabled(browse && count > 0);
+    m_buttons[Edit]->setEnabled(browse && count > 0);
+    m_buttons[Post]->setEnabled(editing);
+    m_buttons[Cancel]->setEnabled(editing);
+    m_buttons[Refresh]->setEnabled(browse);
+}
+
+} // namespace ui

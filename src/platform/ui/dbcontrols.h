@@ -1,0 +1,200 @@
+#pragma once
+
+#include "db/dataset.h"
+#include "db/editmask.h"
+#include "ui/datalink.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QToolButton>
+#include <QWidget>
+
+namespace ui {
+
+enum class CharCase { Normal, Upper, Lower };
+
+// An edit with an input mask in the classic notation ("!99/99/9999;1;_").
+class MaskEdit : public QLineEdit
+{
+    Q_OBJECT
+public:
+    explicit MaskEdit(QWidget *parent = nullptr);
+    void setEditMask(const QString &classic);
+    const db::EditMask &editMask() const { return m_mask; }
+    // The text as the classic control reports it: literals in place, empty
+    // positions as blanks ("  /  /    " when nothing was typed).
+    QString maskText() const;
+
+private:
+    db::EditMask m_mask;
+};
+
+// The edit of one field: shows it, and while the dataset is inserting or
+// editing writes what is typed into it.
+class DBEdit : public QLineEdit
+{
+    Q_OBJECT
+public:
+    explicit DBEdit(QWidget *parent = nullptr);
+    void setDataSource(db::DataSource *source) { m_link.setDataSource(source); }
+    void setDataField(const QString &field) { m_link.setDataField(field); }
+    db::DataSource *dataSource() const { return m_link.dataSource(); }
+    QString dataField() const { return m_link.dataField(); }
+    db::Field field() const { return m_link.field(); }
+    void setCharCase(CharCase c) { m_case = c; }
+    CharCase charCase() const { return m_case; }
+    // Classic-style text (see MaskEdit::maskText).
+    QString maskText() const;
+
+protected:
+    void focusOutEvent(QFocusEvent *event) override;
+
+private:
+    void showField();
+    void typed(const QString &text);
+    bool write(bool force);
+
+    DataLink m_link;
+    CharCase m_case = CharCase::Normal;
+    db::EditMask m_mask;
+    bool m_pending = false;
+    bool m_showing = false;
+};
+
+// A read-only text of one field.
+class DBText : public QLabel
+{
+    Q_OBJECT
+public:
+    explicit DBText(QWidget *parent = nullptr);
+    void setDataSource(db::DataSource *source) { m_link.setDataSource(source); }
+    void setDataField(const QString &field) { m_link.setDataField(field); }
+
+private:
+    DataLink m_link;
+};
+
+// A multi-line edit of one (long) text field.
+class DBMemo : public QPlainTextEdit
+{
+    Q_OBJECT
+public:
+    explicit DBMemo(QWidget *parent = nullptr);
+    void setDataSource(db::DataSource *source) { m_link.setDataSource(source); }
+    void setDataField(const QString &field) { m_link.setDataField(field); }
+    void setCharCase(CharCase c) { m_case = c; }
+
+private:
+    DataLink m_link;
+    CharCase m_case = CharCase::Normal;
+    bool m_showing = false;
+};
+
+// A drop-down list of texts for one field: list-only or free text.
+class DBComboBox : public QComboBox
+{
+    Q_OBJECT
+public:
+    enum class Style { DropDown, DropDownList };
+    explicit DBComboBox(QWidget *parent = nullptr);
+    void setDataSource(db::DataSource *source) { m_link.setDataSource(source); }
+    void setDataField(const QString &field) { m_link.setDataField(field); }
+    void setStyle(Style style);
+    void setItems(const QStringList &items);
+    void setCharCase(CharCase c) { m_case = c; }
+    // A read-only combo box shows its value but refuses changes.
+    void setReadOnly(bool on) { m_readOnly = on; }
+    bool isReadOnly() const { return m_readOnly; }
+
+private:
+    void showField();
+    void chosen(const QString &text);
+
+    DataLink m_link;
+    Style m_style = Style::DropDown;
+    CharCase m_case = CharCase::Normal;
+    bool m_readOnly = false;
+    bool m_showing = false;
+};
+
+// A list-only drop-down whose items come from another dataset: it shows
+// listField and stores keyField in the bound field.
+class DBLookupComboBox : public QComboBox
+{
+    Q_OBJECT
+public:
+    explicit DBLookupComboBox(QWidget *parent = nullptr);
+    void setDataSource(db::DataSource *source) { m_link.setDataSource(source); }
+    void setDataField(const QString &field) { m_link.setDataField(field); }
+    void setListSource(db::DataSource *source);
+    void setKeyField(const QString &field);
+    void setListField(const QString &field);
+    void setReadOnly(bool on) { m_readOnly = on; }
+    bool isReadOnly() const { return m_readOnly; }
+    QVariant keyValue() const;
+
+private:
+    void reloadList();
+    void showField();
+    void chosen(int index);
+
+    DataLink m_link;
+    DataLink m_list;
+    QString m_keyField;
+    QString m_listField;
+    bool m_readOnly = false;
+    bool m_showing = false;
+};
+
+// The picture held in a blob field.
+class DBImage : public QLabel
+{
+    Q_OBJECT
+public:
+    explicit DBImage(QWidget *parent = nullptr);
+    void setDataSource(db::DataSource *source) { m_link.setDataSource(source); }
+    void setDataField(const QString &field) { m_link.setDataField(field); }
+    void setStretch(bool on);
+    // Puts picture bytes (JPEG, PNG, BMP...) into the field; the dataset must be editing.
+    void loadBytes(const QByteArray &bytes);
+    bool hasPicture() const { return !m_image.isNull(); }
+    QImage image() const { return m_image; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void showField();
+    void paintImage();
+
+    DataLink m_link;
+    QImage m_image;
+    bool m_stretch = true;
+};
+
+// Buttons that move the cursor of a dataset (and edit it, if shown).
+class DBNavigator : public QWidget
+{
+    Q_OBJECT
+public:
+    enum Button { First, Prior, Next, Last, Insert, Delete, Edit, Post, Cancel, Refresh };
+    explicit DBNavigator(QWidget *parent = nullptr);
+    void setDataSource(db::DataSource *source) { m_link.setDataSource(source); }
+    void setVisibleButtons(const QList<Button> &buttons);
+    QToolButton *button(Button b) const { return m_buttons.at(b); }
+    void click(Button b);
+
+Q_SIGNALS:
+    void clicked(int button);
+
+private:
+    void updateButtons();
+
+    DataLink m_link;
+    QList<QToolButton *> m_buttons;
+};
+
+} // namespace ui

@@ -1,0 +1,288 @@
+#include "support/testsupport.h"
+#include "ui/dbcontrols.h"
+#include "ui/dbgrid.h"
+
+#include <QAbstractItemModelTester>
+#include <QBuffer>
+#include <QImage>
+#include <QTest>
+#include <QVBoxLayout>
+
+using db::Dataset;
+using db::FieldDef;
+
+namespace {
+
+class ControlsTest : public testsupport::ChurchDbTest
+{
+protected:
+    void SetUp() override
+    {
+        ChurchDbTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        church.execute(QStringLiteral(
+            "INSERT INTO membros (nomec, dt_nasc, tel_cel, sexo) VALUES "
+            "('ANA', '1985-03-14', '(11)98765-4321', 'F'), ('BRUNO', '1990-01-02', NULL, 'M')"));
+        church.execute(QStringLiteral("INSERT INTO dizimo (data, receita, cod_mem, sit) VALUES "
+                                      "('2024-01-10', 1234.5, 2, 'A'), ('2024-02-10', 80, 3, 'A')"));
+        members = std::make_unique<Dataset>(QStringLiteral("zqMembros"), &church);
+        members->sql() << QStringLiteral("SELECT * FROM membros ORDER BY cod_mem");
+        members->setFieldDefs({FieldDef(QStringLiteral("cod_mem")), FieldDef(QStringLiteral("nomec")),
+                               FieldDef(QStringLiteral("dt_nasc")).withMask(QStringLiteral("!99/99/9999;1;_")),
+                               FieldDef(QStringLiteral("tel_cel")).withMask(QStringLiteral("!\\(99\\)99999-9999;1;_")),
+                               FieldDef(QStringLiteral("sexo")), FieldDef(QStringLiteral("foto"))});
+        source = std::make_unique<db::DataSource>(QStringLiteral("dsZqMembros"), members.get());
+        window = std::make_unique<QWidget>();
+        layout = new QVBoxLayout(window.get());
+    }
+
+    void TearDown() override
+    {
+        window.reset();
+        source.reset();
+        members.reset();
+        ChurchDbTest::TearDown();
+    }
+
+    template<typename T> T *add(const QString &field = {})
+    {
+        auto *w = new T(window.get());
+        layout->addWidget(w);
+        if constexpr (requires { w->setDataField(field); }) {
+            w->setDataSource(source.get());
+            w->setDataField(field);
+        }
+        return w;
+    }
+
+    void show()
+    {
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    }
+
+    static void typeText(QWidget *w, const QString &text)
+    {
+        for (const QChar ch : text)
+            QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+    }
+
+    std::unique_ptr<Dataset> members;
+    std::unique_ptr<db::DataSource> source;
+    std::unique_ptr<QWidget> window;
+    QVBoxLayout *layout = nullptr;
+};
+
+TEST_F(ControlsTest, EditsShowTheFieldAndWriteWhatIsTypedWhileEditing)
+{
+    auto *name = add<ui::DBEdit>(QStringLiteral("nomec"));
+    name->setCharCase(ui::CharCase::Upper);
+    auto *birth = add<ui::DBEdit>(QStringLiteral("dt_nasc"));
+    auto *phone = add<ui::DBEdit>(QStringLiteral("tel_cel"));
+    auto *label = add<ui::DBText>(QStringLiteral("dt_nasc"));
+    show();
+
+    // A closed dataset shows empty controls.
+    EXPECT_TRUE(name->text().isEmpty());
+    EXPECT_TRUE(label->text().isEmpty());
+
+    members->open();
+    ASSERT_TRUE(members->locate(QStringLiteral("nomec"), QStringLiteral("ANA")));
+    EXPECT_EQ(name->text(), QLatin1String("ANA"));
+    EXPECT_EQ(birth->text(), QLatin1String("14/03/1985"));
+    EXPECT_EQ(phone->text(), QLatin1String("(11)98765-4321"));
+    EXPECT_EQ(label->text(), QLatin1String("14/03/1985"));
+    members->next();
+    EXPECT_EQ(name->text(), QLatin1String("BRUNO"));
+    EXPECT_EQ(phone->maskText(), QLatin1String("(  )     -    "));
+
+    members->edit();
+    name->setFocus();
+    name->selectAll();
+    typeText(name, QStringLiteral("josé d'ávila"));
+    EXPECT_EQ(name->text(), QStringLiteral("JOSÉ D'ÁVILA"));
+    EXPECT_EQ(members->field(QStringLiteral("nomec")).asString(), QStringLiteral("JOSÉ D'ÁVILA"));
+
+    birth->setFocus();
+    birth->selectAll();
+    QTest::keyClicks(birth, QStringLiteral("29a/02x/2000"));
+    EXPECT_EQ(birth->text(), QLatin1String("29/02/2000")); // letters never get in
+    EXPECT_EQ(members->field(QStringLiteral("dt_nasc")).asDate(), QDate(2000, 2, 29));
+
+    phone->setFocus();
+    phone->home(false);
+    QTest::keyClicks(phone, QStringLiteral("21912345678"));
+    EXPECT_EQ(members->field(QStringLiteral("tel_cel")).asString(), QLatin1String("(21)91234-5678"));
+    members->post();
+    EXPECT_EQ(church.query(QStringLiteral("SELECT nomec, dt_nasc, tel_cel FROM membros WHERE cod_mem = 3")).rows[0],
+              db::Row({QStringLiteral("JOSÉ D'ÁVILA"), QDate(2000, 2, 29), QStringLiteral("(21)91234-5678")}));
+
+    // Typing while browsing writes nothing; an impossible date fails the post.
+    name->selectAll();
+    typeText(name, QStringLiteral("OUTRO"));
+    EXPECT_EQ(members->field(QStringLiteral("nomec")).asString(), QStringLiteral("JOSÉ D'ÁVILA"));
+    members->edit();
+    EXPECT_EQ(name->text(), QStringLiteral("JOSÉ D'ÁVILA"));
+    birth->selectAll();
+    QTest::keyClicks(birth, QStringLiteral("31022024"));
+    EXPECT_THROW(members->post(), db::DbError);
+    EXPECT_EQ(members->state(), Dataset::State::Edit);
+    members->cancel();
+    EXPECT_EQ(birth->text(), QLatin1String("29/02/2000"));
+
+    members->close();
+    EXPECT_TRUE(name->text().isEmpty());
+    EXPECT_TRUE(birth->field().isValid() == false);
+}
+
+TEST_F(ControlsTest, GridAndCursorMoveTogether)
+{
+    auto tithes = std::make_unique<Dataset>(QStringLiteral("tb_dizimo"), &church);
+    tithes->setTableName(QStringLiteral("dizimo"));
+    tithes->setFieldDefs({FieldDef(QStringLiteral("cod_diz")), FieldDef(QStringLiteral("data")),
+                          FieldDef(QStringLiteral("receita")).asCurrency(), FieldDef(QStringLiteral("cod_mem"))});
+    db::DataSource dsTithes(QStringLiteral("ds_dizimo"), tithes.get());
+    auto *grid = add<ui::DBGrid>();
+    grid->setColumns({{QStringLiteral("data"), QStringLiteral("Data"), 90, Qt::AlignCenter},
+                      {QStringLiteral("receita"), QStringLiteral("Valor"), 120, Qt::AlignRight | Qt::AlignVCenter}});
+    grid->setDataSource(&dsTithes);
+    QAbstractItemModelTester tester(grid->datasetModel(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QStringList painted;
+    grid->setPaintHook([&](ui::CellStyle &style, int row, const QString &field, bool) {
+        painted << QStringLiteral("%1:%2").arg(row).arg(field);
+        if (field == QLatin1String("receita") && tithes->valueAt(row, 2).toDouble() > 1000)
+            style.text = Qt::red;
+    });
+    show();
+    EXPECT_EQ(grid->model()->rowCount(), 0);
+
+    tithes->open();
+    QAbstractItemModel *model = grid->model();
+    ASSERT_EQ(model->rowCount(), 2);
+    EXPECT_EQ(model->headerData(1, Qt::Horizontal).toString(), QLatin1String("Valor"));
+    EXPECT_EQ(model->index(0, 0).data().toString(), QLatin1String("10/01/2024"));
+    EXPECT_EQ(model->index(0, 1).data().toString(), QLatin1String("R$ 1.234,50"));
+    EXPECT_EQ(model->index(0, 1).data(Qt::TextAlignmentRole).value<Qt::Alignment>(), Qt::AlignRight | Qt::AlignVCenter);
+    EXPECT_EQ(grid->columnWidth(0), 90);
+    EXPECT_EQ(grid->currentIndex().row(), 0);
+
+    // A click on a row moves the cursor; a cursor move selects the row.
+    const QRect second = grid->visualRect(model->index(1, 0));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, second.center());
+    EXPECT_EQ(tithes->row(), 1);
+    EXPECT_EQ(tithes->field(QStringLiteral("receita")).asFloat(), 80.0);
+    tithes->first();
+    EXPECT_EQ(grid->currentIndex().row(), 0);
+    EXPECT_TRUE(grid->selectionModel()->isRowSelected(0, {}));
+
+    // The row being edited shows what is typed; a post shows the new rows.
+    tithes->edit();
+    tithes->field(QStringLiteral("receita")).setValue(99.9);
+    EXPECT_EQ(model->index(0, 1).data().toString(), QLatin1String("R$ 99,90"));
+    tithes->post();
+    tithes->append();
+    tithes->field(QStringLiteral("cod_mem")).setValue(2);
+    tithes->post();
+    EXPECT_EQ(model->rowCount(), 3);
+    EXPECT_EQ(grid->currentIndex().row(), 2);
+
+    grid->viewport()->repaint();
+    EXPECT_TRUE(painted.contains(QStringLiteral("0:receita")));
+    tithes->close();
+    EXPECT_EQ(model->rowCount(), 0);
+}
+
+TEST_F(ControlsTest, ListsImagesAndNavigator)
+{
+    auto *sex = add<ui::DBComboBox>(QStringLiteral("sexo"));
+    sex->setStyle(ui::DBComboBox::Style::DropDownList);
+    sex->setItems({QStringLiteral("F"), QStringLiteral("M")});
+    auto *photo = add<ui::DBImage>(QStringLiteral("foto"));
+    photo->resize(100, 100);
+    auto *nav = add<ui::DBNavigator>();
+    nav->setDataSource(source.get());
+
+    Dataset users(QStringLiteral("tb_users"), &church);
+    users.setTableName(QStringLiteral("users"));
+    db::DataSource dsUsers(QStringLiteral("ds_users"), &users);
+    auto *owner = new ui::DBLookupComboBox(window.get());
+    layout->addWidget(owner);
+    owner->setDataSource(&dsUsers);
+    owner->setDataField(QStringLiteral("cod_mem"));
+    owner->setListSource(source.get());
+    owner->setKeyField(QStringLiteral("cod_mem"));
+    owner->setListField(QStringLiteral("nomec"));
+    show();
+
+    members->open();
+    users.open();
+    EXPECT_EQ(owner->count(), 3);
+    EXPECT_EQ(owner->currentText(), QLatin1String("INICIAL TESTE"));
+    EXPECT_EQ(sex->currentIndex(), -1); // member 1 has none
+    EXPECT_FALSE(nav->button(ui::DBNavigator::Prior)->isEnabled());
+
+    nav->click(ui::DBNavigator::Next);
+    EXPECT_EQ(members->field(QStringLiteral("nomec")).asString(), QLatin1String("ANA"));
+    EXPECT_EQ(sex->currentText(), QLatin1String("F"));
+    EXPECT_TRUE(nav->button(ui::DBNavigator::Prior)->isEnabled());
+    nav->click(ui::DBNavigator::Last);
+    EXPECT_FALSE(nav->button(ui::DBNavigator::Next)->isEnabled());
+
+    // Choosing writes only while editing.
+    sex->setCurrentIndex(0);
+    Q_EMIT sex->textActivated(QStringLiteral("F"));
+    EXPECT_EQ(members->field(QStringLiteral("sexo")).asString(), QLatin1String("M"));
+    EXPECT_EQ(sex->currentText(), QLatin1String("M"));
+    members->edit();
+    Q_EMIT sex->textActivated(QStringLiteral("F"));
+    EXPECT_EQ(members->field(QStringLiteral("sexo")).asString(), QLatin1String("F"));
+
+    QImage image(40, 30, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    EXPECT_FALSE(photo->hasPicture());
+    photo->loadBytes(png);
+    EXPECT_TRUE(photo->hasPicture());
+    EXPECT_EQ(photo->image().size(), QSize(40, 30));
+    nav->click(ui::DBNavigator::Post);
+    EXPECT_EQ(church.query(QStringLiteral("SELECT foto FROM membros WHERE cod_mem = 3")).rows[0][0].toByteArray(), png);
+
+    users.edit();
+    owner->setCurrentIndex(2);
+    Q_EMIT owner->activated(2);
+    EXPECT_EQ(users.field(QStringLiteral("cod_mem")).asInteger(), 3);
+    users.cancel();
+    EXPECT_EQ(owner->currentText(), QLatin1String("INICIAL TESTE"));
+}
+
+TEST(MaskEdit, AcceptsAndRefusesWhatTheMaskSays)
+{
+    const struct
+    {
+        const char *mask;
+        const char *typed;
+        const char *text; // what the control then reports
+    } cases[] = {
+        {"!99/99/9999;1;_", "14031985", "14/03/1985"},
+        {"!99/99/9999;1;_", "ab", "  /  /    "},
+        {"!99/99/99;1;_", "010224", "01/02/24"},
+        {"99999-999;1;_", "01310x100", "01310-100"},
+        {"999.999.999-99;1;_", "12345678909", "123.456.789-09"},
+        {"!\\(99\\)99999-9999;1;_", "11987", "(11)987  -    "},
+    };
+    for (const auto &c : cases) {
+        ui::MaskEdit edit;
+        edit.setEditMask(QString::fromUtf8(c.mask));
+        edit.show();
+        edit.setFocus();
+        edit.home(false);
+        QTest::keyClicks(&edit, QString::fromUtf8(c.typed));
+        EXPECT_EQ(edit.maskText(), QString::fromUtf8(c.text)) << c.mask << " " << c.typed;
+    }
+}
+
+} // namespace
