@@ -436,20 +436,32 @@ void Dataset::fetch(std::vector<Record> &rows)
             };
             if (columns.empty())
                 throw DbError(QStringLiteral("%1: o comando não retorna registros").arg(name()));
+            // A name selected twice (membros.cod_mem, dizimo.cod_mem) gets _1, _2... on its repeats.
+            std::vector<Column> named = columns;
+            for (size_t i = 0; i < named.size(); ++i) {
+                int repeat = 0;
+                for (size_t j = 0; j < i; ++j)
+                    if (columns[j].name.compare(columns[i].name, Qt::CaseInsensitive) == 0)
+                        ++repeat;
+                if (repeat)
+                    named[i].name = QStringLiteral("%1_%2").arg(columns[i].name).arg(repeat);
+            }
             if (m_declared.isEmpty()) {
-                for (size_t i = 0; i < columns.size(); ++i) {
-                    fields.push_back(info(columns[i], FieldDef(columns[i].name)));
+                for (size_t i = 0; i < named.size(); ++i) {
+                    FieldDef def(named[i].name);
+                    def.required = named[i].notNull; // mirrors NOT NULL, as a declared list would
+                    fields.push_back(info(named[i], def));
                     map.push_back(int(i));
                 }
             } else {
                 for (const FieldDef &def : std::as_const(m_declared)) {
                     int found = -1;
-                    for (size_t i = 0; i < columns.size() && found < 0; ++i)
-                        if (columns[i].name.compare(def.name, Qt::CaseInsensitive) == 0)
+                    for (size_t i = 0; i < named.size() && found < 0; ++i)
+                        if (named[i].name.compare(def.name, Qt::CaseInsensitive) == 0)
                             found = int(i);
                     if (found < 0)
                         throw DbError(QStringLiteral("%1: campo '%2' não encontrado").arg(name(), def.name));
-                    fields.push_back(info(columns[size_t(found)], def));
+                    fields.push_back(info(named[size_t(found)], def));
                     map.push_back(found);
                 }
             }

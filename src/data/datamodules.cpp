@@ -1,0 +1,20 @@
+#include "data/datamodules.h"
+
+#include "data/dmConexao.h"
+#include "data/dmQry.h"
+#include "data/dm_matriz.h"
+
+void createDataModules(QObject *owner)
+{
+    // dt2, the report module, is created first once it exists.
+    dmConn = new TdmConn(owner);
+    dmQ = new TdmQ(&dmConn->zConnR, owner);
+    dm1 = new Tdm1(&dmConn->zConnR, owner);
+}
+
+void destroyDataModules()
+{
+    delete dm1;
+    delete dmQ;
+    delete dmConn;
+}
