@@ -1,0 +1,204 @@
+// load_listing: how long and how much memory opening the member listing takes
+// through the dataset layer, against a bare Connector/C fetch of the same
+// statement in the same run.
+//
+//   load_listing --config FILE [--members N] [--runs K]
+//
+// Creates the church database prefix + "bench" with N members (a fifth of them
+// with a 60 KB photo), measures, and drops the database again.
+
+#include "app/churchdb.h"
+#include "app/settings.h"
+#include "data/datamodules.h"
+#include "data/dmConexao.h"
+#include "data/dmQry.h"
+#include "db/connection.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QRandomGenerator>
+#include <algorithm>
+#include <cstdio>
+#include <iostream>
+#include <malloc.h>
+#include <mysql.h>
+
+namespace {
+
+const QString flag = QStringLiteral("bench");
+const QString listing = QStringLiteral("SELECT * FROM membros ");
+
+size_t heapInUse()
+{
+    const struct mallinfo2 m = mallinfo2();
+    return m.uordblks + m.hblkhd;
+}
+
+void fill(db::Connection &conn, int members)
+{
+    QRandomGenerator random(42);
+    const QStringList cities = {QStringLiteral("SÃO PAULO"), QStringLiteral("CAMPINAS"), QStringLiteral("SANTOS"),
+                                QStringLiteral("RIBEIRÃO PRETO")};
+    const QStringList states = {QStringLiteral("CASADO(A)"), QStringLiteral("SOLTEIRO(A)"), QStringLiteral("VIÚVO(A)")};
+    QString sql;
+    int inBatch = 0;
+    qint64 batchBytes = 0;
+    auto flush = [&] {
+        if (inBatch)
+            conn.execute(sql);
+        sql.clear();
+        inBatch = 0;
+        batchBytes = 0;
+    };
+    for (int i = 0; i < members; ++i) {
+        QByteArray photo;
+        if (i % 5 == 0) {
+            photo.resize(60 * 1024);
+            random.fillRange(reinterpret_cast<quint32 *>(photo.data()), photo.size() / 4);
+        }
+        if (inBatch == 0)
+            sql = QStringLiteral("INSERT INTO membros (nomec, end, num_end, bairro, cidade, estado, cep, tel_cel, sexo, "
+                                 "cpf, dt_nasc, est_civil, grau_escolar, profissao, email, sague, foto, dt_chegada, "
+                                 "uf_end, situacao) VALUES ");
+        else
+            sql += u',';
+        const QDate born = QDate(1940, 1, 1).addDays(random.bounded(25000));
+        sql += QStringLiteral("(%1, %2, %3, %4, %5, 'SP', '01310-100', '(11)98765-4321', %6, '123.456.789-09', '%7', "
+                              "%8, 'ENSINO MÉDIO', 'PROFESSOR(A)', %9, 'O+', %10, '2015-03-01', 'SP', 'Ativo')")
+                   .arg(conn.literal(QStringLiteral("MEMBRO %1 DE SOUZA E OLIVEIRA").arg(i)),
+                        conn.literal(QStringLiteral("RUA DAS PALMEIRAS %1").arg(i % 900)), QString::number(i % 2000),
+                        conn.literal(QStringLiteral("JARDIM DAS FLORES")), conn.literal(cities[i % cities.size()]),
+                        i % 2 ? QStringLiteral("'M'") : QStringLiteral("'F'"), born.toString(Qt::ISODate),
+                        conn.literal(states[i % states.size()]),
+                        conn.literal(QStringLiteral("membro%1@example.com").arg(i)))
+                   .arg(conn.valueLiteral(photo.isEmpty() ? QVariant() : QVariant(photo)));
+        batchBytes += photo.size() * 2 + 400;
+        if (++inBatch == 500 || batchBytes > 6 * 1024 * 1024)
+            flush();
+    }
+    flush();
+}
+
+struct Measure
+{
+    double ms = 0;
+    size_t bytes = 0;
+};
+
+// The bare client library: store the whole result and touch every cell.
+Measure bareFetch(const db::ConnectParams &p)
+{
+    MYSQL *m = mysql_init(nullptr);
+    mysql_options(m, MYSQL_SET_CHARSET_NAME, "utf8mb4");
+    const QByteArray host = p.host.toUtf8(), user = p.user.toUtf8(), pass = p.password.toUtf8(),
+                     dbName = p.database.toUtf8(), sock = p.socket.toUtf8();
+    if (!mysql_real_connect(m, sock.isEmpty() ? host.constData() : "localhost", user.constData(), pass.constData(),
+                            dbName.constData(), p.port, sock.isEmpty() ? nullptr : sock.constData(), 0))
+        throw db::DbError(QString::fromUtf8(mysql_error(m)));
+    const QByteArray q = listing.toUtf8();
+    const size_t before = heapInUse();
+    QElapsedTimer t;
+    t.start();
+    if (mysql_real_query(m, q.constData(), static_cast<unsigned long>(q.size())) != 0)
+        throw db::DbError(QString::fromUtf8(mysql_error(m)));
+    MYSQL_RES *res = mysql_store_result(m);
+    const unsigned n = mysql_num_fields(res);
+    size_t touched = 0;
+    while (MYSQL_ROW row = mysql_fetch_row(res)) {
+        const unsigned long *len = mysql_fetch_lengths(res);
+        for (unsigned i = 0; i < n; ++i)
+            touched += row[i] ? len[i] : 0;
+    }
+    Measure r{double(t.nsecsElapsed()) / 1e6, heapInUse() - before};
+    mysql_free_result(res);
+    mysql_close(m);
+    if (touched == 0)
+        std::cerr << "load_listing: the bare fetch read nothing\n";
+    return r;
+}
+
+Measure datasetOpen()
+{
+    db::Dataset *ds = dmQ->zqMembros;
+    const size_t before = heapInUse();
+    QElapsedTimer t;
+    t.start();
+    ds->close();
+    ds->sql().clear();
+    ds->unprepare();
+    ds->sql() << listing;
+    ds->prepare();
+    ds->open();
+    Measure r{double(t.nsecsElapsed()) / 1e6, heapInUse() - before};
+    if (ds->recordCount() == 0)
+        std::cerr << "load_listing: the dataset read nothing\n";
+    ds->close();
+    return r;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    db::Connection::initLibrary();
+    QCoreApplication app(argc, argv);
+    QStringList args = app.arguments().mid(1);
+    QString config;
+    int members = 20000;
+    int runs = 5;
+    for (int i = 0; i + 1 < args.size(); i += 2) {
+        if (args[i] == QLatin1String("--config"))
+            config = args[i + 1];
+        else if (args[i] == QLatin1String("--members"))
+            members = args[i + 1].toInt();
+        else if (args[i] == QLatin1String("--runs"))
+            runs = args[i + 1].toInt();
+    }
+    if (config.isEmpty() || members <= 0 || runs <= 0) {
+        std::cerr << "usage: load_listing --config FILE [--members N] [--runs K]\n";
+        return 2;
+    }
+    try {
+        const Settings settings = Settings::load(config);
+        db::Connection server;
+        server.connect(settings.connectParams());
+        churchdb::dropChurch(server, settings, flag);
+        churchdb::createChurch(server, settings, flag, QStringLiteral("bench"));
+        const db::ConnectParams params = settings.connectParams(settings.churchDatabase(flag));
+        int status = 0;
+        try {
+            db::Connection loader;
+            loader.connect(params);
+            std::cout << "load_listing: creating " << members << " members..." << std::endl;
+            fill(loader, members);
+
+            QObject owner;
+            createDataModules(&owner);
+            dmConn->zConnR.connect(params);
+            Measure bestSet{1e18, SIZE_MAX}, bestBare{1e18, SIZE_MAX};
+            for (int r = 0; r < runs; ++r) {
+                const Measure bare = bareFetch(params);
+                const Measure set = datasetOpen();
+                malloc_trim(0);
+                std::printf("run %d: dataset %.1f ms %.1f MiB, bare fetch %.1f ms %.1f MiB\n", r + 1, set.ms,
+                            double(set.bytes) / 1048576.0, bare.ms, double(bare.bytes) / 1048576.0);
+                bestSet = {std::min(bestSet.ms, set.ms), std::min(bestSet.bytes, set.bytes)};
+                bestBare = {std::min(bestBare.ms, bare.ms), std::min(bestBare.bytes, bare.bytes)};
+            }
+            std::printf("best: dataset %.1f ms %.1f MiB, bare fetch %.1f ms %.1f MiB\n", bestSet.ms,
+                        double(bestSet.bytes) / 1048576.0, bestBare.ms, double(bestBare.bytes) / 1048576.0);
+            std::printf("load_listing: time ratio %.2f memory ratio %.2f\n", bestSet.ms / bestBare.ms,
+                        double(bestSet.bytes) / double(bestBare.bytes));
+        } catch (const db::DbError &e) {
+            std::cerr << "load_listing: " << e.what() << '\n';
+            status = 1;
+        }
+        churchdb::dropChurch(server, settings, flag);
+        return status;
+    } catch (const SettingsError &e) {
+        std::cerr << "load_listing: " << e.what() << '\n';
+    } catch (const db::DbError &e) {
+        std::cerr << "load_listing: " << e.what() << '\n';
+    }
+    return 1;
+}
