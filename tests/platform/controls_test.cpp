@@ -131,6 +131,19 @@ TEST_F(ControlsTest, EditsShowTheFieldAndWriteWhatIsTypedWhileEditing)
     members->cancel();
     EXPECT_EQ(birth->text(), QLatin1String("29/02/2000"));
 
+    // Read-only edits take nothing; lower case is honoured too.
+    members->edit();
+    name->setReadOnly(true);
+    name->setFocus();
+    QTest::keyClicks(name, QStringLiteral("XYZ"));
+    EXPECT_EQ(name->text(), QStringLiteral("JOSÉ D'ÁVILA"));
+    name->setReadOnly(false);
+    name->setCharCase(ui::CharCase::Lower);
+    name->selectAll();
+    QTest::keyClicks(name, QStringLiteral("MiXed"));
+    EXPECT_EQ(members->field(QStringLiteral("nomec")).asString(), QLatin1String("mixed"));
+    members->cancel();
+
     members->close();
     EXPECT_TRUE(name->text().isEmpty());
     EXPECT_TRUE(birth->field().isValid() == false);

@@ -105,6 +105,16 @@ TEST_F(DatasetTest, CursorWalksTheRowsAndTheSqlIsRewritten)
     q.close();
     EXPECT_TRUE(q.currentKeyEmpty());
     EXPECT_THROW(q.next(), DbError);
+
+    // A rewritten statement can also be executed.
+    q.sql().clear();
+    q.sql() << QStringLiteral("UPDATE membros SET cidade = :cidade") << QStringLiteral("WHERE sexo = :sexo");
+    q.params().clear();
+    q.setParam(QStringLiteral("cidade"), QStringLiteral("NATAL"));
+    q.setParam(QStringLiteral("sexo"), QStringLiteral("M"));
+    EXPECT_EQ(q.execSql(), 2u);
+    EXPECT_FALSE(q.active());
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM membros WHERE cidade = 'NATAL'")), 2);
 }
 
 TEST_F(DatasetTest, LocateAndClientSideSort)
