@@ -1,24 +1,26 @@
+#include "app/login.h"
 #include "app/settings.h"
+#include "app/splashScream.h"
+#include "data/datamodules.h"
 #include "db/connection.h"
+#include "ui/application.h"
+#include "ui/messages.h"
+#include "ui/modal.h"
 
-#include <QApplication>
 #include <QLibraryInfo>
 #include <QLocale>
-#include <QMainWindow>
-#include <QMessageBox>
 #include <QTranslator>
 
 int main(int argc, char *argv[])
 {
     db::Connection::initLibrary();
-    QApplication app(argc, argv);
+    ui::Application app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("OVELIO"));
     QApplication::setApplicationVersion(QStringLiteral(OVELIO_VERSION));
     QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
-
     QTranslator qtTranslator;
-    if (qtTranslator.load(QLocale(QLocale::Portuguese, QLocale::Brazil), QStringLiteral("qtbase"),
-                          QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    if (qtTranslator.load(QLocale(QLocale::Portuguese, QLocale::Brazil), QStringLiteral("qtbase"), QStringLiteral("_"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QApplication::installTranslator(&qtTranslator);
 
     QString configFile;
@@ -29,15 +31,23 @@ int main(int argc, char *argv[])
     try {
         setAppSettings(Settings::load(configFile));
     } catch (const SettingsError &e) {
-        QMessageBox::critical(nullptr, QStringLiteral("OVELIO"), e.message());
+        ui::errorBox(e.message());
         return 1;
     }
     for (const QString &warning : appSettings().warnings)
-        QMessageBox::warning(nullptr, QStringLiteral("OVELIO"), warning);
+        ui::showMessage(warning);
 
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("OVELIO"));
-    window.resize(800, 600);
-    window.show();
-    return QApplication::exec();
+    fmSplash = new TfmSplash;
+    ui::showModal(fmSplash);
+    delete fmSplash;
+    fmSplash = nullptr;
+
+    // The main window first: it is the main form, and it touches no data module while it is made.
+    fm_login = new Tfm_login;
+    QObject modules;
+    createDataModules(&modules);
+    fm_login->show();
+    const int status = QApplication::exec();
+    delete fm_login;
+    return status;
 }

@@ -79,3 +79,49 @@ void ChurchDbTest::TearDown()
 }
 
 } // namespace testsupport
+
+namespace testsupport {
+
+QVariant MessageRecorder::deliver(const ui::MessageRecord &message)
+{
+    records << message;
+    if (!answers.isEmpty())
+        return answers.takeFirst();
+    switch (message.kind) {
+    case ui::MessageKind::Confirm:
+    case ui::MessageKind::Ask: return true;
+    case ui::MessageKind::ChooseFile: return QString();
+    default: return {};
+    }
+}
+
+QStringList MessageRecorder::texts() const
+{
+    QStringList t;
+    for (const auto &r : records)
+        t << r.text;
+    return t;
+}
+
+ModalDriver::ModalDriver()
+{
+    ui::setModalDriver([this](QDialog *dialog) {
+        shown << dialog->objectName();
+        auto it = m_handlers.find(dialog->objectName());
+        if (it != m_handlers.end())
+            return (*it)(dialog);
+        return dialog->exec();
+    });
+}
+
+ModalDriver::~ModalDriver()
+{
+    ui::setModalDriver({});
+}
+
+void ModalDriver::on(const QString &objectName, std::function<int(QDialog *)> handler)
+{
+    m_handlers.insert(objectName, std::move(handler));
+}
+
+} // namespace testsupport

@@ -30,3 +30,43 @@ protected:
 };
 
 } // namespace testsupport
+
+#include "ui/messages.h"
+#include "ui/modal.h"
+
+#include <QDialog>
+#include <QList>
+#include <functional>
+
+namespace testsupport {
+
+// Records every message instead of showing it; confirmations and file
+// choices are answered from a queue (a confirmation defaults to Yes).
+class MessageRecorder : public ui::MessageSink
+{
+public:
+    MessageRecorder() { ui::setMessageSink(this); }
+    ~MessageRecorder() override { ui::setMessageSink(nullptr); }
+    QVariant deliver(const ui::MessageRecord &message) override;
+
+    QStringList texts() const;
+    QList<ui::MessageRecord> records;
+    QList<QVariant> answers;
+};
+
+// Drives modal dialogs: each shown dialog goes to the handler registered for
+// its class (by objectName), else it runs its own event loop (wait screens
+// that a worker closes).
+class ModalDriver
+{
+public:
+    ModalDriver();
+    ~ModalDriver();
+    void on(const QString &objectName, std::function<int(QDialog *)> handler);
+    QStringList shown; // objectNames, in order
+
+private:
+    QMap<QString, std::function<int(QDialog *)>> m_handlers;
+};
+
+} // namespace testsupport

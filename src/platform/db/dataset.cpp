@@ -516,6 +516,13 @@ void Dataset::close()
     Q_EMIT currentChanged();
 }
 
+void Dataset::announce()
+{
+    Q_EMIT stateChanged();
+    Q_EMIT rowsReset();
+    Q_EMIT currentChanged();
+}
+
 quint64 Dataset::execSql()
 {
     if (!m_connection)

@@ -138,6 +138,9 @@ public:
     State state() const { return m_state; }
     void refresh();                 // re-reads, keeping the cursor on the same key where it can
     quint64 execSql();              // runs the SQL as a statement; the rows it affected
+    // Tells the controls everything may have changed (after a worker thread
+    // worked on the dataset with its signals blocked).
+    void announce();
     void prepare() { m_prepared = true; }
     void unprepare() { m_prepared = false; }
     bool prepared() const { return m_prepared; }

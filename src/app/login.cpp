@@ -1,0 +1,485 @@
+#include "app/login.h"
+
+#include "app/aguarde.h"
+#include "app/profu/profu.h"
+#include "app/thrConSGBD.h"
+#include "app/threadQuery.h"
+#include "app/wait.h"
+#include "data/dmConexao.h"
+#include "data/dmQry.h"
+#include "data/dm_matriz.h"
+#include "ui/messages.h"
+#include "ui/modal.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLinearGradient>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScreen>
+#include <QToolButton>
+
+Tfm_login *fm_login = nullptr;
+
+namespace {
+
+// Our own pictures: the background and the two sign-in buttons.
+QPixmap background(QSize size)
+{
+    QPixmap pixmap(size);
+    QPainter p(&pixmap);
+    QLinearGradient g(0, 0, size.width(), size.height());
+    g.setColorAt(0, QColor(22, 38, 74));
+    g.setColorAt(1, QColor(70, 96, 140));
+    p.fillRect(pixmap.rect(), g);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(255, 255, 255, 40), 18));
+    p.drawLine(QPointF(120, 60), QPointF(120, 200));
+    p.drawLine(QPointF(75, 105), QPointF(165, 105));
+    QFont f(QStringLiteral("DejaVu Serif"));
+    f.setPixelSize(64);
+    f.setBold(true);
+    p.setFont(f);
+    p.setPen(QColor(255, 255, 255, 210));
+    p.drawText(QRect(0, 70, size.width(), 90), Qt::AlignHCenter, QStringLiteral("OVELIO"));
+    f.setPixelSize(20);
+    f.setBold(false);
+    p.setFont(f);
+    p.drawText(QRect(0, 150, size.width(), 30), Qt::AlignHCenter, QStringLiteral("Aplicativo Gerencial para Igrejas"));
+    return pixmap;
+}
+
+QIcon doorIcon(bool in)
+{
+    QPixmap pixmap(64, 64);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setBrush(in ? QColor(40, 160, 70) : QColor(190, 50, 40));
+    p.setPen(QPen(Qt::white, 3));
+    p.drawEllipse(4, 4, 56, 56);
+    QPainterPath arrow;
+    if (in) {
+        arrow.moveTo(18, 26); arrow.lineTo(34, 26); arrow.lineTo(34, 16); arrow.lineTo(50, 32);
+        arrow.lineTo(34, 48); arrow.lineTo(34, 38); arrow.lineTo(18, 38);
+    } else {
+        arrow.moveTo(46, 26); arrow.lineTo(30, 26); arrow.lineTo(30, 16); arrow.lineTo(14, 32);
+        arrow.lineTo(30, 48); arrow.lineTo(30, 38); arrow.lineTo(46, 38);
+    }
+    arrow.closeSubpath();
+    p.setBrush(Qt::white);
+    p.setPen(Qt::NoPen);
+    p.drawPath(arrow);
+    return QIcon(pixmap);
+}
+
+QLabel *label(QWidget *parent, const char *name, const QString &text, int x, int y, const QString &style)
+{
+    auto *l = new QLabel(text, parent);
+    l->setObjectName(QString::fromLatin1(name));
+    l->setStyleSheet(style);
+    l->move(x, y);
+    l->adjustSize();
+    return l;
+}
+
+QLineEdit *edit(QWidget *parent, const char *name, int x, int y, int maxLength)
+{
+    auto *e = new QLineEdit(parent);
+    e->setObjectName(QString::fromLatin1(name));
+    e->setGeometry(x, y, 220, 30);
+    e->setMaxLength(maxLength);
+    QFont f = e->font();
+    f.setPixelSize(16);
+    e->setFont(f);
+    return e;
+}
+
+} // namespace
+
+Tfm_login::Tfm_login(QWidget *parent)
+    : QMainWindow(parent)
+{
+    setObjectName(QStringLiteral("fm_login"));
+    setWindowTitle(QStringLiteral(".:. OVELIO .:. Aplicativo Gerencial para Igrejas.:"));
+    setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                   | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    buildControls();
+    buildMenu();
+    setFixedSize(936, 491 + menu->sizeHint().height());
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        move(screen->geometry().center() - rect().center());
+    FormCreate();
+}
+
+Tfm_login::~Tfm_login()
+{
+    if (fm_login == this)
+        fm_login = nullptr;
+}
+
+void Tfm_login::buildControls()
+{
+    auto *client = new QWidget(this);
+    client->setObjectName(QStringLiteral("client"));
+    client->setFixedSize(936, 491);
+    client->setAutoFillBackground(true);
+    QPalette pal = client->palette();
+    pal.setColor(QPalette::Window, Qt::gray);
+    client->setPalette(pal);
+    setCentralWidget(client);
+
+    Image1 = new QLabel(client);
+    Image1->setObjectName(QStringLiteral("Image1"));
+    Image1->setGeometry(0, 1, 936, 488);
+    Image1->setPixmap(background(QSize(936, 488)));
+
+    const QString white = QStringLiteral("color: white; font-family: Arial, 'DejaVu Sans'; font-size: 19px;");
+    Label10 = label(client, "Label10", QStringLiteral("Versão: "), 1, 1,
+                    QStringLiteral("color: red; font-weight: bold; font-family: Tahoma, 'DejaVu Sans'; font-size: 8pt;"));
+    Label9 = label(client, "Label9", QString(), 52, 1, QStringLiteral("color: white; font-weight: bold; font-size: 8pt;"));
+    Label2 = label(client, "Label2", QStringLiteral("Usuário"), 281, 218, white);
+    Edit1 = edit(client, "Edit1", 281, 246, 15);
+    // The user name is always upper case.
+    connect(Edit1, &QLineEdit::textEdited, this, [this](const QString &text) {
+        if (text != text.toUpper()) {
+            const int at = Edit1->cursorPosition();
+            Edit1->setText(text.toUpper());
+            Edit1->setCursorPosition(at);
+        }
+    });
+    Label3 = label(client, "Label3", QStringLiteral("Senha"), 517, 218, white);
+    Edit2 = edit(client, "Edit2", 517, 246, 12);
+    Edit2->setEchoMode(QLineEdit::Password);
+    Label4 = label(client, "Label4", QStringLiteral("Flag"), 281, 288, white);
+    Edit3 = edit(client, "Edit3", 281, 316, 8);
+    Edit3->setStyleSheet(QStringLiteral("background: palette(button);"));
+    Label2->setBuddy(Edit1);
+    Label3->setBuddy(Edit2);
+    Label4->setBuddy(Edit3);
+    setTabOrder(Edit1, Edit2);
+    setTabOrder(Edit2, Edit3);
+
+    Label6 = label(client, "Label6", QStringLiteral("Status"), 517, 287,
+                   QStringLiteral("color: white; font-weight: bold; font-family: Georgia, 'DejaVu Serif'; font-size: 19px;"));
+    Panel2 = new QFrame(client);
+    Panel2->setObjectName(QStringLiteral("Panel2"));
+    Panel2->setGeometry(517, 316, 220, 33);
+    Panel2->setFrameShape(QFrame::Panel);
+    Panel2->setFrameShadow(QFrame::Sunken);
+    Panel2->setStyleSheet(QStringLiteral("background: rgba(255, 255, 255, 200);"));
+    Label7 = new QLabel(QStringLiteral("Previlégio"), Panel2);
+    Label7->setObjectName(QStringLiteral("Label7"));
+    Label7->setAlignment(Qt::AlignCenter);
+    Label7->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 15px; background: transparent;"));
+    Label7->setAccessibleName(QStringLiteral("Privilégio"));
+    auto *panelLayout = new QHBoxLayout(Panel2);
+    panelLayout->setContentsMargins(2, 2, 2, 2);
+    panelLayout->addWidget(Label7);
+    Label6->setBuddy(Panel2);
+
+    sbtnLogon = new QToolButton(client);
+    sbtnLogon->setObjectName(QStringLiteral("sbtnLogon"));
+    sbtnLogon->setGeometry(754, 259, 76, 79);
+    sbtnLogon->setAutoRaise(true);
+    sbtnLogon->setIcon(doorIcon(true));
+    sbtnLogon->setIconSize(QSize(64, 64));
+    sbtnLogon->setCursor(Qt::PointingHandCursor);
+    sbtnLogon->setToolTip(QStringLiteral("Entrar"));
+    sbtnLogon->setAccessibleName(QStringLiteral("Entrar"));
+    connect(sbtnLogon, &QToolButton::clicked, this, [this] { ui::guarded([this] { sbtnLogonClick(); }); });
+    sbtnLogoff = new QToolButton(client);
+    sbtnLogoff->setObjectName(QStringLiteral("sbtnLogoff"));
+    sbtnLogoff->setGeometry(751, 259, 81, 75);
+    sbtnLogoff->setAutoRaise(true);
+    sbtnLogoff->setIcon(doorIcon(false));
+    sbtnLogoff->setIconSize(QSize(64, 64));
+    sbtnLogoff->setCursor(Qt::PointingHandCursor);
+    sbtnLogoff->setToolTip(QStringLiteral("Sair"));
+    sbtnLogoff->setAccessibleName(QStringLiteral("Sair"));
+    sbtnLogoff->hide();
+    connect(sbtnLogoff, &QToolButton::clicked, this, [this] { ui::guarded([this] { sbtnLogoffClick(); }); });
+    // Enter in the sign-in fields signs in.
+    for (QLineEdit *e : {Edit1, Edit2, Edit3})
+        connect(e, &QLineEdit::returnPressed, this, [this] {
+            if (sbtnLogon->isVisible())
+                sbtnLogon->click();
+        });
+
+    const QString decoration = QStringLiteral("color: white; font-weight: bold; font-family: Calibri, 'DejaVu Sans';");
+    Label11 = label(client, "Label11", QStringLiteral("Contato"), 73, 437, decoration);
+    Label1 = label(client, "Label1", QStringLiteral("www.ovelio.com.br"), 434, 393, decoration);
+    Label8 = label(client, "Label8", QStringLiteral("@ovelio.igrejas"), 807, 437, decoration);
+}
+
+void Tfm_login::buildMenu()
+{
+    menu = new QMenuBar(this);
+    menu->setObjectName(QStringLiteral("menu"));
+    setMenuBar(menu);
+
+    using Handler = void (Tfm_login::*)();
+    struct Item
+    {
+        int depth;
+        QAction *Tfm_login::*member;
+        const char *name;
+        const char *caption;
+        bool enabled;
+        bool visible;
+        bool submenu;
+        Handler handler;
+    };
+    // Positions matter: the profile rules address items by their place among
+    // their siblings, separators included.
+    const Item items[] = {
+        {0, &Tfm_login::Cadastrar1, "Cadastrar1", "Cadastrar", false, true, true, nullptr},
+        {1, &Tfm_login::Membros1, "Membros1", "Membros", true, true, false, &Tfm_login::Membros1Click},
+        {1, &Tfm_login::N1, "N1", "-", false, true, false, nullptr},
+        {1, &Tfm_login::Conjugues1, "Conjugues1", "Casais", true, false, false, &Tfm_login::Conjugues1Click},
+        {1, &Tfm_login::N8, "N8", "-", false, true, false, nullptr},
+        {0, &Tfm_login::Financeiro1, "Financeiro1", "Financeiro", false, true, true, nullptr},
+        {1, &Tfm_login::Entradas1, "Entradas1", "Ofertas", true, true, false, &Tfm_login::Entradas1Click},
+        {1, &Tfm_login::N7, "N7", "-", false, true, false, nullptr},
+        {1, &Tfm_login::Dzimos1, "Dzimos1", "Dízimos", true, true, false, &Tfm_login::Dzimos1Click},
+        {1, &Tfm_login::N6, "N6", "-", false, true, false, nullptr},
+        {1, &Tfm_login::Despesas1, "Despesas1", "Despesas", true, true, false, &Tfm_login::Despesas1Click},
+        {1, &Tfm_login::N14, "N14", "-", false, true, false, nullptr},
+        {1, &Tfm_login::Empresas1, "Empresas1", "Incluir Empresas", true, true, false, &Tfm_login::Empresas1Click},
+        {1, &Tfm_login::N12, "N12", "-", false, true, false, nullptr},
+        {1, &Tfm_login::AbrirMs1, "AbrirMs1", "Reabrir Mês", true, true, false, nullptr},
+        {1, &Tfm_login::N15, "N15", "-", false, true, false, nullptr},
+        {1, &Tfm_login::RegistrarRepasse1, "RegistrarRepasse1", "Registrar Repasse", false, false, false, nullptr},
+        {0, &Tfm_login::Relatrios1, "Relatrios1", "Relatórios", false, true, true, nullptr},
+        {1, &Tfm_login::Administrativo1, "Administrativo1", "Administrativo", false, true, true, nullptr},
+        {2, &Tfm_login::Membros2, "Membros2", "Membros", true, true, false, nullptr},
+        {2, &Tfm_login::N16, "N16", "-", true, true, false, nullptr},
+        {2, &Tfm_login::Casais1, "Casais1", "Casais", true, true, false, nullptr},
+        {2, &Tfm_login::N18, "N18", "-", true, true, false, nullptr},
+        {2, &Tfm_login::ImpressodeCarteiras1, "ImpressodeCarteiras1", "Carteiras p/ Membros", false, true, false, nullptr},
+        {1, &Tfm_login::N2, "N2", "-", false, true, false, nullptr},
+        {1, &Tfm_login::Financeiro2, "Financeiro2", "Financeiro", false, true, true, nullptr},
+        {2, &Tfm_login::DOD1, "DOD1", "DOD", true, true, false, nullptr},
+        {2, &Tfm_login::N9, "N9", "-", false, true, false, nullptr},
+        {2, &Tfm_login::Balancete1, "Balancete1", "Lançamentos por Mês", true, true, false, nullptr},
+        {2, &Tfm_login::N17, "N17", "-", true, true, false, nullptr},
+        {1, &Tfm_login::N13, "N13", "-", false, true, false, nullptr},
+        {1, &Tfm_login::SEDE1, "SEDE1", "SEDE", false, false, true, nullptr},
+        {2, &Tfm_login::Repasse1, "Repasse1", "Repasse", true, true, false, nullptr},
+        {2, &Tfm_login::N21, "N21", "-", true, true, false, nullptr},
+        {2, &Tfm_login::ResumoFinanceiro1, "ResumoFinanceiro1", "Resumo Financeiro", true, true, false, nullptr},
+        {1, &Tfm_login::N23, "N23", "-", false, true, false, nullptr},
+        {0, &Tfm_login::EBD1, "EBD1", "Departamentos", false, true, true, nullptr},
+        {1, &Tfm_login::Salas1, "Salas1", "EBD", false, false, true, nullptr},
+        {2, &Tfm_login::Matrculas2, "Matrculas2", "Salas", true, true, false, nullptr},
+        {2, &Tfm_login::N29, "N29", "-", true, true, false, nullptr},
+        {2, &Tfm_login::Professores2, "Professores2", "Professores", true, true, false, nullptr},
+        {2, &Tfm_login::N27, "N27", "-", true, true, false, nullptr},
+        {2, &Tfm_login::Coordenao2, "Coordenao2", "Coordenação", false, true, false, nullptr},
+        {2, &Tfm_login::N28, "N28", "-", true, true, false, nullptr},
+        {2, &Tfm_login::Matrcular1, "Matrcular1", "Matricular", true, true, false, nullptr},
+        {2, &Tfm_login::N26, "N26", "-", true, true, false, nullptr},
+        {2, &Tfm_login::LanarPresenas1, "LanarPresenas1", "Lançar Presenças", false, true, false, nullptr},
+        {1, &Tfm_login::N22, "N22", "-", false, true, false, nullptr},
+        {1, &Tfm_login::Pastoral1, "Pastoral1", "Pastoral", false, false, false, nullptr},
+        {1, &Tfm_login::N19, "N19", "-", false, true, false, nullptr},
+        {1, &Tfm_login::Patrimonial1, "Patrimonial1", "Patrimonial", true, true, false, &Tfm_login::Patrimonial1Click},
+        {0, &Tfm_login::GabinetePastora1, "GabinetePastora1", "Gabinete Pastoral", false, false, true, nullptr},
+        {1, &Tfm_login::Aconselhamento1, "Aconselhamento1", "Aconselhamento", true, true, false, nullptr},
+        {1, &Tfm_login::N34, "N34", "-", false, true, false, nullptr},
+        {1, &Tfm_login::ControledeVisitas1, "ControledeVisitas1", "Controle de Visitas", true, true, false, nullptr},
+        {0, &Tfm_login::Manuteno1, "Manuteno1", "Manutenção", false, true, true, nullptr},
+        {1, &Tfm_login::CadastrarUsurios1, "CadastrarUsurios1", "Gerenciar Usuários", false, true, true, nullptr},
+        {2, &Tfm_login::Usu1, "Usu1", "Cadastrar/Excluir", true, true, false, nullptr},
+        {2, &Tfm_login::N24, "N24", "-", true, true, false, nullptr},
+        {2, &Tfm_login::AlterarPrivilgio1, "AlterarPrivilgio1", "Alterar Privilégio", true, true, false, nullptr},
+        {2, &Tfm_login::N31, "N31", "-", true, true, false, nullptr},
+        {2, &Tfm_login::ResetarSenha1, "ResetarSenha1", "Resetar Senha", true, true, false, nullptr},
+        {1, &Tfm_login::N4, "N4", "-", false, true, false, nullptr},
+        {1, &Tfm_login::rocarSenha1, "rocarSenha1", "Trocar Sua Senha", true, true, false, nullptr},
+        {1, &Tfm_login::N25, "N25", "-", false, true, false, nullptr},
+        {1, &Tfm_login::ConfiguraesGerais1, "ConfiguraesGerais1", "Configurações Gerais", true, true, false,
+         &Tfm_login::ConfiguraesGerais1Click},
+        {1, &Tfm_login::N20, "N20", "-", false, true, false, nullptr},
+        {1, &Tfm_login::Backup1, "Backup1", "Backup", true, false, false, nullptr},
+        {1, &Tfm_login::N30, "N30", "-", false, true, false, nullptr},
+        {1, &Tfm_login::ImportarBD1, "ImportarBD1", "Importar BD", true, false, false, &Tfm_login::ImportarBD1Click},
+        {0, &Tfm_login::Facilidades1, "Facilidades1", "Facilidades", true, true, true, nullptr},
+        {1, &Tfm_login::Aniversriantes1, "Aniversriantes1", "Aniversariantes", false, true, false, nullptr},
+        {1, &Tfm_login::N10, "N10", "-", false, true, false, nullptr},
+        {1, &Tfm_login::Contato1, "Contato1", "Contato", true, true, false, nullptr},
+        {1, &Tfm_login::N11, "N11", "-", true, true, false, nullptr},
+        {0, &Tfm_login::Fechar1, "Fechar1", "Fechar", true, true, false, &Tfm_login::Fechar1Click},
+    };
+    QMenu *parents[3] = {nullptr, nullptr, nullptr};
+    for (const Item &item : items) {
+        QAction *action = nullptr;
+        const QString caption = QString::fromUtf8(item.caption);
+        if (item.submenu) {
+            QMenu *sub = item.depth == 0 ? menu->addMenu(caption) : parents[item.depth - 1]->addMenu(caption);
+            sub->setObjectName(QString::fromLatin1(item.name) + QStringLiteral("Menu"));
+            parents[item.depth] = sub;
+            action = sub->menuAction();
+        } else if (caption == QLatin1String("-")) {
+            action = parents[item.depth - 1]->addSeparator();
+        } else {
+            action = item.depth == 0 ? menu->addAction(caption) : parents[item.depth - 1]->addAction(caption);
+        }
+        action->setObjectName(QString::fromLatin1(item.name));
+        action->setVisible(item.visible);
+        profu::habilita(action, item.enabled);
+        this->*item.member = action;
+        if (item.handler) {
+            const Handler handler = item.handler;
+            connect(action, &QAction::triggered, this, [this, handler] { ui::guarded([this, handler] { (this->*handler)(); }); });
+        }
+    }
+    profu::guardaEstadoInicial(menu);
+}
+
+void Tfm_login::FormCreate()
+{
+    Label9->setText(profu::VersaoExe());
+    Label9->adjustSize();
+}
+
+void Tfm_login::closeEvent(QCloseEvent *event)
+{
+    if (dmConn && dmConn->zConnR.connected())
+        dmConn->zConnR.disconnect();
+    event->accept();
+    QApplication::quit();
+}
+
+void Tfm_login::sbtnLogonClick()
+{
+    if (Edit1->text().isEmpty() || Edit2->text().isEmpty() || Edit3->text().isEmpty()) {
+        ui::showMessage(QStringLiteral("Preenchimento dos 3 campos é Obrigatório!"));
+        Edit1->clear();
+        Edit2->clear();
+        Edit1->setFocus();
+        return;
+    }
+    sbtnLogon->hide();
+    fm_wating = new Tfm_wating(this);
+    auto *thread = new TCon(Edit1->text(), Edit2->text(), Edit3->text());
+    thread->resume();
+    ui::showModal(fm_wating);
+    delete fm_wating;
+    fm_wating = nullptr;
+}
+
+void Tfm_login::sbtnLogoffClick()
+{
+    if (!ui::confirm(QStringLiteral("Você tem certeza que deseja fazer LOGOFF?")))
+        return;
+    profu::logoff(menu);
+    Edit1->clear();
+    Edit2->clear();
+    Edit1->setFocus();
+    sbtnLogon->show();
+    sbtnLogoff->hide();
+    Label7->setText(QStringLiteral("Previlégio"));
+    Edit1->setReadOnly(false);
+    Edit2->setReadOnly(false);
+}
+
+bool Tfm_login::carregaTabela(int qTb, db::Dataset *dataset)
+{
+    auto *thread = new TQuery;
+    thread->qTb = qTb;
+    fmAguarde = new TfmAguarde(this);
+    thread->resume();
+    ui::showModal(fmAguarde);
+    delete fmAguarde;
+    fmAguarde = nullptr;
+    if (!dataset->active()) {
+        ui::showMessage(QStringLiteral("Repita a Operação!"));
+        return false;
+    }
+    return true;
+}
+
+void Tfm_login::Membros1Click()
+{
+    if (!dmQ->zqMembros->active() && !carregaTabela(3, dmQ->zqMembros))
+        return;
+    // The member screen opens here.
+}
+
+void Tfm_login::Entradas1Click()
+{
+    if (!dmQ->zqOfertas->active() && !carregaTabela(2, dmQ->zqOfertas))
+        return;
+    // The offerings screen opens here.
+}
+
+void Tfm_login::Patrimonial1Click()
+{
+    if (!dmQ->zqPatrimonio->active() && !carregaTabela(4, dmQ->zqPatrimonio))
+        return;
+    // The property screen opens here.
+}
+
+void Tfm_login::Despesas1Click()
+{
+    // Always reloaded: other screens change the expenses.
+    if (!carregaTabela(1, dmQ->zqDespesas))
+        return;
+    // The expenses screen opens here.
+}
+
+void Tfm_login::Dzimos1Click()
+{
+    if (dm1->tb_dizimo->active())
+        dm1->tb_dizimo->close();
+    // The tithes screen opens here.
+}
+
+void Tfm_login::Empresas1Click()
+{
+    dm1->tb_empresa->open();
+    // The companies screen opens here.
+}
+
+void Tfm_login::Conjugues1Click()
+{
+    try {
+        dm1->tb_conjuge->open();
+        // The couples screen opens here.
+    } catch (const std::exception &e) {
+        ui::errorBox(QStringLiteral("Erro na Pesquisa de Banco\r") + QString::fromUtf8(e.what()));
+    }
+}
+
+void Tfm_login::ConfiguraesGerais1Click()
+{
+    try {
+        dm1->tbConfig->open();
+        // The configuration screen opens here.
+    } catch (const std::exception &e) {
+        ui::errorBox(QStringLiteral("Erro na Pesquisa de Banco\r") + QString::fromUtf8(e.what()));
+    }
+}
+
+void Tfm_login::ImportarBD1Click()
+{
+    const QString file = ui::chooseFile(this);
+    if (file.isEmpty()) {
+        ui::showMessage(QStringLiteral("Operação Cancelada!"));
+        return;
+    }
+    // The restore runs here.
+}
+
+void Tfm_login::Fechar1Click()
+{
+    close();
+}

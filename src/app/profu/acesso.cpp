@@ -1,0 +1,157 @@
+#include "app/login.h"
+#include "app/profu/profu.h"
+#include "app/settings.h"
+#include "db/dataset.h"
+#include "ui/messages.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QToolButton>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <functional>
+#include <stdexcept>
+
+namespace profu {
+
+namespace {
+
+const char *startEnabled = "ovelioStartEnabled";
+const char *enabledFlag = "ovelioEnabled";
+
+void forEachItem(const QList<QAction *> &actions, const std::function<void(QAction *)> &fn)
+{
+    for (QAction *a : actions) {
+        fn(a);
+        if (a->menu())
+            forEachItem(a->menu()->actions(), fn);
+    }
+}
+
+} // namespace
+
+QString VersaoExe()
+{
+    return QStringLiteral(OVELIO_VERSION);
+}
+
+int conexao(db::Connection &connection, const QString &tipo, const QString &base)
+{
+    if (tipo != QLatin1String("Internet"))
+        return -1;
+    connection.disconnect();
+    try {
+        connection.connect(appSettings().connectParams(base));
+    } catch (const db::DbError &) {
+        ui::showMessage(QStringLiteral("Erro ao Conectar no SGBD!\rVerifique o FLAG Digitada!!"));
+        return -1;
+    }
+    return 1;
+}
+
+int logon(db::Dataset *zqUsers, const QString &usuario, const QString &senha)
+{
+    const QString hash = hashSenha(senha);
+    try {
+        zqUsers->close();
+        zqUsers->sql().clear();
+        zqUsers->unprepare();
+        // The user name goes in as a literal that it can never end.
+        zqUsers->sql() << QStringLiteral("SELECT login, senha, perfil FROM users WHERE login = ")
+                              + zqUsers->connection()->literal(usuario) + QStringLiteral(" AND senha = \"") + hash
+                              + QStringLiteral("\"");
+        zqUsers->prepare();
+        zqUsers->open();
+        return zqUsers->recordCount() > 0 ? 1 : -1;
+    } catch (const db::DbError &e) {
+        ui::errorBox(QStringLiteral("Erro de Consulta no Acesso!\r") + e.message());
+        return -1;
+    }
+}
+
+void habilita(QAction *item, bool on)
+{
+    item->setProperty(enabledFlag, on);
+    item->setEnabled(on);
+}
+
+bool habilitado(const QAction *item)
+{
+    const QVariant flag = item->property(enabledFlag);
+    return flag.isValid() ? flag.toBool() : item->isEnabled();
+}
+
+void logoff(QMenuBar *menu)
+{
+    for (QAction *top : menu->actions())
+        habilita(top, false);
+    habilita(itemMenu(menu, {7}), true);
+}
+
+QAction *itemMenu(QMenuBar *menu, std::initializer_list<int> position)
+{
+    QList<QAction *> siblings = menu->actions();
+    QAction *item = nullptr;
+    for (const int i : position) {
+        if (i < 0 || i >= siblings.size())
+            throw std::out_of_range(QStringLiteral("Índice de menu fora dos limites (%1)").arg(i).toStdString());
+        item = siblings.at(i);
+        siblings = item->menu() ? item->menu()->actions() : QList<QAction *>();
+    }
+    return item;
+}
+
+void guardaEstadoInicial(QMenuBar *menu)
+{
+    forEachItem(menu->actions(), [](QAction *a) { a->setProperty(startEnabled, habilitado(a)); });
+}
+
+void setamenu(QLabel *priv, QMenuBar *menu)
+{
+    const QString perfil = priv->text();
+    auto on = [&](std::initializer_list<int> p) { habilita(itemMenu(menu, p), true); };
+    auto off = [&](std::initializer_list<int> p) { habilita(itemMenu(menu, p), false); };
+    auto allTop = [&] {
+        for (int i = 0; i <= 7; ++i)
+            on({i});
+    };
+    try {
+        forEachItem(menu->actions(), [](QAction *a) {
+            const QVariant start = a->property(startEnabled);
+            if (start.isValid())
+                habilita(a, start.toBool());
+        });
+        on({5, 2});
+        if (perfil == QLatin1String("ADMINISTRATIVO")) {
+            on({0}); on({2}); on({2, 0}); off({2, 2}); on({5}); off({5, 0}); on({6}); on({6, 0});
+        } else if (perfil == QLatin1String("FINANCEIRO")) {
+            on({1}); on({2}); off({2, 0}); on({2, 2}); off({2, 4}); on({5}); off({5, 0}); on({6}); off({6, 0});
+        } else if (perfil == QLatin1String("ADMINISTRADOR")) {
+            allTop(); on({2, 0}); on({2, 2}); off({2, 4}); off({4}); on({5, 0});
+        } else if (perfil == QLatin1String("SEDE")) {
+            off({2}); off({2, 0}); off({2, 2}); on({2, 4}); on({4});
+        } else if (perfil == QLatin1String("PLENO")) {
+            allTop(); on({2, 0}); on({2, 2}); off({2, 4}); on({5, 0}); on({6, 0});
+        } else if (perfil == QLatin1String("PATRIMONIAL")) {
+            on({3}); on({3, 4});
+        }
+    } catch (const std::exception &e) {
+        ui::errorBox(QStringLiteral("Erro de Configuração de Menu\r") + QString::fromUtf8(e.what()));
+    }
+}
+
+void resetaBotaologin()
+{
+    Tfm_login *w = fm_login;
+    if (!w)
+        return;
+    w->sbtnLogon->show();
+    w->sbtnLogoff->hide();
+    w->Label7->setText(QStringLiteral("STATUS"));
+    w->Edit1->clear();
+    w->Edit2->clear();
+    w->Edit1->setFocus();
+}
+
+} // namespace profu

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "ui/workerthread.h"
+
+#include <QString>
+
+// The sign-in: connects to the church's database and checks the user, while
+// the wait screen fm_wating shows the steps.
+class TCon : public ui::WorkerThread
+{
+    Q_OBJECT
+public:
+    // The sign-in fields, read on the user-interface thread before the start.
+    TCon(const QString &usuario, const QString &senha, const QString &flag);
+
+    void atualizaTela();
+
+protected:
+    void execute() override;
+    void finish() override;
+
+private:
+    void caption(const QString &text);
+
+    QString m_usuario;
+    QString m_senha;
+    QString m_flag;
+};

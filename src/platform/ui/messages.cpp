@@ -1,0 +1,125 @@
+#include "ui/messages.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QThread>
+#include <exception>
+#include <stdexcept>
+
+namespace ui {
+
+namespace {
+
+MessageSink *g_sink = nullptr;
+
+QString shown(const QString &text)
+{
+    QString t = text;
+    t.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(u'\r', u'\n');
+    return t;
+}
+
+QString title()
+{
+    return QApplication::applicationName();
+}
+
+QVariant deliver(MessageKind kind, const QString &caption, const QString &text,
+                 const std::function<QVariant()> &real)
+{
+    QVariant answer;
+    runOnUiThread([&] { answer = g_sink ? g_sink->deliver({kind, caption, text}) : real(); });
+    return answer;
+}
+
+} // namespace
+
+void setMessageSink(MessageSink *sink)
+{
+    g_sink = sink;
+}
+
+void runOnUiThread(const std::function<void()> &fn)
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() == app->thread()) {
+        fn();
+        return;
+    }
+    std::exception_ptr error;
+    QMetaObject::invokeMethod(
+        app,
+        [&] {
+            try {
+                fn();
+            } catch (...) {
+                error = std::current_exception();
+            }
+        },
+        Qt::BlockingQueuedConnection);
+    if (error)
+        std::rethrow_exception(error);
+}
+
+void showMessage(const QString &text)
+{
+    deliver(MessageKind::Message, title(), text, [&] {
+        QMessageBox box(QMessageBox::NoIcon, title(), shown(text), QMessageBox::Ok, QApplication::activeWindow());
+        box.exec();
+        return QVariant();
+    });
+}
+
+void errorBox(const QString &text)
+{
+    deliver(MessageKind::Error, title(), text, [&] {
+        QMessageBox box(QMessageBox::Critical, title(), shown(text), QMessageBox::Ok, QApplication::activeWindow());
+        box.exec();
+        return QVariant();
+    });
+}
+
+bool confirm(const QString &text)
+{
+    return deliver(MessageKind::Confirm, title(), text, [&] {
+               QMessageBox box(QMessageBox::Question, title(), shown(text), QMessageBox::Yes | QMessageBox::No,
+                               QApplication::activeWindow());
+               return QVariant(box.exec() == QMessageBox::Yes);
+           })
+        .toBool();
+}
+
+bool ask(const QString &caption, const QString &text, QWidget *owner)
+{
+    return deliver(MessageKind::Ask, caption, text, [&] {
+               QMessageBox box(QMessageBox::Question, caption, shown(text), QMessageBox::Yes | QMessageBox::No,
+                               owner ? owner : QApplication::activeWindow());
+               return QVariant(box.exec() == QMessageBox::Yes);
+           })
+        .toBool();
+}
+
+QString chooseFile(QWidget *owner, const QString &caption, const QString &filter)
+{
+    return deliver(MessageKind::ChooseFile, caption, filter, [&] {
+               return QVariant(QFileDialog::getOpenFileName(owner, caption, QString(), filter));
+           })
+        .toString();
+}
+
+void reportError(const QString &text)
+{
+    errorBox(text);
+}
+
+void guarded(const std::function<void()> &handler)
+{
+    try {
+        handler();
+    } catch (const std::exception &e) {
+        reportError(QString::fromUtf8(e.what()));
+    }
+}
+
+} // namespace ui

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+#include <functional>
+
+class QWidget;
+
+namespace ui {
+
+enum class MessageKind { Message, Error, Confirm, Ask, ChooseFile };
+
+struct MessageRecord
+{
+    MessageKind kind;
+    QString caption;
+    QString text; // as the program wrote it ("\r" kept)
+};
+
+// Where messages go instead of the screen: tests record them and answer
+// confirmations and file choices from a script.
+class MessageSink
+{
+public:
+    virtual ~MessageSink() = default;
+    // The answer: a bool for Confirm and Ask, a file path (or empty) for ChooseFile.
+    virtual QVariant deliver(const MessageRecord &message) = 0;
+};
+
+void setMessageSink(MessageSink *sink); // nullptr: real dialogs again
+
+// Every screen talks to the person through these; any thread may call them
+// (they run on the user-interface thread and wait there). "\r" in a text is
+// a line break.
+void showMessage(const QString &text);             // caption = application title, OK
+void errorBox(const QString &text);                // error icon, OK
+bool confirm(const QString &text);                 // confirmation icon, Yes / No
+bool ask(const QString &caption, const QString &text, QWidget *owner = nullptr); // Yes / No
+QString chooseFile(QWidget *owner, const QString &caption = {}, const QString &filter = {});
+
+// The general error report: the error's text with OK.
+void reportError(const QString &text);
+
+// Runs fn on the user-interface thread and waits for it; an exception it
+// throws comes back to the caller.
+void runOnUiThread(const std::function<void()> &fn);
+
+// Runs a handler; an error it lets through reaches the general error report
+// and ends that handler only.
+void guarded(const std::function<void()> &handler);
+
+} // namespace ui

@@ -1,0 +1,370 @@
+#include "app/login.h"
+#include "app/profu/profu.h"
+#include "app/splashScream.h"
+#include "app/wait.h"
+#include "data/datamodules.h"
+#include "data/dmConexao.h"
+#include "data/dmQry.h"
+#include "support/testsupport.h"
+#include "ui/workerthread.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QSet>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+namespace {
+
+const QStringList profiles = {"ADMINISTRATIVO", "FINANCEIRO", "ADMINISTRADOR", "SEDE", "PLENO", "PATRIMONIAL", "pleno"};
+
+class ShellTest : public testsupport::ChurchDbTest
+{
+protected:
+    void SetUp() override
+    {
+        ChurchDbTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        setAppSettings(m_settings);
+        ui::setPauseScale(0);
+        // One user per profile, password "senha", login = profile in capitals + "U".
+        for (int i = 0; i < profiles.size(); ++i) {
+            church.execute(QStringLiteral("INSERT INTO membros (nomec) VALUES (:n)"),
+                           {{QStringLiteral("n"), QStringLiteral("USUARIO %1").arg(i)}});
+            church.execute(QStringLiteral("INSERT INTO users (login, senha, perfil, cod_mem) VALUES (:l, :s, :p, :m)"),
+                           {{QStringLiteral("l"), QStringLiteral("U%1").arg(i)},
+                            {QStringLiteral("s"), profu::hashSenha(QStringLiteral("senha"))},
+                            {QStringLiteral("p"), profiles[i]},
+                            {QStringLiteral("m"), qulonglong(church.lastInsertId())}});
+        }
+        messages = std::make_unique<testsupport::MessageRecorder>();
+        modal = std::make_unique<testsupport::ModalDriver>();
+        modal->on(QStringLiteral("fm_wating"), [this](QDialog *d) {
+            auto *wait = static_cast<Tfm_wating *>(d);
+            QObject::connect(wait->conProgresso, &QProgressBar::valueChanged, [this](int v) { progress << v; });
+            QObject::connect(wait, &QWidget::windowTitleChanged, [this](const QString &t) { captions << t; });
+            return d->exec();
+        });
+        fm_login = new Tfm_login;
+        modules = std::make_unique<QObject>();
+        createDataModules(modules.get());
+        fm_login->show();
+    }
+
+    void TearDown() override
+    {
+        delete fm_login;
+        modules.reset();
+        modal.reset();
+        messages.reset();
+        ui::setPauseScale(1);
+        ChurchDbTest::TearDown();
+    }
+
+    void signIn(const QString &user, const QString &password, const QString &flag)
+    {
+        progress.clear();
+        captions.clear();
+        fm_login->Edit1->setText(user);
+        fm_login->Edit2->setText(password);
+        fm_login->Edit3->setText(flag);
+        fm_login->sbtnLogon->click();
+    }
+
+    void signOut()
+    {
+        messages->answers << true;
+        fm_login->sbtnLogoff->click();
+    }
+
+    // "Cadastrar > Membros" for every entry a person can click.
+    static QStringList usable(QMenuBar *bar)
+    {
+        QStringList out;
+        std::function<void(const QList<QAction *> &, const QString &)> walk = [&](const QList<QAction *> &actions,
+                                                                                   const QString &path) {
+            for (QAction *a : actions) {
+                if (a->isSeparator() || !a->isEnabled() || !a->isVisible())
+                    continue;
+                const QString here = path.isEmpty() ? a->text() : path + QStringLiteral(" > ") + a->text();
+                if (a->menu())
+                    walk(a->menu()->actions(), here);
+                else
+                    out << here;
+            }
+        };
+        walk(bar->actions(), {});
+        return out;
+    }
+
+    std::unique_ptr<testsupport::MessageRecorder> messages;
+    std::unique_ptr<testsupport::ModalDriver> modal;
+    std::unique_ptr<QObject> modules;
+    QList<int> progress;
+    QStringList captions;
+};
+
+const QStringList financeEntries = {"Financeiro > Ofertas", "Financeiro > Dízimos", "Financeiro > Despesas",
+                                    "Financeiro > Incluir Empresas", "Financeiro > Reabrir Mês"};
+const QStringList adminEntries = QStringList{"Cadastrar > Membros"} + financeEntries
+    + QStringList{"Relatórios > Administrativo > Membros", "Relatórios > Administrativo > Casais",
+                  "Relatórios > Financeiro > DOD", "Relatórios > Financeiro > Lançamentos por Mês",
+                  "Departamentos > Patrimonial", "Manutenção > Gerenciar Usuários > Cadastrar/Excluir",
+                  "Manutenção > Gerenciar Usuários > Alterar Privilégio",
+                  "Manutenção > Gerenciar Usuários > Resetar Senha", "Manutenção > Trocar Sua Senha",
+                  "Manutenção > Configurações Gerais"};
+
+QStringList expectedFor(const QString &profile)
+{
+    QStringList e;
+    if (profile == QLatin1String("ADMINISTRATIVO"))
+        e = {"Cadastrar > Membros", "Relatórios > Administrativo > Membros", "Relatórios > Administrativo > Casais",
+             "Manutenção > Trocar Sua Senha", "Manutenção > Configurações Gerais", "Facilidades > Aniversariantes"};
+    else if (profile == QLatin1String("FINANCEIRO"))
+        e = financeEntries + QStringList{"Relatórios > Financeiro > DOD", "Relatórios > Financeiro > Lançamentos por Mês",
+                                         "Manutenção > Trocar Sua Senha", "Manutenção > Configurações Gerais"};
+    else if (profile == QLatin1String("ADMINISTRADOR"))
+        e = adminEntries;
+    else if (profile == QLatin1String("PLENO"))
+        e = adminEntries + QStringList{"Facilidades > Aniversariantes"};
+    else if (profile == QLatin1String("PATRIMONIAL"))
+        e = {"Departamentos > Patrimonial"};
+    e << QStringLiteral("Facilidades > Contato") << QStringLiteral("Fechar");
+    e.sort();
+    return e;
+}
+
+TEST_F(ShellTest, StartsSignedOutWithOnlyContactAndClose)
+{
+    EXPECT_EQ(fm_login->windowTitle(), QStringLiteral(".:. OVELIO .:. Aplicativo Gerencial para Igrejas.:"));
+    EXPECT_EQ(fm_login->Label9->text(), QLatin1String(OVELIO_VERSION));
+    EXPECT_EQ(profu::VersaoExe(), QLatin1String(OVELIO_VERSION));
+    EXPECT_EQ(fm_login->Label7->text(), QStringLiteral("Previlégio"));
+    EXPECT_TRUE(fm_login->sbtnLogon->isVisible());
+    EXPECT_FALSE(fm_login->sbtnLogoff->isVisible());
+    QStringList u = usable(fm_login->menu);
+    u.sort();
+    EXPECT_EQ(u, QStringList({"Facilidades > Contato", "Fechar"}));
+    EXPECT_EQ(fm_login->menu->actions().size(), 8);
+    EXPECT_EQ(profu::itemMenu(fm_login->menu, {2, 4})->objectName(), QLatin1String("SEDE1"));
+    EXPECT_EQ(profu::itemMenu(fm_login->menu, {5, 8})->objectName(), QLatin1String("ImportarBD1"));
+    EXPECT_EQ(fm_login->Label2->buddy(), fm_login->Edit1);
+}
+
+TEST_F(ShellTest, SignInNeedsAllThreeFields)
+{
+    const struct
+    {
+        const char *user, *password, *flag;
+    } cases[] = {{"", "senha", "x"}, {"U0", "", "x"}, {"U0", "senha", ""}, {"", "", ""}};
+    for (const auto &c : cases) {
+        messages->records.clear();
+        signIn(QString::fromLatin1(c.user), QString::fromLatin1(c.password), QString::fromLatin1(c.flag));
+        EXPECT_EQ(messages->texts(), QStringList({QStringLiteral("Preenchimento dos 3 campos é Obrigatório!")}));
+        EXPECT_TRUE(fm_login->Edit1->text().isEmpty());
+        EXPECT_TRUE(fm_login->Edit2->text().isEmpty());
+        EXPECT_EQ(fm_login->Edit3->text(), QString::fromLatin1(c.flag));
+        EXPECT_TRUE(fm_login->sbtnLogon->isVisible());
+    }
+    EXPECT_TRUE(modal->shown.isEmpty());
+}
+
+TEST_F(ShellTest, SignInOpensTheMenuForTheProfile)
+{
+    fm_login->Edit1->setFocus();
+    QTest::keyClicks(fm_login->Edit1, QStringLiteral("inicial"));
+    EXPECT_EQ(fm_login->Edit1->text(), QLatin1String("INICIAL")); // typed in lower case, used in upper case
+    fm_login->Edit2->setText(QStringLiteral("segredo"));
+    fm_login->Edit3->setText(m_flag);
+    fm_login->sbtnLogon->click();
+
+    EXPECT_EQ(progress, QList<int>({5, 23, 41, 59, 77, 95}));
+    EXPECT_EQ(captions, QStringList({"Conectando ao Banco de Dados...", "Iniciando Autenticação....", "Autenticado!"}));
+    EXPECT_TRUE(messages->records.isEmpty()) << messages->texts().join(u'|').toStdString();
+    EXPECT_EQ(fm_login->Label7->text(), QLatin1String("PLENO"));
+    EXPECT_TRUE(fm_login->Edit1->isReadOnly());
+    EXPECT_TRUE(fm_login->Edit2->isReadOnly());
+    EXPECT_FALSE(fm_login->Edit3->isReadOnly());
+    EXPECT_FALSE(fm_login->sbtnLogon->isVisible());
+    EXPECT_TRUE(fm_login->sbtnLogoff->isVisible());
+    EXPECT_TRUE(dmConn->zConnR.connected());
+    EXPECT_EQ(dmConn->zConnR.params().database, m_settings.churchDatabase(m_flag));
+    EXPECT_FALSE(dmQ->zqUsers->active());
+    QStringList u = usable(fm_login->menu);
+    u.sort();
+    EXPECT_EQ(u, expectedFor(QStringLiteral("PLENO")));
+    // Hidden items never show, whatever the profile.
+    for (QAction *hidden : {fm_login->Conjugues1, fm_login->SEDE1, fm_login->Salas1, fm_login->Pastoral1,
+                            fm_login->GabinetePastora1, fm_login->Backup1, fm_login->ImportarBD1,
+                            fm_login->RegistrarRepasse1})
+        EXPECT_FALSE(hidden->isVisible()) << hidden->objectName().toStdString();
+    EXPECT_TRUE(profu::habilitado(fm_login->GabinetePastora1)); // enabled for PLENO, still invisible
+    EXPECT_FALSE(profu::habilitado(fm_login->SEDE1));
+
+    // Signing out closes the menu and keeps the flag.
+    messages->answers << false;
+    fm_login->sbtnLogoff->click();
+    EXPECT_EQ(fm_login->Label7->text(), QLatin1String("PLENO")); // "No": nothing changes
+    signOut();
+    EXPECT_EQ(messages->records.last().kind, ui::MessageKind::Confirm);
+    EXPECT_EQ(messages->records.last().text, QStringLiteral("Você tem certeza que deseja fazer LOGOFF?"));
+    EXPECT_EQ(usable(fm_login->menu), QStringList({"Fechar"}));
+    EXPECT_EQ(fm_login->Label7->text(), QStringLiteral("Previlégio"));
+    EXPECT_TRUE(fm_login->Edit1->text().isEmpty());
+    EXPECT_TRUE(fm_login->Edit2->text().isEmpty());
+    EXPECT_FALSE(fm_login->Edit1->isReadOnly());
+    EXPECT_EQ(fm_login->Edit3->text(), m_flag);
+    EXPECT_TRUE(fm_login->sbtnLogon->isVisible());
+    EXPECT_FALSE(fm_login->sbtnLogoff->isVisible());
+    EXPECT_TRUE(dmConn->zConnR.connected());
+}
+
+TEST_F(ShellTest, EveryProfileGetsItsEntriesAlsoAfterAnotherUser)
+{
+    for (int i = 0; i < profiles.size(); ++i) {
+        SCOPED_TRACE(profiles[i].toStdString());
+        signIn(QStringLiteral("U%1").arg(i), QStringLiteral("senha"), m_flag);
+        ASSERT_EQ(fm_login->Label7->text(), profiles[i]);
+        QStringList u = usable(fm_login->menu);
+        u.sort();
+        EXPECT_EQ(u, expectedFor(profiles[i]));
+        if (profiles[i] == QLatin1String("SEDE")) { // enabled, but never shown
+            EXPECT_TRUE(profu::habilitado(fm_login->SEDE1));
+            EXPECT_TRUE(profu::habilitado(fm_login->GabinetePastora1));
+        }
+        signOut();
+    }
+    // The same rights as at a fresh start, whoever signed in before.
+    for (const int before : {4, 0}) { // PLENO, then ADMINISTRATIVO, had "Aniversariantes"
+        signIn(QStringLiteral("U%1").arg(before), QStringLiteral("senha"), m_flag);
+        signOut();
+        signIn(QStringLiteral("U2"), QStringLiteral("senha"), m_flag); // ADMINISTRADOR
+        QStringList u = usable(fm_login->menu);
+        u.sort();
+        EXPECT_EQ(u, expectedFor(QStringLiteral("ADMINISTRADOR")));
+        EXPECT_FALSE(fm_login->Aniversriantes1->isEnabled());
+        signOut();
+    }
+    EXPECT_TRUE(messages->texts().filter(QStringLiteral("Erro")).isEmpty());
+}
+
+TEST_F(ShellTest, WrongPasswordAndUnknownUserFailAlike)
+{
+    const char *users[][2] = {{"INICIAL", "errada"}, {"NINGUEM", "segredo"}, {"IN\"ICIAL", "segredo"},
+                              {"INICIAL\\", "segredo"}, {"\" OR \"1\"=\"1", "x"}};
+    for (const auto &c : users) {
+        SCOPED_TRACE(c[0]);
+        signIn(QString::fromLatin1(c[0]), QString::fromLatin1(c[1]), m_flag);
+        EXPECT_EQ(captions.last(), QStringLiteral("Erro na Autenticação! Tente Novamente!"));
+        EXPECT_EQ(progress, QList<int>({5, 23, 41, 59, 77}));
+        EXPECT_TRUE(messages->records.isEmpty()) << messages->texts().join(u'|').toStdString();
+        EXPECT_EQ(fm_login->Label7->text(), QLatin1String("STATUS"));
+        EXPECT_TRUE(fm_login->Edit1->text().isEmpty());
+        EXPECT_TRUE(fm_login->Edit2->text().isEmpty());
+        EXPECT_EQ(fm_login->Edit3->text(), m_flag);
+        EXPECT_TRUE(fm_login->sbtnLogon->isVisible());
+        EXPECT_FALSE(fm_login->sbtnLogoff->isVisible());
+        EXPECT_TRUE(dmConn->zConnR.connected());
+        EXPECT_EQ(usable(fm_login->menu), QStringList({"Facilidades > Contato", "Fechar"}));
+    }
+}
+
+TEST_F(ShellTest, AWrongFlagSaysSoAndTheRightOneWorksAfterwards)
+{
+    signIn(QStringLiteral("INICIAL"), QStringLiteral("segredo"), QStringLiteral("naoexist"));
+    ASSERT_EQ(messages->records.size(), 1);
+    EXPECT_EQ(messages->records[0].kind, ui::MessageKind::Message);
+    EXPECT_EQ(messages->records[0].caption, QLatin1String("OVELIO"));
+    EXPECT_EQ(messages->records[0].text, QStringLiteral("Erro ao Conectar no SGBD!\rVerifique o FLAG Digitada!!"));
+    EXPECT_EQ(captions.last(), QStringLiteral("Sem Conexão...Tente Novamente!"));
+    EXPECT_EQ(fm_login->Label7->text(), QLatin1String("STATUS"));
+    EXPECT_EQ(fm_login->Edit3->text(), QLatin1String("naoexist"));
+    EXPECT_FALSE(dmConn->zConnR.connected());
+
+    messages->records.clear();
+    signIn(QStringLiteral("INICIAL"), QStringLiteral("segredo"), m_flag);
+    EXPECT_TRUE(messages->records.isEmpty());
+    EXPECT_EQ(fm_login->Label7->text(), QLatin1String("PLENO"));
+}
+
+TEST_F(ShellTest, BackgroundLoadingOpensOrSaysToRepeat)
+{
+    signIn(QStringLiteral("INICIAL"), QStringLiteral("segredo"), m_flag);
+    modal->shown.clear();
+
+    // Members load once; a second opening finds them loaded.
+    fm_login->Membros1->trigger();
+    EXPECT_TRUE(dmQ->zqMembros->active());
+    EXPECT_EQ(dmQ->zqMembros->recordCount(), 1 + profiles.size());
+    fm_login->Membros1->trigger();
+    EXPECT_EQ(modal->shown, QStringList({"fmAguarde"}));
+
+    // An empty result still counts as loaded.
+    EXPECT_TRUE(fm_login->carregaTabela(2, dmQ->zqOfertas));
+    EXPECT_TRUE(dmQ->zqOfertas->active());
+    EXPECT_EQ(dmQ->zqOfertas->recordCount(), 0);
+
+    // Expenses always reload.
+    modal->shown.clear();
+    fm_login->Despesas1->trigger();
+    fm_login->Despesas1->trigger();
+    EXPECT_EQ(modal->shown, QStringList({"fmAguarde", "fmAguarde"}));
+    EXPECT_TRUE(messages->records.isEmpty()) << messages->texts().join(u'|').toStdString();
+
+    // A failed load: the prefixed error, then "Repita a Operação!".
+    dmQ->zqPatrimonio->close();
+    church.execute(QStringLiteral("RENAME TABLE patrimonio TO patrimonio_fora"));
+    fm_login->Patrimonial1->trigger();
+    ASSERT_EQ(messages->records.size(), 2);
+    EXPECT_EQ(messages->records[0].kind, ui::MessageKind::Error);
+    EXPECT_TRUE(messages->records[0].text.startsWith(QStringLiteral("Erro de Pesquisa de Banco Patrimonio\r")));
+    EXPECT_TRUE(messages->records[0].text.contains(QLatin1String("patrimonio"))) << messages->records[0].text.toStdString();
+    EXPECT_EQ(messages->records[1].text, QStringLiteral("Repita a Operação!"));
+    EXPECT_FALSE(dmQ->zqPatrimonio->active());
+    // Choosing it again retries.
+    church.execute(QStringLiteral("RENAME TABLE patrimonio_fora TO patrimonio"));
+    messages->records.clear();
+    fm_login->Patrimonial1->trigger();
+    EXPECT_TRUE(dmQ->zqPatrimonio->active());
+    EXPECT_TRUE(messages->records.isEmpty());
+}
+
+TEST_F(ShellTest, MenuErrorsAndSmallScreens)
+{
+    QMenuBar empty;
+    QLabel priv(QStringLiteral("PLENO"));
+    profu::setamenu(&priv, &empty);
+    ASSERT_EQ(messages->records.size(), 1);
+    EXPECT_EQ(messages->records[0].kind, ui::MessageKind::Error);
+    EXPECT_TRUE(messages->records[0].text.startsWith(QStringLiteral("Erro de Configuração de Menu\r")));
+
+    TfmSplash splash;
+    EXPECT_EQ(splash.Timer1->interval(), 5000);
+    EXPECT_TRUE(splash.Timer1->isSingleShot());
+    EXPECT_EQ(splash.size(), QSize(268, 47));
+    splash.show();
+    EXPECT_TRUE(splash.Timer1->isActive());
+    splash.Timer1Timer();
+    EXPECT_FALSE(splash.isVisible());
+
+    messages->records.clear();
+    fm_login->ImportarBD1Click(); // hidden in the menu; the handler still answers a cancelled choice
+    ASSERT_EQ(messages->records.size(), 2);
+    EXPECT_EQ(messages->records[0].kind, ui::MessageKind::ChooseFile);
+    EXPECT_EQ(messages->records[1].text, QStringLiteral("Operação Cancelada!"));
+
+    // Closing the main window ends the connection.
+    signIn(QStringLiteral("INICIAL"), QStringLiteral("segredo"), m_flag);
+    ASSERT_TRUE(dmConn->zConnR.connected());
+    fm_login->Fechar1->trigger();
+    EXPECT_FALSE(dmConn->zConnR.connected());
+    EXPECT_FALSE(fm_login->isVisible());
+}
+
+} // namespace
