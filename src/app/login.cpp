@@ -6,6 +6,7 @@
 #include "app/threadQuery.h"
 #include "app/wait.h"
 #include "data/dmConexao.h"
+#include "members/cadastro.h"
 #include "data/dmQry.h"
 #include "data/dm_matriz.h"
 #include "ui/messages.h"
@@ -411,7 +412,7 @@ void Tfm_login::Membros1Click()
 {
     if (!dmQ->zqMembros->active() && !carregaTabela(3, dmQ->zqMembros))
         return;
-    // The member screen opens here.
+    ui::openModal(fm_cad, this);
 }
 
 void Tfm_login::Entradas1Click()

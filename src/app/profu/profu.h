@@ -65,3 +65,78 @@ void guardaEstadoInicial(QMenuBar *menu);
 void resetaBotaologin();
 
 } // namespace profu
+
+// ---- Record editing, dates, pictures and login names (edicao.cpp)
+
+#include <QByteArray>
+#include <QImage>
+#include <QLabel>
+
+class QMenuBar;
+class QWidget;
+namespace ui {
+class DBEdit;
+class MaskEdit;
+} // namespace ui
+
+namespace profu {
+
+// A picture control that keeps the bytes of the file it was loaded from.
+class Picture : public QLabel
+{
+public:
+    explicit Picture(QWidget *parent = nullptr);
+    bool loadFile(const QString &path); // false when the file is not a picture
+    void setBytes(const QByteArray &bytes);
+    void setImage(const QImage &image);
+    QByteArray bytes() const { return m_bytes; }
+    QImage image() const { return m_image; }
+
+private:
+    void paint();
+    QByteArray m_bytes;
+    QImage m_image;
+};
+
+// Record screens: items [0]..[5] of the screen's menu are insert, edit, save,
+// delete, cancel and close. Table and query datasets are edited alike.
+void ins(QMenuBar *menu, db::Dataset *table);
+void insQRY(QMenuBar *menu, db::Dataset *query);
+void edt(QMenuBar *menu, db::Dataset *table);
+void edtQRY(QMenuBar *menu, db::Dataset *query);
+void salva(QMenuBar *menu, db::Dataset *table, QWidget *screen);
+void salvaQRY(QMenuBar *menu, db::Dataset *query, QWidget *screen);
+void cancel(QMenuBar *menu, db::Dataset *table);
+void cancelQRY(QMenuBar *menu, db::Dataset *query);
+void del(db::Dataset *table);
+void delQRY(db::Dataset *query);
+bool tbl_vazia(db::Dataset *table);
+bool qry_vazia(db::Dataset *query);
+// The menu in the browse (insert, edit, delete, close) or editing (save, cancel) state.
+void menuNavegacao(QMenuBar *menu);
+void menuEdicao(QMenuBar *menu);
+
+// Input controls of the screen read-only (valor true) or editable (false).
+void campos(QWidget *screen, bool valor);
+// Clears every plain, masked and data-bound edit of the screen.
+void limpaCampos(QWidget *screen);
+
+// dd/mm/yyyy checks on a control's text. A year that is not a whole number
+// is a conversion error (thrown), as the original check had it.
+bool DTOk(const ui::DBEdit *edit);
+bool DataOk(const ui::MaskEdit *edit);
+bool dataValida(const QString &text);
+// Both dates valid and the second later than the first.
+bool compara_data(const ui::MaskEdit *first, const ui::MaskEdit *second);
+
+// The photo of the current row, or the silhouette when there is none.
+void ExibeFoto(db::Dataset *query, QLabel *picture);
+QImage silhueta();
+// At most 100000 bytes; otherwise the person is told and false.
+bool loadImagem(const Picture *picture);
+bool limiteImagem(const QByteArray &stream);
+
+QString retornaIniciais(const QString &texto);
+QString nomeLogin(const QString &nome);
+
+} // namespace profu

@@ -930,6 +930,27 @@ bool Dataset::modified() const
     return false;
 }
 
+QVariantList Dataset::editValues() const
+{
+    return QVariantList(m_buffer.begin(), m_buffer.end());
+}
+
+void Dataset::resumeEdit(bool inserting, const QVariantList &values)
+{
+    requireActive();
+    cancel();
+    if (inserting || m_cursor < 0) {
+        m_old.clear();
+        setState(State::Insert);
+    } else {
+        m_old = m_rows[size_t(m_view[size_t(m_cursor)])].values;
+        setState(State::Edit);
+    }
+    m_buffer.assign(values.begin(), values.end());
+    m_buffer.resize(m_fields.size());
+    Q_EMIT currentChanged();
+}
+
 void Dataset::post()
 {
     if (m_state != State::Insert && m_state != State::Edit)

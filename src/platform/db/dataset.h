@@ -181,6 +181,12 @@ public:
     void cancel();
     void remove();
     bool modified() const; // the row being edited differs from what it was
+    // Has the controls write what they still hold (a bad value throws).
+    void flush() { Q_EMIT updateRecord(); }
+    // The values of the row being inserted or edited, and a way back to them:
+    // after cancelUpdates, the same mode again with those values.
+    QVariantList editValues() const;
+    void resumeEdit(bool inserting, const QVariantList &values);
     void applyUpdates();
     void cancelUpdates();
     void commitUpdates();

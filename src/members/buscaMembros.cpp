@@ -1,0 +1,128 @@
+#include "members/buscaMembros.h"
+
+#include "data/dmQry.h"
+#include "members/telas.h"
+#include "ui/dbgrid.h"
+#include "ui/messages.h"
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <algorithm>
+
+Tfm_buscaMembros *fm_buscaMembros = nullptr;
+
+namespace {
+
+struct PickStep
+{
+    QPointer<QObject> caller;
+    int place;
+    std::function<void()> step;
+};
+
+QList<PickStep> &pickSteps()
+{
+    static QList<PickStep> steps;
+    return steps;
+}
+
+// LIKE treats these as pattern characters: escaped, the typed text is found as typed.
+QString likeText(const QString &text)
+{
+    QString t = text;
+    t.replace(u'\\', QLatin1String("\\\\")).replace(u'%', QLatin1String("\\%")).replace(u'_', QLatin1String("\\_"));
+    return t;
+}
+
+} // namespace
+
+void Tfm_buscaMembros::aoEscolher(QObject *caller, int place, std::function<void()> step)
+{
+    QList<PickStep> &steps = pickSteps();
+    steps.removeIf([](const PickStep &s) { return s.caller.isNull(); });
+    steps.append({caller, place, std::move(step)});
+    std::stable_sort(steps.begin(), steps.end(), [](const PickStep &a, const PickStep &b) { return a.place < b.place; });
+}
+
+Tfm_buscaMembros::Tfm_buscaMembros(QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowCloseButtonHint | Qt::WindowTitleHint)
+{
+    setObjectName(QStringLiteral("fm_buscaMembros"));
+    setWindowTitle(QStringLiteral("Buscar Membros"));
+    auto *grid = new QGridLayout(this);
+    Edit1 = new QLineEdit;
+    Edit1->setObjectName(QStringLiteral("Edit1"));
+    Edit1->setMaxLength(45);
+    telas::captioned(grid, 0, 0, QStringLiteral("Digite o Nome"), Edit1);
+    BitBtn1 = new QPushButton(QStringLiteral("Buscar"));
+    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
+    BitBtn1->setAutoDefault(false);
+    grid->addWidget(BitBtn1, 1, 1);
+    DBGrid1 = new ui::DBGrid;
+    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
+    DBGrid1->setAccessibleName(QStringLiteral("Membros encontrados"));
+    DBGrid1->setDataSource(dmQ->dsZqMembros);
+    DBGrid1->setColumns({{QStringLiteral("nomec"), QStringLiteral("Membro"), 380}});
+    DBGrid1->setMinimumSize(440, 300);
+    grid->addWidget(DBGrid1, 2, 0, 1, 2);
+
+    connect(Edit1, &QLineEdit::textEdited, this, [this](const QString &text) {
+        if (text != text.toUpper()) {
+            const int at = Edit1->cursorPosition();
+            Edit1->setText(text.toUpper());
+            Edit1->setCursorPosition(at);
+        }
+    });
+    connect(Edit1, &QLineEdit::textChanged, this, [this] { ui::guarded([this] { Edit1Change(); }); });
+    connect(Edit1, &QLineEdit::returnPressed, this, [this] { ui::guarded([this] { Edit1KeyPress(); }); });
+    connect(BitBtn1, &QPushButton::clicked, this, [this] { ui::guarded([this] { BitBtn1Click(); }); });
+    connect(DBGrid1, &ui::DBGrid::rowDoubleClicked, this, [this] { ui::guarded([this] { DBGrid1DblClick(); }); });
+    telas::fixAndCentre(this);
+}
+
+void Tfm_buscaMembros::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    FormShow();
+}
+
+void Tfm_buscaMembros::FormShow()
+{
+    dmQ->zqMembros->close();
+}
+
+void Tfm_buscaMembros::Edit1Change()
+{
+    dmQ->zqMembros->close();
+}
+
+void Tfm_buscaMembros::Edit1KeyPress()
+{
+    BitBtn1Click();
+}
+
+void Tfm_buscaMembros::BitBtn1Click()
+{
+    const QString text = Edit1->text();
+    if (text.size() < 3) {
+        ui::showMessage(QStringLiteral("Preencha Pelo Menos 3 Caracteres Para a Busca!"));
+        return;
+    }
+    db::Dataset *q = dmQ->zqMembros;
+    q->close();
+    q->sql().clear();
+    q->sql() << QStringLiteral("select * from membros");
+    q->sql() << QStringLiteral("where nomec like ") + q->connection()->literal(QLatin1Char('%') + likeText(text) + QLatin1Char('%'));
+    q->open();
+}
+
+void Tfm_buscaMembros::DBGrid1DblClick()
+{
+    const QList<PickStep> steps = pickSteps();
+    for (const PickStep &s : steps)
+        if (!s.caller.isNull())
+            s.step();
+    close();
+}

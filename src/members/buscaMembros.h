@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QDialog>
+#include <QPointer>
+#include <functional>
+
+class QLineEdit;
+class QPushButton;
+namespace ui {
+class DBGrid;
+}
+
+// "Buscar Membros": finds members by part of the name; a double-click picks
+// one, leaving it the current row of dmQ->zqMembros, and prepares the screen
+// that asked for it.
+class Tfm_buscaMembros : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit Tfm_buscaMembros(QWidget *parent = nullptr);
+
+    QLineEdit *Edit1;
+    QPushButton *BitBtn1;
+    ui::DBGrid *DBGrid1;
+
+    void FormShow();
+    void Edit1Change();
+    void Edit1KeyPress();
+    void BitBtn1Click();
+    void DBGrid1DblClick();
+
+    // A caller screen says, while it exists, what a pick does for it. The
+    // steps run in the order of their place: 1 tithes, 2 teachers, 3 members,
+    // 4 counselling, 5 users, 6 change privilege, 7 reset password, 8 visits.
+    static void aoEscolher(QObject *caller, int place, std::function<void()> step);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+};
+
+extern Tfm_buscaMembros *fm_buscaMembros;

@@ -1,0 +1,310 @@
+#include "members/cadastro.h"
+
+#include "app/profu/profu.h"
+#include "data/dmQry.h"
+#include "members/buscaMembros.h"
+#include "members/dependente.h"
+#include "members/filiacao.h"
+#include "members/historico.h"
+#include "members/telas.h"
+#include "ui/dbcontrols.h"
+#include "ui/messages.h"
+#include "ui/modal.h"
+
+#include <QAction>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QShortcut>
+#include <QVBoxLayout>
+
+Tfm_cad *fm_cad = nullptr;
+
+namespace {
+
+ui::DBEdit *dbEdit(const char *name, const char *field, ui::CharCase charCase = ui::CharCase::Upper)
+{
+    auto *e = new ui::DBEdit;
+    e->setObjectName(QString::fromLatin1(name));
+    e->setDataSource(dmQ->dsZqMembros);
+    e->setDataField(QString::fromLatin1(field));
+    e->setCharCase(charCase);
+    e->setReadOnly(true);
+    return e;
+}
+
+ui::DBComboBox *dbList(const char *name, const char *field, QStringList items)
+{
+    auto *c = new ui::DBComboBox;
+    c->setObjectName(QString::fromLatin1(name));
+    c->setStyle(ui::DBComboBox::Style::DropDownList);
+    items.sort();
+    c->setItems(items);
+    c->setDataSource(dmQ->dsZqMembros);
+    c->setDataField(QString::fromLatin1(field));
+    c->setEnabled(false);
+    return c;
+}
+
+} // namespace
+
+Tfm_cad::Tfm_cad(QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowCloseButtonHint | Qt::WindowTitleHint)
+{
+    setObjectName(QStringLiteral("fm_cad"));
+    setWindowTitle(QStringLiteral("Cadastro de Membros"));
+    auto *outer = new QHBoxLayout(this);
+    auto *grid = new QGridLayout;
+    outer->addLayout(grid, 1);
+
+    DBText1 = new ui::DBText;
+    DBText1->setObjectName(QStringLiteral("DBText1"));
+    DBText1->setDataSource(dmQ->dsZqMembros);
+    DBText1->setDataField(QStringLiteral("cod_mem"));
+    DBText1->setMinimumWidth(60);
+    DBText1->setStyleSheet(QStringLiteral("font-weight: bold;"));
+    telas::captioned(grid, 0, 0, QStringLiteral("Cod."), DBText1);
+    auto *hint = new QLabel(QStringLiteral("[F2]:  Busca Membros"));
+    hint->setStyleSheet(QStringLiteral("color: navy;"));
+    grid->addWidget(hint, 1, 1, 1, 2);
+
+    DBEdit2 = dbEdit("DBEdit2", "nomec");
+    telas::captioned(grid, 2, 0, QStringLiteral("Nome Completo"), DBEdit2, 4);
+    DBEdit3 = dbEdit("DBEdit3", "end");
+    telas::captioned(grid, 4, 0, QStringLiteral("Endereço"), DBEdit3, 4);
+    DBEdit4 = dbEdit("DBEdit4", "bairro");
+    telas::captioned(grid, 6, 0, QStringLiteral("Bairro"), DBEdit4, 2);
+    DBEdit5 = dbEdit("DBEdit5", "cidade");
+    telas::captioned(grid, 6, 2, QStringLiteral("Cidade"), DBEdit5);
+    DBEdit29 = dbEdit("DBEdit29", "uf_end");
+    telas::captioned(grid, 6, 3, QStringLiteral("UF"), DBEdit29);
+    DBEdit6 = dbEdit("DBEdit6", "cep");
+    telas::captioned(grid, 8, 0, QStringLiteral("CEP"), DBEdit6);
+    DBEdit8 = dbEdit("DBEdit8", "cpf");
+    telas::captioned(grid, 8, 1, QStringLiteral("CPF"), DBEdit8);
+    DBEdit12 = dbEdit("DBEdit12", "tel_cel");
+    telas::captioned(grid, 8, 2, QStringLiteral("Tel. Cel."), DBEdit12);
+    DBEdit14 = dbEdit("DBEdit14", "sexo");
+    DBEdit14->setMaxLength(1);
+    telas::captioned(grid, 8, 3, QStringLiteral("Sexo"), DBEdit14);
+    DBEdit17 = dbEdit("DBEdit17", "dt_nasc");
+    telas::captioned(grid, 10, 0, QStringLiteral("Data Nasc."), DBEdit17);
+    DBEdit30 = dbEdit("DBEdit30", "dt_chegada", ui::CharCase::Normal);
+    telas::captioned(grid, 10, 1, QStringLiteral("Dt. Chegada"), DBEdit30);
+    DBEdit20 = dbEdit("DBEdit20", "sague");
+    telas::captioned(grid, 10, 2, QStringLiteral("T. Sangue"), DBEdit20);
+    DBComboBox1 = dbList("DBComboBox1", "est_civil",
+                         {"AMIGADO(A)", "CASADO(A)", "DIVORCIADO(A)", "SEPARADO(A)", "SOLTEIRO(A)", "VIÚVO(A)"});
+    telas::captioned(grid, 12, 0, QStringLiteral("Estado Civil"), DBComboBox1);
+    DBComboBox2 = dbList("DBComboBox2", "grau_escolar",
+                         {"ALFABETIZADO(A)", "ENSINO FUNDAMENTAL", "ENSINO MÉDIO", "PÓS-GRAD. LATU SENSU",
+                          "PÓS-GRAD. STRICTU SENSU", "SUPERIOR COMPLETO"});
+    telas::captioned(grid, 12, 1, QStringLiteral("Grau Escolar"), DBComboBox2);
+    DBComboBox3 = dbList("DBComboBox3", "situacao", {"Ativo", "Inativo", "Transferido", "Visitante"});
+    telas::captioned(grid, 12, 2, QStringLiteral("Situação"), DBComboBox3);
+    DBEdit19 = dbEdit("DBEdit19", "profissao");
+    telas::captioned(grid, 14, 0, QStringLiteral("Profissão"), DBEdit19, 2);
+    DBEdit18 = dbEdit("DBEdit18", "email", ui::CharCase::Lower);
+    telas::captioned(grid, 14, 2, QStringLiteral("e-mail"), DBEdit18, 2);
+
+    // The photo panel: a click (or F5) loads a photo.
+    auto *side = new QVBoxLayout;
+    auto *frame = new QFrame;
+    frame->setStyleSheet(QStringLiteral("QFrame { background: black; }"));
+    auto *frameLayout = new QVBoxLayout(frame);
+    frameLayout->setContentsMargins(4, 4, 4, 4);
+    DBImage1 = new ui::DBImage;
+    DBImage1->setObjectName(QStringLiteral("DBImage1"));
+    DBImage1->setAccessibleName(QStringLiteral("Foto do membro"));
+    DBImage1->setToolTip(QStringLiteral("Clique (ou F5) para carregar a foto"));
+    DBImage1->setStyleSheet(QStringLiteral("background: white;"));
+    DBImage1->setFixedSize(180, 220);
+    DBImage1->setDataSource(dmQ->dsZqMembros);
+    DBImage1->setDataField(QStringLiteral("foto"));
+    DBImage1->installEventFilter(this);
+    frameLayout->addWidget(DBImage1);
+    side->addWidget(frame);
+    DBNavigator1 = new ui::DBNavigator;
+    DBNavigator1->setObjectName(QStringLiteral("DBNavigator1"));
+    DBNavigator1->setDataSource(dmQ->dsZqMembros);
+    DBNavigator1->setVisibleButtons(
+        {ui::DBNavigator::First, ui::DBNavigator::Prior, ui::DBNavigator::Next, ui::DBNavigator::Last});
+    side->addWidget(DBNavigator1, 0, Qt::AlignHCenter);
+    side->addStretch();
+    imgFoto = new profu::Picture(this);
+    imgFoto->setObjectName(QStringLiteral("imgFoto"));
+    imgFoto->hide();
+    outer->addLayout(side);
+
+    const telas::RecordMenu m = telas::recordMenu(this, QStringLiteral("Excluir2"));
+    MainMenu1 = m.bar;
+    Inserir1 = m.inserir;
+    Editar1 = m.editar;
+    Salvar1 = m.salvar;
+    Excluir2 = m.excluir;
+    Cancelar1 = m.cancelar;
+    Fechar1 = m.fechar;
+    auto disabled = [this](const char *name, const QString &caption) {
+        QAction *a = MainMenu1->addAction(caption);
+        a->setObjectName(QString::fromLatin1(name));
+        a->setEnabled(false);
+        return a;
+    };
+    disabled("N1", QStringLiteral("||"));
+    Funes1 = MainMenu1->addMenu(QStringLiteral("Funções"));
+    Funes1->setObjectName(QStringLiteral("Funes1"));
+    Dependente1 = Funes1->addAction(QStringLiteral("Filhos(as)"));
+    Dependente1->setObjectName(QStringLiteral("Dependente1"));
+    Funes1->addSeparator();
+    Filiao1 = Funes1->addAction(QStringLiteral("Filiação"));
+    Filiao1->setObjectName(QStringLiteral("Filiao1"));
+    Funes1->addSeparator();
+    Histrico1 = Funes1->addAction(QStringLiteral("Histórico"));
+    Histrico1->setObjectName(QStringLiteral("Histrico1"));
+    disabled("N2", QStringLiteral("-"));
+    Imprimir1 = MainMenu1->addAction(QStringLiteral("Imprimir"));
+    Imprimir1->setObjectName(QStringLiteral("Imprimir1"));
+    disabled("N3", QStringLiteral("||"));
+
+    telas::onClick(Inserir1, [this] { Inserir1Click(); });
+    telas::onClick(Editar1, [this] { Editar1Click(); });
+    telas::onClick(Salvar1, [this] { Salvar1Click(); });
+    telas::onClick(Excluir2, [this] { Excluir2Click(); });
+    telas::onClick(Cancelar1, [this] { Cancelar1Click(); });
+    telas::onClick(Fechar1, [this] { Fechar1Click(); });
+    telas::onClick(Dependente1, [this] { Dependente1Click(); });
+    telas::onClick(Filiao1, [this] { Filiao1Click(); });
+    telas::onClick(Histrico1, [this] { Histrico1Click(); });
+    telas::onClick(Imprimir1, [this] { Imprimir1Click(); });
+    for (const int key : {int(Qt::Key_F2), int(Qt::Key_F5)}) {
+        auto *shortcut = new QShortcut(QKeySequence(key), this);
+        connect(shortcut, &QShortcut::activated, this, [this, key] { ui::guarded([this, key] { FormKeyDown(key); }); });
+    }
+    // A pick in the member search needs nothing more here: this screen shows the member.
+    Tfm_buscaMembros::aoEscolher(this, 3, [] {});
+    telas::fixAndCentre(this);
+}
+
+Tfm_cad::~Tfm_cad()
+{
+    if (fm_cad == this)
+        fm_cad = nullptr;
+}
+
+bool Tfm_cad::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == DBImage1 && event->type() == QEvent::MouseButtonRelease) {
+        ui::guarded([this] { DBImage1Click(); });
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void Tfm_cad::Inserir1Click()
+{
+    profu::campos(this, false);
+    DBEdit2->setFocus();
+    profu::insQRY(MainMenu1, dmQ->zqMembros);
+}
+
+void Tfm_cad::Editar1Click()
+{
+    db::Field code = dmQ->zqMembros->findField(QStringLiteral("cod_mem"));
+    if (code.isValid() && !code.isNull() && code.asInteger() == 1) {
+        ui::showMessage(QStringLiteral("Não é possível apagar esse membro!"));
+        return;
+    }
+    profu::campos(this, false);
+    profu::edtQRY(MainMenu1, dmQ->zqMembros);
+}
+
+void Tfm_cad::Salvar1Click()
+{
+    profu::salvaQRY(MainMenu1, dmQ->zqMembros, this);
+    if (dmQ->zqMembros->state() == db::Dataset::State::Browse)
+        profu::campos(this, true);
+}
+
+void Tfm_cad::Excluir2Click()
+{
+    db::Field code = dmQ->zqMembros->findField(QStringLiteral("cod_mem"));
+    if (code.isValid() && !code.isNull() && code.asInteger() == 1) {
+        ui::showMessage(QStringLiteral("Não é possível apagar esse membro!"));
+        return;
+    }
+    try {
+        profu::delQRY(dmQ->zqMembros);
+    } catch (const db::DbError &) {
+        ui::showMessage(QStringLiteral("Não foi possível deletar o Membro!\rCausa provável: Já possui vínculo com "
+                                       "informações inseriras!\rEntre em contato com o Administrador!"));
+    }
+}
+
+void Tfm_cad::Cancelar1Click()
+{
+    profu::cancelQRY(MainMenu1, dmQ->zqMembros);
+    profu::campos(this, true);
+}
+
+void Tfm_cad::Fechar1Click()
+{
+    close();
+}
+
+void Tfm_cad::Dependente1Click()
+{
+    if (DBEdit14->text() == QLatin1String("M"))
+        ui::showMessage(QStringLiteral("É aconselhável colocar o cadastro dos Filhos junto com o cadastro da mãe!"));
+    ui::openModal(fm_dep, this);
+}
+
+void Tfm_cad::Filiao1Click()
+{
+    ui::openModal(fm_fili, this);
+}
+
+void Tfm_cad::Histrico1Click()
+{
+    ui::openModal(fm_hist, this);
+}
+
+void Tfm_cad::Imprimir1Click()
+{
+    // The member sheet prints here once the report engine is in place.
+}
+
+void Tfm_cad::FormKeyDown(int key)
+{
+    if (key == Qt::Key_F2)
+        ui::openModal(fm_buscaMembros, this);
+    else if (key == Qt::Key_F5)
+        DBImage1Click();
+}
+
+void Tfm_cad::DBImage1Click()
+{
+    const QString file = ui::chooseFile(this, QStringLiteral("Foto do Membro"),
+                                        QStringLiteral("Imagens (*.jpg *.jpeg *.png *.bmp *.gif)"));
+    if (file.isEmpty())
+        return;
+    if (!imgFoto->loadFile(file)) {
+        ui::showMessage(QStringLiteral("O arquivo escolhido não é uma imagem."));
+        return;
+    }
+    if (!profu::loadImagem(imgFoto))
+        return;
+    db::Dataset *members = dmQ->zqMembros;
+    const bool wasEditing = members->state() != db::Dataset::State::Browse;
+    members->edit();
+    members->field(QStringLiteral("foto")).setValue(imgFoto->bytes());
+    members->post(); // stored at once, with whatever else was being typed
+    if (wasEditing) {
+        // The row is saved: the screen goes back to browsing.
+        profu::menuNavegacao(MainMenu1);
+        profu::campos(this, true);
+    }
+}

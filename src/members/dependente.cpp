@@ -1,0 +1,93 @@
+#include "members/dependente.h"
+
+#include "app/profu/profu.h"
+#include "data/dmQry.h"
+#include "members/telas.h"
+#include "ui/dbcontrols.h"
+#include "ui/dbgrid.h"
+#include "ui/messages.h"
+
+#include <QAction>
+#include <QGridLayout>
+#include <QLabel>
+#include <QMenuBar>
+
+Tfm_dep *fm_dep = nullptr;
+
+using telas::dbEdit;
+
+Tfm_dep::Tfm_dep(QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowCloseButtonHint | Qt::WindowTitleHint)
+{
+    setObjectName(QStringLiteral("fm_dep"));
+    setWindowTitle(QStringLiteral("Cadastrar Filhos(as)"));
+    auto *grid = new QGridLayout(this);
+    db::DataSource *ds = dmQ->dsZqDependentes;
+    DBEdit2 = dbEdit(ds, "DBEdit2", "nomec", true);
+    telas::captioned(grid, 0, 0, QStringLiteral("Nome Completo"), DBEdit2, 2);
+    DBEdit3 = dbEdit(ds, "DBEdit3", "dt_nas", false);
+    telas::captioned(grid, 2, 0, QStringLiteral("Data Nasc."), DBEdit3);
+    DBEdit1 = dbEdit(ds, "DBEdit1", "tel1", false);
+    telas::captioned(grid, 2, 1, QStringLiteral("1º Telefone"), DBEdit1);
+    DBGrid1 = new ui::DBGrid;
+    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
+    DBGrid1->setAccessibleName(QStringLiteral("Filhos(as)"));
+    DBGrid1->setDataSource(ds);
+    DBGrid1->setColumns({{QStringLiteral("nomec"), QStringLiteral("Nome do Filho(a)"), 260},
+                         {QStringLiteral("dt_nas"), QStringLiteral("Data Nasc."), 90},
+                         {QStringLiteral("tel1"), QStringLiteral("Tel - 1"), 120}});
+    DBGrid1->setMinimumSize(520, 180);
+    grid->addWidget(DBGrid1, 4, 0, 1, 2);
+    telas::wireMenu(this, this);
+    telas::fixAndCentre(this);
+}
+
+Tfm_dep::~Tfm_dep()
+{
+    if (fm_dep == this)
+        fm_dep = nullptr;
+}
+
+void Tfm_dep::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    FormShow();
+}
+
+void Tfm_dep::FormShow()
+{
+    telas::recarregaDoMembro(dmQ->zqDependentes, QStringLiteral("dependentes"));
+}
+
+void Tfm_dep::Inserir1Click()
+{
+    profu::campos(this, false);
+    DBEdit2->setFocus();
+    profu::insQRY(MainMenu1, dmQ->zqDependentes);
+    const db::Field member = dmQ->zqMembros->findField(QStringLiteral("cod_mem"));
+    dmQ->zqDependentes->field(QStringLiteral("cod_mem")).setValue(member.isValid() ? member.value() : QVariant());
+}
+
+void Tfm_dep::Editar1Click()
+{
+    profu::campos(this, false);
+    profu::edtQRY(MainMenu1, dmQ->zqDependentes);
+}
+
+void Tfm_dep::Salvar1Click()
+{
+    profu::salvaQRY(MainMenu1, dmQ->zqDependentes, this);
+    if (dmQ->zqDependentes->state() == db::Dataset::State::Browse)
+        profu::campos(this, true);
+}
+
+void Tfm_dep::Excluir1Click()
+{
+    profu::delQRY(dmQ->zqDependentes);
+}
+
+void Tfm_dep::Cancelar1Click()
+{
+    profu::cancelQRY(MainMenu1, dmQ->zqDependentes);
+    profu::campos(this, true);
+}

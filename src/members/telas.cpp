@@ -1,0 +1,104 @@
+#include "members/telas.h"
+
+#include "app/profu/profu.h"
+#include "ui/messages.h"
+
+#include <QAction>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLayout>
+#include <QMenuBar>
+#include <QScreen>
+
+namespace telas {
+
+RecordMenu recordMenu(QDialog *screen, const QString &deleteName)
+{
+    RecordMenu m{};
+    m.bar = new QMenuBar(screen);
+    m.bar->setObjectName(QStringLiteral("MainMenu1"));
+    m.bar->setNativeMenuBar(false);
+    auto item = [&](const QString &name, const QString &caption, bool enabled) {
+        QAction *a = m.bar->addAction(caption);
+        a->setObjectName(name);
+        profu::habilita(a, enabled);
+        return a;
+    };
+    m.inserir = item(QStringLiteral("Inserir1"), QStringLiteral("Inserir"), true);
+    m.editar = item(QStringLiteral("Editar1"), QStringLiteral("Editar"), true);
+    m.salvar = item(QStringLiteral("Salvar1"), QStringLiteral("Salvar"), false);
+    m.excluir = item(deleteName, QStringLiteral("Excluir"), true);
+    m.cancelar = item(QStringLiteral("Cancelar1"), QStringLiteral("Cancelar"), false);
+    m.fechar = item(QStringLiteral("Fechar1"), QStringLiteral("Fechar"), true);
+    if (screen->layout())
+        screen->layout()->setMenuBar(m.bar);
+    return m;
+}
+
+QLabel *captioned(QGridLayout *grid, int row, int column, const QString &caption, QWidget *control, int span)
+{
+    auto *label = new QLabel(caption);
+    label->setBuddy(control);
+    grid->addWidget(label, row, column, 1, span);
+    grid->addWidget(control, row + 1, column, 1, span);
+    return label;
+}
+
+void fixAndCentre(QDialog *screen)
+{
+    screen->adjustSize();
+    screen->setFixedSize(screen->sizeHint());
+    if (const QScreen *s = QGuiApplication::primaryScreen())
+        screen->move(s->geometry().center() - screen->rect().center());
+}
+
+void onClick(QAction *item, const std::function<void()> &handler)
+{
+    QObject::connect(item, &QAction::triggered, item, [handler] { ui::guarded(handler); });
+}
+
+} // namespace telas
+
+#include "data/dmQry.h"
+
+namespace telas {
+
+void recarregaDoMembro(db::Dataset *query, const QString &table)
+{
+    const db::Field code = dmQ->zqMembros->findField(QStringLiteral("cod_mem"));
+    const qlonglong member = code.isValid() ? code.asInteger() : 0;
+    query->close();
+    query->sql().clear();
+    query->sql() << QStringLiteral("select * from ") + table;
+    query->sql() << QStringLiteral("where cod_mem = ") + QString::number(member);
+    query->open();
+}
+
+} // namespace telas
+
+#include "ui/dbcontrols.h"
+
+namespace telas {
+
+ui::DBEdit *dbEdit(db::DataSource *source, const char *name, const char *field, bool upper)
+{
+    auto *e = new ui::DBEdit;
+    e->setObjectName(QString::fromLatin1(name));
+    e->setDataSource(source);
+    e->setDataField(QString::fromLatin1(field));
+    e->setCharCase(upper ? ui::CharCase::Upper : ui::CharCase::Normal);
+    e->setReadOnly(true);
+    return e;
+}
+
+void recarregaOuAvisa(db::Dataset *query, const QString &table)
+{
+    try {
+        recarregaDoMembro(query, table);
+    } catch (const std::exception &) {
+        ui::showMessage(QStringLiteral("Erro na Pesquisa!"));
+    }
+}
+
+} // namespace telas

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QDialog>
+#include <QString>
+#include <functional>
+
+class QAction;
+class QGridLayout;
+class QLabel;
+class QMenuBar;
+class QWidget;
+
+// Pieces the record screens share.
+namespace telas {
+
+// The record-screen menu: its first six items are, in this order, insert,
+// edit, save (off), delete, cancel (off) and close.
+struct RecordMenu
+{
+    QMenuBar *bar;
+    QAction *inserir, *editar, *salvar, *excluir, *cancelar, *fechar;
+};
+RecordMenu recordMenu(QDialog *screen, const QString &deleteName = QStringLiteral("Excluir1"));
+
+// A caption above its control, the caption being the control's buddy.
+QLabel *captioned(QGridLayout *grid, int row, int column, const QString &caption, QWidget *control, int span = 1);
+
+// Fixed size, centred on the screen.
+void fixAndCentre(QDialog *screen);
+
+// Connects a menu item to a handler; an error reaches the general error report.
+void onClick(QAction *item, const std::function<void()> &handler);
+
+} // namespace telas
+
+namespace db {
+class Dataset;
+}
+
+namespace ui {
+class DBEdit;
+}
+namespace db {
+class DataSource;
+}
+
+namespace telas {
+// A data-bound edit, read-only until the screen starts editing.
+ui::DBEdit *dbEdit(db::DataSource *source, const char *name, const char *field, bool upper);
+
+// The record menu of a screen whose six items are named Inserir1 .. Fechar1
+// and whose handlers are named after them.
+template<typename Screen> void wireMenu(Screen *s, QDialog *dialog)
+{
+    const RecordMenu m = recordMenu(dialog);
+    s->MainMenu1 = m.bar;
+    s->Inserir1 = m.inserir;
+    s->Editar1 = m.editar;
+    s->Salvar1 = m.salvar;
+    s->Excluir1 = m.excluir;
+    s->Cancelar1 = m.cancelar;
+    s->Fechar1 = m.fechar;
+    onClick(s->Inserir1, [s] { s->Inserir1Click(); });
+    onClick(s->Editar1, [s] { s->Editar1Click(); });
+    onClick(s->Salvar1, [s] { s->Salvar1Click(); });
+    onClick(s->Excluir1, [s] { s->Excluir1Click(); });
+    onClick(s->Cancelar1, [s] { s->Cancelar1Click(); });
+    onClick(s->Fechar1, [dialog] { dialog->close(); });
+}
+
+// As recarregaDoMembro, telling "Erro na Pesquisa!" when it fails.
+void recarregaOuAvisa(db::Dataset *query, const QString &table);
+
+// Reloads a member's rows: "select * from TABLE" / "where cod_mem = N", N the
+// current member of dmQ->zqMembros (0 when there is none).
+void recarregaDoMembro(db::Dataset *query, const QString &table);
+} // namespace telas
