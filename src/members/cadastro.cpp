@@ -19,7 +19,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
-#include <QShortcut>
+#include <QKeyEvent>
 #include <QVBoxLayout>
 
 Tfm_cad *fm_cad = nullptr;
@@ -180,10 +180,6 @@ Tfm_cad::Tfm_cad(QWidget *parent)
     telas::onClick(Filiao1, [this] { Filiao1Click(); });
     telas::onClick(Histrico1, [this] { Histrico1Click(); });
     telas::onClick(Imprimir1, [this] { Imprimir1Click(); });
-    for (const int key : {int(Qt::Key_F2), int(Qt::Key_F5)}) {
-        auto *shortcut = new QShortcut(QKeySequence(key), this);
-        connect(shortcut, &QShortcut::activated, this, [this, key] { ui::guarded([this, key] { FormKeyDown(key); }); });
-    }
     // A pick in the member search needs nothing more here: this screen shows the member.
     Tfm_buscaMembros::aoEscolher(this, 3, [] {});
     telas::fixAndCentre(this);
@@ -193,6 +189,17 @@ Tfm_cad::~Tfm_cad()
 {
     if (fm_cad == this)
         fm_cad = nullptr;
+}
+
+// The controls leave F2 and F5 to the screen.
+void Tfm_cad::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_F2 || event->key() == Qt::Key_F5) {
+        const int key = event->key();
+        ui::guarded([this, key] { FormKeyDown(key); });
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 bool Tfm_cad::eventFilter(QObject *watched, QEvent *event)

@@ -296,6 +296,7 @@ TEST_F(ShellTest, AWrongFlagSaysSoAndTheRightOneWorksAfterwards)
 TEST_F(ShellTest, BackgroundLoadingOpensOrSaysToRepeat)
 {
     signIn(QStringLiteral("INICIAL"), QStringLiteral("segredo"), m_flag);
+    modal->on(QStringLiteral("fm_cad"), [](QDialog *) { return 0; });
     modal->shown.clear();
 
     // Members load once; a second opening finds them loaded.
@@ -303,7 +304,7 @@ TEST_F(ShellTest, BackgroundLoadingOpensOrSaysToRepeat)
     EXPECT_TRUE(dmQ->zqMembros->active());
     EXPECT_EQ(dmQ->zqMembros->recordCount(), 1 + profiles.size());
     fm_login->Membros1->trigger();
-    EXPECT_EQ(modal->shown, QStringList({"fmAguarde"}));
+    EXPECT_EQ(modal->shown, QStringList({"fmAguarde", "fm_cad", "fm_cad"}));
 
     // An empty result still counts as loaded.
     EXPECT_TRUE(fm_login->carregaTabela(2, dmQ->zqOfertas));

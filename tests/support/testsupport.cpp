@@ -110,7 +110,13 @@ ModalDriver::ModalDriver()
         auto it = m_handlers.find(dialog->objectName());
         if (it != m_handlers.end())
             return (*it)(dialog);
-        return dialog->exec();
+        // Wait screens are closed by their worker; any other screen needs a handler.
+        static const QStringList waits = {QStringLiteral("fm_wating"), QStringLiteral("fmAguarde"),
+                                          QStringLiteral("fmSplash")};
+        if (waits.contains(dialog->objectName()))
+            return dialog->exec();
+        ADD_FAILURE() << "no test handler for the modal screen " << dialog->objectName().toStdString();
+        return int(QDialog::Rejected);
     });
 }
 

@@ -55,8 +55,8 @@ public:
 };
 
 // Drives modal dialogs: each shown dialog goes to the handler registered for
-// its class (by objectName), else it runs its own event loop (wait screens
-// that a worker closes).
+// its objectName; wait screens (closed by their worker) run their own event
+// loop; any other screen without a handler fails the test.
 class ModalDriver
 {
 public:

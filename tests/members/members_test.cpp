@@ -1,0 +1,455 @@
+#include "app/profu/profu.h"
+#include "data/datamodules.h"
+#include "data/dmConexao.h"
+#include "data/dmQry.h"
+#include "data/dm_matriz.h"
+#include "members/buscaMembros.h"
+#include "members/cadastro.h"
+#include "members/dependente.h"
+#include "members/filiacao.h"
+#include "members/historico.h"
+#include "members/telas.h"
+#include "support/testsupport.h"
+#include "ui/dbcontrols.h"
+#include "ui/dbgrid.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+using db::Dataset;
+
+namespace {
+
+class MembersTest : public testsupport::ChurchDbTest
+{
+protected:
+    void SetUp() override
+    {
+        ChurchDbTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        setAppSettings(m_settings);
+        church.execute(QStringLiteral(
+            "INSERT INTO membros (nomec, sexo, cidade) VALUES ('ANA D''ÁVILA', 'F', 'RECIFE'), "
+            "('JOÃO \"ZÉ\" SILVA', 'M', 'NATAL'), ('MARIA \\\\ BARRA', 'F', 'CRATO'), ('LUANA SOUZA', 'F', 'RECIFE')"));
+        // Member 2 (ANA) has a tithe, a child and a history entry.
+        church.execute(QStringLiteral("INSERT INTO dizimo (data, receita, cod_mem, sit) VALUES ('2024-01-05', 10, 2, 'A')"));
+        church.execute(QStringLiteral("INSERT INTO dependentes (nomec, cod_mem) VALUES ('FILHA DA ANA', 2)"));
+        church.execute(QStringLiteral("INSERT INTO historico (local, data, cod_mem) VALUES ('IGREJA', '2010-01-01', 2)"));
+        modules = std::make_unique<QObject>();
+        createDataModules(modules.get());
+        dmConn->zConnR.connect(m_settings.connectParams(m_settings.churchDatabase(m_flag)));
+        messages = std::make_unique<testsupport::MessageRecorder>();
+        modal = std::make_unique<testsupport::ModalDriver>();
+    }
+
+    void TearDown() override
+    {
+        delete fm_cad;
+        modal.reset();
+        messages.reset();
+        modules.reset();
+        ChurchDbTest::TearDown();
+    }
+
+    void openMemberScreen()
+    {
+        dmQ->zqMembros->sql().clear();
+        dmQ->zqMembros->sql() << QStringLiteral("SELECT * FROM membros ");
+        dmQ->zqMembros->open();
+        fm_cad = new Tfm_cad;
+        fm_cad->show();
+    }
+
+    // The search, driven as a person would: type, search, double-click a row.
+    void searchFor(const QString &text, int pickRow = 0, bool search = true)
+    {
+        modal->on(QStringLiteral("fm_buscaMembros"), [=, this](QDialog *d) {
+            auto *s = static_cast<Tfm_buscaMembros *>(d);
+            d->show();
+            if (search) {
+                s->Edit1->setText(text);
+                QTest::keyClick(s->Edit1, Qt::Key_Return);
+                found = dmQ->zqMembros->active() ? dmQ->zqMembros->recordCount() : -1;
+                if (found > pickRow) {
+                    const QRect r = s->DBGrid1->visualRect(s->DBGrid1->model()->index(pickRow, 0));
+                    QTest::mouseDClick(s->DBGrid1->viewport(), Qt::LeftButton, {}, r.center());
+                }
+            }
+            d->close();
+            return 0;
+        });
+        QTest::keyClick(fm_cad, Qt::Key_F2);
+    }
+
+    static void typeInto(QWidget *w, const QString &text)
+    {
+        w->setFocus();
+        if (auto *e = qobject_cast<QLineEdit *>(w))
+            e->selectAll();
+        for (const QChar ch : text)
+            QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+    }
+
+    static QList<bool> menuState(QMenuBar *menu)
+    {
+        QList<bool> s;
+        for (int i = 0; i < 6; ++i)
+            s << profu::habilitado(menu->actions().at(i));
+        return s;
+    }
+
+    int count(const QString &sql) { return church.query(sql).rows[0][0].toInt(); }
+
+    std::unique_ptr<QObject> modules;
+    std::unique_ptr<testsupport::MessageRecorder> messages;
+    std::unique_ptr<testsupport::ModalDriver> modal;
+    int found = -1;
+};
+
+const QList<bool> browsing = {true, true, false, true, false, true};
+const QList<bool> editing = {false, false, true, false, true, false};
+
+// The shared editing routines on a cached table dataset and on a query dataset.
+TEST_F(MembersTest, EditingStateMachine)
+{
+    dm1->tb_dizimo->setMasterLink(nullptr, {}, {});
+    dmQ->zqHistorico->sql() = {QStringLiteral("select * from historico")};
+    dmQ->zqHistorico->setMasterLink(nullptr, {}, {});
+    const struct
+    {
+        Dataset *ds;
+        bool query;
+        const char *textField;
+        const char *badField; // a value the server refuses
+        QVariant bad;
+    } cases[] = {
+        {dm1->tb_dizimo, false, "descriminacao", "cod_mem", 999},
+        {dmQ->zqHistorico, true, "local", "uf", QStringLiteral("TOO LONG")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.ds->name().toStdString());
+        QDialog screen;
+        const telas::RecordMenu menu = telas::recordMenu(&screen);
+        auto ins = [&] { c.query ? profu::insQRY(menu.bar, c.ds) : profu::ins(menu.bar, c.ds); };
+        auto edt = [&] { c.query ? profu::edtQRY(menu.bar, c.ds) : profu::edt(menu.bar, c.ds); };
+        auto salva = [&] { c.query ? profu::salvaQRY(menu.bar, c.ds, &screen) : profu::salva(menu.bar, c.ds, &screen); };
+        auto cancel = [&] { c.query ? profu::cancelQRY(menu.bar, c.ds) : profu::cancel(menu.bar, c.ds); };
+        auto del = [&] { c.query ? profu::delQRY(c.ds) : profu::del(c.ds); };
+        EXPECT_EQ(menuState(menu.bar), browsing);
+
+        // Empty: edit and delete refuse.
+        c.ds->close();
+        EXPECT_TRUE(c.query ? profu::qry_vazia(c.ds) : profu::tbl_vazia(c.ds));
+        messages->records.clear();
+        edt();
+        del();
+        EXPECT_EQ(messages->texts(), QStringList({QStringLiteral("Operação Não Efetuada! Verifique sua Operação!"),
+                                                  QStringLiteral("Exlusão não pode ser Efetuada!\rAnalise sua Operação!")}));
+        EXPECT_EQ(menuState(menu.bar), browsing);
+
+        c.ds->open();
+        ins();
+        EXPECT_EQ(menuState(menu.bar), editing);
+        cancel();
+        EXPECT_EQ(menuState(menu.bar), browsing);
+        EXPECT_EQ(c.ds->state(), Dataset::State::Browse);
+
+        // Insert and save.
+        ins();
+        c.ds->field(QString::fromLatin1(c.textField)).setValue(QStringLiteral("NOVO"));
+        if (!c.query)
+            c.ds->field(QStringLiteral("cod_mem")).setValue(3);
+        messages->records.clear();
+        salva();
+        EXPECT_TRUE(messages->records.isEmpty()) << messages->texts().join(u'|').toStdString();
+        EXPECT_EQ(menuState(menu.bar), browsing);
+        const QString table = c.query ? QStringLiteral("historico") : QStringLiteral("dizimo");
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = 'NOVO'").arg(table, QLatin1String(c.textField))), 1);
+        ASSERT_TRUE(c.ds->locate(QString::fromLatin1(c.textField), QStringLiteral("NOVO")));
+
+        // Nothing changed: the one case that says something must change.
+        edt();
+        EXPECT_EQ(menuState(menu.bar), editing);
+        salva();
+        EXPECT_EQ(messages->texts(), QStringList({QStringLiteral("Deve pelo menos alterar um dado!")}));
+        EXPECT_EQ(menuState(menu.bar), browsing);
+
+        // The server refuses: its error shows, what was typed stays, still editing.
+        messages->records.clear();
+        edt();
+        c.ds->field(QString::fromLatin1(c.textField)).setValue(QStringLiteral("TYPED"));
+        c.ds->field(QString::fromLatin1(c.badField)).setValue(c.bad);
+        salva();
+        ASSERT_EQ(messages->records.size(), 1);
+        EXPECT_EQ(messages->records[0].kind, ui::MessageKind::Error);
+        EXPECT_EQ(menuState(menu.bar), editing);
+        EXPECT_EQ(c.ds->state(), Dataset::State::Edit);
+        EXPECT_EQ(c.ds->field(QString::fromLatin1(c.textField)).asString(), QLatin1String("TYPED"));
+        EXPECT_EQ(c.ds->field(QString::fromLatin1(c.badField)).value(), c.bad);
+        cancel();
+        EXPECT_EQ(c.ds->field(QString::fromLatin1(c.textField)).asString(), QLatin1String("NOVO"));
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = 'TYPED'").arg(table, QLatin1String(c.textField))), 0);
+
+        // Delete: asked every time, three possible endings.
+        messages->records.clear();
+        messages->answers << false;
+        del();
+        EXPECT_EQ(messages->texts(), QStringList({QStringLiteral("Confirma a exclusão PERMANETE desse Registro?"),
+                                                  QStringLiteral("Operação Abortada")}));
+        EXPECT_EQ(messages->records[0].kind, ui::MessageKind::Confirm);
+        messages->records.clear();
+        del();
+        EXPECT_EQ(messages->texts(), QStringList({QStringLiteral("Confirma a exclusão PERMANETE desse Registro?"),
+                                                  QStringLiteral("Registro Excluído c/ Sucesso!!")}));
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = 'NOVO'").arg(table, QLatin1String(c.textField))), 0);
+        c.ds->close();
+    }
+}
+
+TEST_F(MembersTest, SearchFindsTypedTextLiterally)
+{
+    openMemberScreen();
+    const struct
+    {
+        const char *text;
+        int found; // -1: refused before searching
+        const char *first;
+    } cases[] = {
+        {"AN", -1, nullptr},        {"", -1, nullptr},
+        {"ANA", 2, "ANA D'ÁVILA"},  {"\"ZÉ\"", 1, "JOÃO \"ZÉ\" SILVA"},
+        {"\\ B", 1, "MARIA \\ BARRA"}, {"A\" OR \"1\"=\"1", 0, nullptr},
+        {"%%%", 0, nullptr},        {"D'Á", 1, "ANA D'ÁVILA"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        messages->records.clear();
+        searchFor(QString::fromUtf8(c.text));
+        EXPECT_EQ(found, c.found);
+        if (c.found < 0) {
+            EXPECT_EQ(messages->texts(), QStringList({QStringLiteral("Preencha Pelo Menos 3 Caracteres Para a Busca!")}));
+        }
+        if (c.first) {
+            EXPECT_EQ(fm_cad->DBEdit2->text(), QString::fromUtf8(c.first)); // the member screen shows the pick
+            EXPECT_EQ(fm_buscaMembros, nullptr);
+        }
+    }
+
+    // The navigator then walks only through what was found.
+    searchFor(QStringLiteral("ANA"), 1);
+    EXPECT_EQ(fm_cad->DBEdit2->text(), QLatin1String("LUANA SOUZA"));
+    fm_cad->DBNavigator1->click(ui::DBNavigator::First);
+    EXPECT_EQ(fm_cad->DBEdit2->text(), QStringLiteral("ANA D'ÁVILA"));
+    EXPECT_EQ(dmQ->zqMembros->recordCount(), 2);
+
+    // Changing the text empties the list; closing without a search leaves no member.
+    modal->on(QStringLiteral("fm_buscaMembros"), [](QDialog *d) {
+        auto *s = static_cast<Tfm_buscaMembros *>(d);
+        d->show();
+        s->Edit1->setText(QStringLiteral("ANA"));
+        s->BitBtn1->click();
+        EXPECT_TRUE(dmQ->zqMembros->active());
+        s->Edit1->setText(QStringLiteral("ANAX"));
+        EXPECT_FALSE(dmQ->zqMembros->active());
+        EXPECT_EQ(s->DBGrid1->model()->rowCount(), 0);
+        d->close();
+        return 0;
+    });
+    QTest::keyClick(fm_cad, Qt::Key_F2);
+    EXPECT_FALSE(dmQ->zqMembros->active());
+    EXPECT_TRUE(fm_cad->DBEdit2->text().isEmpty());
+    EXPECT_TRUE(fm_cad->DBText1->text().isEmpty());
+}
+
+TEST_F(MembersTest, MemberScreenInsertsEditsAndDeletes)
+{
+    openMemberScreen();
+    EXPECT_EQ(fm_cad->DBText1->text(), QLatin1String("1"));
+    EXPECT_TRUE(fm_cad->DBEdit2->isReadOnly());
+    EXPECT_FALSE(fm_cad->DBComboBox1->isEnabled());
+
+    // Member 1 is protected.
+    fm_cad->Editar1->trigger();
+    fm_cad->Excluir2->trigger();
+    EXPECT_EQ(messages->texts(), QStringList({QStringLiteral("Não é possível apagar esse membro!"),
+                                              QStringLiteral("Não é possível apagar esse membro!")}));
+    EXPECT_EQ(menuState(fm_cad->MainMenu1), browsing);
+
+    // Insert a member by typing.
+    messages->records.clear();
+    fm_cad->Inserir1->trigger();
+    EXPECT_FALSE(fm_cad->DBEdit2->isReadOnly());
+    EXPECT_TRUE(fm_cad->DBComboBox1->isEnabled());
+    EXPECT_EQ(menuState(fm_cad->MainMenu1), editing);
+    typeInto(fm_cad->DBEdit2, QStringLiteral("pedro álvares"));
+    typeInto(fm_cad->DBEdit14, QStringLiteral("m"));
+    typeInto(fm_cad->DBEdit17, QStringLiteral("140385"));
+    typeInto(fm_cad->DBEdit12, QStringLiteral("11987654321"));
+    typeInto(fm_cad->DBEdit18, QStringLiteral("Pedro@Example.COM"));
+    fm_cad->DBComboBox1->setCurrentIndex(fm_cad->DBComboBox1->findText(QStringLiteral("CASADO(A)")));
+    Q_EMIT fm_cad->DBComboBox1->textActivated(QStringLiteral("CASADO(A)"));
+    fm_cad->Salvar1->trigger();
+    EXPECT_TRUE(messages->records.isEmpty()) << messages->texts().join(u'|').toStdString();
+    EXPECT_EQ(menuState(fm_cad->MainMenu1), browsing);
+    EXPECT_TRUE(fm_cad->DBEdit2->isReadOnly());
+    const db::Row row = church.query(QStringLiteral("SELECT nomec, sexo, dt_nasc, tel_cel, email, est_civil, cod_mem "
+                                                    "FROM membros WHERE nomec LIKE 'PEDRO%'"))
+                            .rows.at(0);
+    EXPECT_EQ(row[0].toString(), QStringLiteral("PEDRO ÁLVARES"));
+    EXPECT_EQ(row[1].toString(), QLatin1String("M"));
+    EXPECT_EQ(row[2].toDate(), QDate(1985, 3, 14));
+    EXPECT_EQ(row[3].toString(), QLatin1String("(11)98765-4321"));
+    EXPECT_EQ(row[4].toString(), QLatin1String("pedro@example.com"));
+    EXPECT_EQ(row[5].toString(), QLatin1String("CASADO(A)"));
+    EXPECT_EQ(fm_cad->DBText1->text(), row[6].toString()); // the screen stands on the new member
+
+    // Edit, then cancel and save.
+    fm_cad->Editar1->trigger();
+    typeInto(fm_cad->DBEdit5, QStringLiteral("olinda"));
+    fm_cad->Cancelar1->trigger();
+    EXPECT_TRUE(fm_cad->DBEdit5->text().isEmpty());
+    fm_cad->Editar1->trigger();
+    typeInto(fm_cad->DBEdit5, QStringLiteral("olinda"));
+    fm_cad->Salvar1->trigger();
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM membros WHERE cidade = 'OLINDA'")), 1);
+
+    // A refused delete: the message, and the member stays.
+    ASSERT_TRUE(dmQ->zqMembros->locate(QStringLiteral("cod_mem"), 2));
+    messages->records.clear();
+    fm_cad->Excluir2->trigger();
+    EXPECT_EQ(messages->texts().last(),
+              QStringLiteral("Não foi possível deletar o Membro!\rCausa provável: Já possui vínculo com informações "
+                             "inseriras!\rEntre em contato com o Administrador!"));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM membros WHERE cod_mem = 2")), 1);
+    EXPECT_EQ(fm_cad->DBText1->text(), QLatin1String("2"));
+
+    // A free member goes.
+    ASSERT_TRUE(dmQ->zqMembros->locate(QStringLiteral("nomec"), QStringLiteral("LUANA SOUZA")));
+    messages->records.clear();
+    fm_cad->Excluir2->trigger();
+    EXPECT_EQ(messages->texts().last(), QStringLiteral("Registro Excluído c/ Sucesso!!"));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM membros WHERE nomec = 'LUANA SOUZA'")), 0);
+}
+
+TEST_F(MembersTest, PhotoIsStoredAtOnceEvenWhileInserting)
+{
+    openMemberScreen();
+    QTemporaryDir dir;
+    QImage image(60, 80, QImage::Format_RGB32);
+    image.fill(Qt::darkRed);
+    const QString small = dir.filePath(QStringLiteral("foto.png"));
+    image.save(small);
+    QImage noisy(400, 400, QImage::Format_RGB32);
+    for (int y = 0; y < 400; ++y)
+        for (int x = 0; x < 400; ++x)
+            noisy.setPixel(x, y, qRgb((x * 7919 + y * 104729) % 256, (x * y) % 256, (x + y * 31) % 256));
+    const QString big = dir.filePath(QStringLiteral("grande.bmp"));
+    noisy.save(big); // well over 100000 bytes
+
+    fm_cad->Inserir1->trigger();
+    typeInto(fm_cad->DBEdit2, QStringLiteral("COM FOTO"));
+    messages->answers << big;
+    QTest::keyClick(fm_cad, Qt::Key_F5);
+    EXPECT_EQ(messages->texts().last(), QStringLiteral("O arquivo não pode ser maior que 100KB!"));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM membros WHERE nomec = 'COM FOTO'")), 0);
+    EXPECT_EQ(dmQ->zqMembros->state(), Dataset::State::Insert);
+
+    messages->answers << small;
+    QTest::mouseClick(fm_cad->DBImage1, Qt::LeftButton);
+    QFile f(small);
+    f.open(QIODevice::ReadOnly);
+    const db::Result stored = church.query(QStringLiteral("SELECT foto FROM membros WHERE nomec = 'COM FOTO'"));
+    ASSERT_EQ(stored.rows.size(), 1u);
+    EXPECT_EQ(stored.rows[0][0].toByteArray(), f.readAll());
+    EXPECT_TRUE(fm_cad->DBImage1->hasPicture());
+    EXPECT_EQ(menuState(fm_cad->MainMenu1), browsing);
+
+    // A cancelled choice changes nothing.
+    messages->records.clear();
+    QTest::keyClick(fm_cad, Qt::Key_F5);
+    EXPECT_EQ(messages->records.size(), 1);
+    EXPECT_EQ(messages->records[0].kind, ui::MessageKind::ChooseFile);
+}
+
+TEST_F(MembersTest, ChildrenParentsAndHistoryOfTheSearchedMember)
+{
+    openMemberScreen();
+    searchFor(QStringLiteral("ANA D"));
+    ASSERT_EQ(fm_cad->DBText1->text(), QLatin1String("2"));
+
+    // Children: the advice for a man is not shown for ANA; her child is listed.
+    modal->on(QStringLiteral("fm_dep"), [this](QDialog *d) {
+        auto *s = static_cast<Tfm_dep *>(d);
+        d->show();
+        EXPECT_EQ(s->DBGrid1->model()->rowCount(), 1);
+        EXPECT_EQ(s->DBEdit2->text(), QLatin1String("FILHA DA ANA"));
+        s->Inserir1->trigger();
+        typeInto(s->DBEdit2, QStringLiteral("segundo filho"));
+        typeInto(s->DBEdit3, QStringLiteral("01022015"));
+        s->Salvar1->trigger();
+        EXPECT_EQ(s->DBGrid1->model()->rowCount(), 2);
+        d->close();
+        return 0;
+    });
+    messages->records.clear();
+    fm_cad->Dependente1->trigger();
+    EXPECT_TRUE(messages->records.isEmpty()) << messages->texts().join(u'|').toStdString();
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM dependentes WHERE cod_mem = 2 AND nomec = 'SEGUNDO FILHO' "
+                                   "AND dt_nas = '2015-02-01'")),
+              1);
+
+    // Parents: none yet; insert and save makes the member's row.
+    modal->on(QStringLiteral("fm_fili"), [this](QDialog *d) {
+        auto *s = static_cast<Tfm_fili *>(d);
+        d->show();
+        EXPECT_TRUE(s->DBEdit2->text().isEmpty());
+        s->Inserir1->trigger();
+        typeInto(s->DBEdit2, QStringLiteral("pai da ana"));
+        typeInto(s->DBEdit12, QStringLiteral("81999998888"));
+        s->Salvar1->trigger();
+        d->close();
+        return 0;
+    });
+    fm_cad->Filiao1->trigger();
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM filiacao WHERE cod_mem = 2 AND nome_pai = 'PAI DA ANA' "
+                                   "AND tel_mae = '(81)99999-8888'")),
+              1);
+
+    // History: the existing entry shows; a new one is the member's.
+    modal->on(QStringLiteral("fm_hist"), [this](QDialog *d) {
+        auto *s = static_cast<Tfm_hist *>(d);
+        d->show();
+        EXPECT_EQ(s->DBGrid1->model()->rowCount(), 1);
+        s->Inserir1->trigger();
+        typeInto(s->DBEdit4, QStringLiteral("05052020"));
+        typeInto(s->DBEdit1, QStringLiteral("batismo"));
+        s->Salvar1->trigger();
+        EXPECT_EQ(s->DBGrid1->model()->rowCount(), 2);
+        d->close();
+        return 0;
+    });
+    fm_cad->Histrico1->trigger();
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM historico WHERE cod_mem = 2 AND situacao = 'BATISMO'")), 1);
+
+    // "Filhos(as)" on a man: the advice, then the screen all the same.
+    searchFor(QStringLiteral("\"ZÉ\""));
+    modal->on(QStringLiteral("fm_dep"), [](QDialog *d) {
+        d->show();
+        EXPECT_EQ(static_cast<Tfm_dep *>(d)->DBGrid1->model()->rowCount(), 0);
+        d->close();
+        return 0;
+    });
+    messages->records.clear();
+    modal->shown.clear();
+    fm_cad->Dependente1->trigger();
+    EXPECT_EQ(messages->texts(),
+              QStringList({QStringLiteral("É aconselhável colocar o cadastro dos Filhos junto com o cadastro da mãe!")}));
+    EXPECT_EQ(modal->shown, QStringList({"fm_dep"}));
+    EXPECT_EQ(fm_dep, nullptr);
+}
+
+} // namespace
