@@ -1,6 +1,7 @@
 #include "members/cadastro.h"
 
 #include "app/profu/profu.h"
+#include "data/dm2.h"
 #include "data/dmQry.h"
 #include "members/buscaMembros.h"
 #include "members/dependente.h"
@@ -281,7 +282,20 @@ void Tfm_cad::Histrico1Click()
 
 void Tfm_cad::Imprimir1Click()
 {
-    // The member sheet prints here once the report engine is in place.
+    const db::Field code = dmQ->zqMembros->findField(QStringLiteral("cod_mem"));
+    const qlonglong member = code.isValid() ? code.asInteger() : 0;
+    const std::pair<db::Dataset *, const char *> details[] = {
+        {dmQ->zqDependentes, "dependentes"}, {dmQ->zqFiliacao, "filiacao"}, {dmQ->zqHistorico, "historico"}};
+    for (const auto &[query, table] : details) {
+        // The report opens them with this SQL while it prints.
+        query->close();
+        query->sql().clear();
+        query->sql() << QStringLiteral("select * from %1").arg(QLatin1String(table))
+                     << QStringLiteral("where cod_mem = %1").arg(member);
+    }
+    dt2->Report1->loadFromFile(profu::caminhoRelatorio(QStringLiteral("C:\\Ovelio\\report\\relMembrosCompleta.fr3")));
+    dt2->Report1->prepare();
+    dt2->Report1->showPreview();
 }
 
 void Tfm_cad::FormKeyDown(int key)

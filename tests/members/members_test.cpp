@@ -1,5 +1,6 @@
 #include "app/profu/profu.h"
 #include "data/datamodules.h"
+#include "data/dm2.h"
 #include "data/dmConexao.h"
 #include "data/dmQry.h"
 #include "data/dm_matriz.h"
@@ -450,6 +451,39 @@ TEST_F(MembersTest, ChildrenParentsAndHistoryOfTheSearchedMember)
               QStringList({QStringLiteral("É aconselhável colocar o cadastro dos Filhos junto com o cadastro da mãe!")}));
     EXPECT_EQ(modal->shown, QStringList({"fm_dep"}));
     EXPECT_EQ(fm_dep, nullptr);
+}
+
+TEST_F(MembersTest, MemberSheetPrintsTheMemberWithItsSections)
+{
+    openMemberScreen();
+    QString printed;
+    modal->on(QStringLiteral("frxPreview"), [&](QDialog *) {
+        printed = dt2->Report1->text();
+        return 0;
+    });
+    const struct
+    {
+        const char *search;
+        const char *name;
+        bool hasDetails;
+    } cases[] = {{"JOÃO", "JOÃO \"ZÉ\" SILVA", false}, {"ANA D", "ANA D'ÁVILA", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        searchFor(QString::fromUtf8(c.search));
+        printed.clear();
+        fm_cad->Imprimir1->trigger();
+        EXPECT_TRUE(messages->records.isEmpty()) << messages->texts().join(u'|').toStdString();
+        EXPECT_TRUE(printed.contains(QString::fromUtf8(c.name))) << printed.toStdString();
+        EXPECT_TRUE(printed.contains(QStringLiteral("FICHA DE MEMBRO")));
+        EXPECT_EQ(printed.contains(QStringLiteral("Nenhum filho(a) cadastrado.")), !c.hasDetails);
+        EXPECT_EQ(printed.contains(QStringLiteral("Nenhum registro no histórico.")), !c.hasDetails);
+        EXPECT_TRUE(printed.contains(QStringLiteral("Nenhuma filiação cadastrada.")));
+        EXPECT_EQ(printed.contains(QStringLiteral("FILHA DA ANA")), c.hasDetails);
+        // The member query still stands on the member; the sheet's queries stay open.
+        EXPECT_EQ(fm_cad->DBEdit2->text(), QString::fromUtf8(c.name));
+        EXPECT_TRUE(dmQ->zqDependentes->active());
+        EXPECT_TRUE(dmQ->zqDependentes->sql().last().startsWith(QStringLiteral("where cod_mem = ")));
+    }
 }
 
 } // namespace

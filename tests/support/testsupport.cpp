@@ -90,7 +90,8 @@ QVariant MessageRecorder::deliver(const ui::MessageRecord &message)
     switch (message.kind) {
     case ui::MessageKind::Confirm:
     case ui::MessageKind::Ask: return true;
-    case ui::MessageKind::ChooseFile: return QString();
+    case ui::MessageKind::ChooseFile:
+    case ui::MessageKind::ChooseSaveFile: return QString();
     default: return {};
     }
 }

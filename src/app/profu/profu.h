@@ -140,3 +140,12 @@ QString retornaIniciais(const QString &texto);
 QString nomeLogin(const QString &nome);
 
 } // namespace profu
+
+// ---- Reports (relatorio.cpp)
+
+namespace profu {
+// The template file of that name in the template folder of the settings
+// (installed templates when none is set); folders and names match without
+// regard to case. A Windows-style path is reduced to its file name.
+QString caminhoRelatorio(const QString &arquivo);
+} // namespace profu

@@ -108,6 +108,17 @@ QString chooseFile(QWidget *owner, const QString &caption, const QString &filter
         .toString();
 }
 
+QString chooseSaveFile(QWidget *owner, const QString &caption, const QString &suggested, const QString &filter,
+                       bool confirmOverwrite)
+{
+    return deliver(MessageKind::ChooseSaveFile, caption, suggested, [&] {
+               return QVariant(QFileDialog::getSaveFileName(
+                   owner, caption, suggested, filter, nullptr,
+                   confirmOverwrite ? QFileDialog::Options() : QFileDialog::DontConfirmOverwrite));
+           })
+        .toString();
+}
+
 void reportError(const QString &text)
 {
     errorBox(text);

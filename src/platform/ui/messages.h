@@ -8,7 +8,7 @@ class QWidget;
 
 namespace ui {
 
-enum class MessageKind { Message, Error, Confirm, Ask, ChooseFile };
+enum class MessageKind { Message, Error, Confirm, Ask, ChooseFile, ChooseSaveFile };
 
 struct MessageRecord
 {
@@ -37,6 +37,9 @@ void errorBox(const QString &text);                // error icon, OK
 bool confirm(const QString &text);                 // confirmation icon, Yes / No
 bool ask(const QString &caption, const QString &text, QWidget *owner = nullptr); // Yes / No
 QString chooseFile(QWidget *owner, const QString &caption = {}, const QString &filter = {});
+// Where to save: the suggested name, asking before overwriting only when told to.
+QString chooseSaveFile(QWidget *owner, const QString &caption, const QString &suggested, const QString &filter,
+                       bool confirmOverwrite);
 
 // The general error report: the error's text with OK.
 void reportError(const QString &text);

@@ -1,0 +1,351 @@
+#include "report/report.h"
+
+#include "ui/messages.h"
+#include "ui/modal.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPageLayout>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QRegularExpression>
+#include <QTextBlock>
+#include <QToolBar>
+#include <QUrl>
+#include <kainjow/mustache.hpp>
+
+namespace report {
+
+namespace {
+
+constexpr double screenDpi = 96.0;
+constexpr double footerHeight = 28.0; // at screenDpi
+
+QPageLayout defaultLayout()
+{
+    return QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(12, 12, 12, 12),
+                       QPageLayout::Millimeter);
+}
+
+// The body of a page (without the footer) in screen pixels.
+QSizeF bodySize(const QPageLayout &layout)
+{
+    const QRectF points = layout.paintRect(QPageLayout::Point);
+    return {points.width() * screenDpi / 72.0, points.height() * screenDpi / 72.0 - footerHeight};
+}
+
+QByteArray pdfText(const QString &text)
+{
+    bool ascii = true;
+    for (const QChar c : text)
+        ascii = ascii && c.unicode() < 128 && c != u'(' && c != u')' && c != u'\\';
+    if (ascii)
+        return '(' + text.toLatin1() + ')';
+    QByteArray hex = "<FEFF";
+    for (const QChar c : text)
+        hex += QByteArray::number(c.unicode(), 16).rightJustified(4, '0').toUpper();
+    return hex + '>';
+}
+
+// Qt writes PDF 1.6 without author or subject: the version is raised in the
+// header and an incremental update adds the document information.
+void stampPdf(const QString &file, const PdfExport &settings)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        throw ReportError(QStringLiteral("Não foi possível ler %1").arg(file).toStdString());
+    QByteArray data = f.readAll();
+    f.close();
+    if (data.startsWith("%PDF-1.6"))
+        data[7] = '7';
+    const qsizetype trailerAt = data.lastIndexOf("trailer");
+    const QRegularExpression sizeRe(QStringLiteral("/Size\\s+(\\d+)"));
+    const QRegularExpression rootRe(QStringLiteral("/Root\\s+(\\d+\\s+\\d+\\s+R)"));
+    const QRegularExpression startRe(QStringLiteral("startxref\\s+(\\d+)"));
+    const QString tail = QString::fromLatin1(data.mid(trailerAt));
+    const auto size = sizeRe.match(tail);
+    const auto root = rootRe.match(tail);
+    const auto start = startRe.match(tail);
+    if (trailerAt < 0 || !size.hasMatch() || !root.hasMatch() || !start.hasMatch())
+        throw ReportError("PDF sem trailer reconhecível");
+    const int object = size.captured(1).toInt();
+    QByteArray add;
+    if (!data.endsWith('\n'))
+        add += '\n';
+    const qsizetype objectAt = data.size() + add.size();
+    add += QByteArray::number(object) + " 0 obj\n<<\n/Title " + pdfText(settings.title) + "\n/Author "
+        + pdfText(settings.author) + "\n/Subject " + pdfText(settings.subject) + "\n/Creator " + pdfText(settings.author)
+        + "\n/Producer " + pdfText(settings.author) + "\n>>\nendobj\n";
+    const qsizetype xrefAt = data.size() + add.size();
+    add += "xref\n0 1\n0000000000 65535 f \n" + QByteArray::number(object) + " 1\n"
+        + QByteArray::number(objectAt).rightJustified(10, '0') + " 00000 n \n";
+    add += "trailer\n<<\n/Size " + QByteArray::number(object + 1) + "\n/Root " + root.captured(1).toLatin1()
+        + "\n/Info " + QByteArray::number(object) + " 0 R\n/Prev " + start.captured(1).toLatin1() + "\n>>\nstartxref\n"
+        + QByteArray::number(xrefAt) + "\n%%EOF\n";
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw ReportError(QStringLiteral("Não foi possível gravar %1").arg(file).toStdString());
+    f.write(data);
+    f.write(add);
+}
+
+} // namespace
+
+QString resolvePath(const QString &path)
+{
+    if (path.isEmpty() || QFileInfo::exists(path))
+        return path;
+    QString normal = path;
+    normal.replace(u'\\', u'/');
+    const QStringList parts = normal.split(u'/', Qt::SkipEmptyParts);
+    QString current = normal.startsWith(u'/') ? QStringLiteral("/") : QStringLiteral(".");
+    for (const QString &part : parts) {
+        const QString exact = QDir(current).filePath(part);
+        if (QFileInfo::exists(exact)) {
+            current = exact;
+            continue;
+        }
+        QString found;
+        for (const QString &entry : QDir(current).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden))
+            if (entry.compare(part, Qt::CaseInsensitive) == 0) {
+                found = entry;
+                break;
+            }
+        if (found.isEmpty())
+            return path;
+        current = QDir(current).filePath(found);
+    }
+    return current;
+}
+
+// ---------------------------------------------------------------- ReportDataset
+
+ReportDataset::ReportDataset(const QString &name, std::function<db::DataSource *()> source, QObject *parent)
+    : QObject(parent), m_source(std::move(source))
+{
+    setObjectName(name);
+}
+
+QList<ReportDataset::Record> ReportDataset::read() const
+{
+    db::DataSource *source = m_source ? m_source() : nullptr;
+    db::Dataset *ds = source ? source->dataset() : nullptr;
+    if (!ds)
+        throw ReportError(QStringLiteral("%1: sem conjunto de dados").arg(name()).toStdString());
+    if (!ds->active())
+        ds->open(); // with the SQL it holds; it stays open
+    QList<FieldAlias> fields = m_fields;
+    if (fields.isEmpty())
+        for (const QString &f : ds->fieldNames())
+            fields.append({f, f});
+    QList<int> indexes;
+    for (const FieldAlias &f : std::as_const(fields)) {
+        const int i = ds->fieldIndex(f.field);
+        if (i < 0)
+            throw ReportError(QStringLiteral("%1: campo '%2' não encontrado").arg(name(), f.field).toStdString());
+        indexes << i;
+    }
+    auto record = [&](const std::function<QVariant(int)> &valueOf) {
+        Record rec;
+        for (int k = 0; k < fields.size(); ++k) {
+            const db::Field field = ds->field(indexes[k]);
+            const QVariant v = valueOf(indexes[k]);
+            Cell cell;
+            if (field.type() == db::FieldType::Blob) {
+                cell.isImage = true;
+                if (v.isValid() && !v.isNull())
+                    cell.image.loadFromData(v.toByteArray());
+            } else {
+                cell.text = field.displayTextOf(v);
+            }
+            rec.append({fields[k].alias, cell});
+        }
+        return rec;
+    };
+    QList<Record> rows;
+    if (m_currentOnly) {
+        // The record the cursor stands on; the cursor is never moved.
+        if (ds->row() >= 0 || ds->state() == db::Dataset::State::Insert)
+            rows.append(record([&](int i) { return ds->field(i).value(); }));
+    } else {
+        for (int r = 0; r < ds->recordCount(); ++r)
+            rows.append(record([&](int i) { return ds->valueAt(r, i); }));
+    }
+    return rows;
+}
+
+// ---------------------------------------------------------------- Report
+
+Report::Report(QObject *parent)
+    : QObject(parent), m_doc(std::make_unique<QTextDocument>())
+{
+}
+
+Report::~Report() = default;
+
+void Report::loadFromFile(const QString &path)
+{
+    m_file = resolvePath(path);
+    m_template.clear();
+    m_variables.clear();
+    m_doc = std::make_unique<QTextDocument>();
+    QFile f(m_file);
+    if (f.open(QIODevice::ReadOnly))
+        m_template = QString::fromUtf8(f.readAll());
+}
+
+void Report::setVariable(const QString &name, const QString &text)
+{
+    m_variables.insert(name, text);
+}
+
+void Report::addDataset(ReportDataset *dataset)
+{
+    m_datasets.append(dataset);
+}
+
+ReportDataset *Report::dataset(const QString &name) const
+{
+    for (const auto &d : m_datasets)
+        if (d && d->name() == name)
+            return d;
+    return nullptr;
+}
+
+void Report::prepare()
+{
+    namespace mu = kainjow::mustache;
+    auto doc = std::make_unique<QTextDocument>();
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(12);
+    doc->setDefaultFont(font);
+    doc->setDocumentMargin(0);
+    doc->setPageSize(bodySize(defaultLayout()));
+
+    mu::data context{mu::data::type::object};
+    for (auto it = m_variables.cbegin(); it != m_variables.cend(); ++it)
+        context.set(it.key().toStdString(), mu::data(it.value().toStdString()));
+    // Only the datasets the template names are read (reading opens their sources).
+    for (const auto &d : std::as_const(m_datasets)) {
+        if (!d)
+            continue;
+        const QRegularExpression used(QStringLiteral("\\{\\{\\s*[#^]\\s*%1\\s*\\}\\}").arg(QRegularExpression::escape(d->name())));
+        if (!used.match(m_template).hasMatch())
+            continue;
+        mu::data rows{mu::data::type::list};
+        int r = 0;
+        for (const ReportDataset::Record &rec : d->read()) {
+            mu::data row{mu::data::type::object};
+            for (const auto &[alias, cell] : rec) {
+                if (cell.isImage) {
+                    if (cell.image.isNull()) {
+                        row.set(alias.toStdString(), mu::data(false));
+                    } else {
+                        const QString url = QStringLiteral("img://%1/%2/%3").arg(d->name()).arg(r).arg(alias);
+                        doc->addResource(QTextDocument::ImageResource, QUrl(url), cell.image);
+                        row.set(alias.toStdString(), mu::data(url.toStdString()));
+                    }
+                } else {
+                    row.set(alias.toStdString(), mu::data(cell.text.toStdString()));
+                }
+            }
+            rows.push_back(row);
+            ++r;
+        }
+        context.set(d->name().toStdString(), rows);
+    }
+    mu::mustache tmpl(m_template.toStdString());
+    if (!tmpl.is_valid())
+        throw ReportError(QStringLiteral("Modelo de relatório inválido (%1): %2")
+                              .arg(QFileInfo(m_file).fileName(), QString::fromStdString(tmpl.error_message()))
+                              .toStdString());
+    const std::string html = tmpl.render(context);
+    if (!tmpl.error_message().empty())
+        throw ReportError(QString::fromStdString(tmpl.error_message()).toStdString());
+    doc->setHtml(QString::fromStdString(html));
+    m_doc = std::move(doc);
+}
+
+int Report::pageCount() const
+{
+    return m_doc->pageCount();
+}
+
+QString Report::text() const
+{
+    return m_doc->toPlainText();
+}
+
+void Report::paint(QPagedPaintDevice *device)
+{
+    device->setPageLayout(defaultLayout());
+    const QSizeF body = bodySize(device->pageLayout());
+    m_doc->setPageSize(body);
+    const double scale = device->logicalDpiX() / screenDpi;
+    const int pages = m_doc->pageCount();
+    QPainter painter(device);
+    for (int page = 0; page < pages; ++page) {
+        if (page > 0)
+            device->newPage();
+        painter.save();
+        painter.scale(scale, scale);
+        painter.translate(0, -page * body.height());
+        const QRectF clip(0, page * body.height(), body.width(), body.height());
+        m_doc->drawContents(&painter, clip);
+        painter.restore();
+        painter.save();
+        painter.scale(scale, scale);
+        QFont font(QStringLiteral("DejaVu Sans"));
+        font.setPixelSize(10);
+        painter.setFont(font);
+        painter.drawText(QRectF(0, body.height() + 8, body.width(), footerHeight - 8), Qt::AlignRight | Qt::AlignVCenter,
+                         QStringLiteral("Página %1 de %2").arg(page + 1).arg(pages));
+        painter.restore();
+    }
+}
+
+int Report::showPreview()
+{
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageLayout(defaultLayout());
+    QPrintPreviewDialog preview(&printer);
+    preview.setObjectName(QStringLiteral("frxPreview"));
+    preview.setWindowTitle(QStringLiteral("Visualizar Impressão"));
+    connect(&preview, &QPrintPreviewDialog::paintRequested, &preview, [this](QPrinter *p) { paint(p); });
+    if (QToolBar *bar = preview.findChild<QToolBar *>()) {
+        bar->addSeparator();
+        QAction *pdf = bar->addAction(QStringLiteral("Exportar PDF"));
+        pdf->setObjectName(QStringLiteral("exportPdf"));
+        connect(pdf, &QAction::triggered, &preview, [this, &preview] {
+            ui::guarded([this, &preview] {
+                const QString file = ui::chooseSaveFile(&preview, QStringLiteral("Exportar PDF"), m_pdf.defaultFileName,
+                                                        QStringLiteral("PDF (*.pdf)"), m_pdf.overwritePrompt);
+                if (!file.isEmpty())
+                    exportPdf(file);
+            });
+        });
+    }
+    preview.resize(900, 700);
+    return ui::showModal(&preview);
+}
+
+void Report::exportPdf(const QString &file)
+{
+    {
+        QPdfWriter writer(file);
+        writer.setPdfVersion(QPagedPaintDevice::PdfVersion_1_6);
+        writer.setResolution(300);
+        writer.setCreator(m_pdf.author);
+        writer.setTitle(m_pdf.title.isEmpty() ? QFileInfo(m_file).completeBaseName() : m_pdf.title);
+        paint(&writer);
+    }
+    PdfExport settings = m_pdf;
+    if (settings.title.isEmpty())
+        settings.title = QFileInfo(m_file).completeBaseName();
+    stampPdf(file, settings);
+}
+
+} // namespace report

@@ -1,0 +1,127 @@
+#pragma once
+
+#include "db/dataset.h"
+
+#include <QHash>
+#include <QImage>
+#include <QObject>
+#include <QPageSize>
+#include <QPointer>
+#include <QStringList>
+#include <QTextDocument>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+
+class QPagedPaintDevice;
+class QPainter;
+
+namespace report {
+
+class ReportError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// A path whose folders and file are matched without regard to case
+// (".../Report/X.FR3" reaches ".../report/x.fr3"); the path itself when
+// nothing matches.
+QString resolvePath(const QString &path);
+
+// A data source as templates see it: under a name, with all its fields or a
+// subset (each under its own name or an alias), every row or only the current one.
+class ReportDataset : public QObject
+{
+    Q_OBJECT
+public:
+    struct FieldAlias
+    {
+        QString field;
+        QString alias;
+    };
+    // The source is looked up when the report reads it (the modules that own
+    // the data sources may be made after the report module).
+    ReportDataset(const QString &name, std::function<db::DataSource *()> source, QObject *parent = nullptr);
+    QString name() const { return objectName(); }
+    db::DataSource *dataSource() const { return m_source(); }
+    void setFields(const QList<FieldAlias> &fields) { m_fields = fields; }
+    void setCurrentRecordOnly(bool on) { m_currentOnly = on; }
+    bool currentRecordOnly() const { return m_currentOnly; }
+
+    struct Cell
+    {
+        QString text;   // the field's display text
+        QImage image;   // for picture fields
+        bool isImage = false;
+    };
+    using Record = QList<QPair<QString, Cell>>;
+    // Opens a closed source with the SQL it holds (and leaves it open), then
+    // yields its rows in the source's order without moving its cursor.
+    QList<Record> read() const;
+
+private:
+    std::function<db::DataSource *()> m_source;
+    QList<FieldAlias> m_fields;
+    bool m_currentOnly = false;
+};
+
+// PDF export settings.
+struct PdfExport
+{
+    QString defaultFileName;
+    QString author;
+    QString subject;
+    QString title;
+    bool openAfterExport = false;
+    bool overwritePrompt = false;
+    bool showProgress = true;
+};
+
+// The report object: one template at a time (HTML with mustache tags, our
+// own format), named text variables, the report datasets it may read, pages
+// with "Página N de M", a modal preview that prints and exports to PDF.
+class Report : public QObject
+{
+    Q_OBJECT
+public:
+    explicit Report(QObject *parent = nullptr);
+    ~Report() override;
+
+    // Clears everything (template, variables, pages), then reads the file.
+    // A missing file leaves an empty report and is no error.
+    void loadFromFile(const QString &path);
+    QString fileName() const { return m_file; }
+    bool hasTemplate() const { return !m_template.isEmpty(); }
+    void setVariable(const QString &name, const QString &text);
+    QString variable(const QString &name) const { return m_variables.value(name); }
+    QStringList variableNames() const { return m_variables.keys(); }
+
+    // The datasets every template may read.
+    void addDataset(ReportDataset *dataset);
+    ReportDataset *dataset(const QString &name) const;
+
+    // Builds the pages; throws ReportError for a template it cannot read.
+    void prepare();
+    int pageCount() const;
+    QString text() const; // the prepared pages' text, for checks
+    QTextDocument *document() const { return m_doc.get(); }
+
+    // Modal preview (through ui::showModal) with printing and PDF export.
+    int showPreview();
+    void exportPdf(const QString &file);
+    PdfExport &pdfSettings() { return m_pdf; }
+
+    // Paints the prepared pages on a printer or PDF writer.
+    void paint(QPagedPaintDevice *device);
+
+private:
+    QString m_file;
+    QString m_template;
+    QHash<QString, QString> m_variables;
+    QList<QPointer<ReportDataset>> m_datasets;
+    std::unique_ptr<QTextDocument> m_doc;
+    PdfExport m_pdf;
+};
+
+} // namespace report

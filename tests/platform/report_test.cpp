@@ -1,0 +1,174 @@
+#include "report/report.h"
+#include "support/testsupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QPrintPreviewDialog>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+using report::Report;
+using report::ReportDataset;
+
+namespace {
+
+class ReportTest : public testsupport::ChurchDbTest
+{
+protected:
+    void SetUp() override
+    {
+        ChurchDbTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        church.execute(QStringLiteral("INSERT INTO membros (nomec, dt_nasc) VALUES ('JOSÉ D''ÁVILA', '1980-05-06'), "
+                                      "('MARÍA JOÃO', NULL), ('ÇÃO TERCEIRO', '2001-01-01')"));
+        church.execute(QStringLiteral("UPDATE config SET nomeIgreja = 'Igreja São João' WHERE codConfig = 1"));
+        members = std::make_unique<db::Dataset>(QStringLiteral("zqMembros"), &church);
+        members->sql() << QStringLiteral("select cod_mem, nomec, dt_nasc from membros order by cod_mem");
+        dsMembers = std::make_unique<db::DataSource>(QStringLiteral("dsZqMembros"), members.get());
+        config = std::make_unique<db::Dataset>(QStringLiteral("tbConfig"), &church);
+        config->setTableName(QStringLiteral("config"));
+        dsConfig = std::make_unique<db::DataSource>(QStringLiteral("dsConfig"), config.get());
+        all = new ReportDataset(QStringLiteral("fr_lista"), [this] { return dsMembers.get(); }, &engine);
+        current = new ReportDataset(QStringLiteral("fr_membros"), [this] { return dsMembers.get(); }, &engine);
+        current->setCurrentRecordOnly(true);
+        auto *church = new ReportDataset(QStringLiteral("frxConfigGeral"), [this] { return dsConfig.get(); }, &engine);
+        engine.addDataset(all);
+        engine.addDataset(current);
+        engine.addDataset(church);
+        ASSERT_TRUE(dir.isValid());
+    }
+
+    QString writeTemplate(const QString &relative, const QString &html)
+    {
+        const QString path = dir.filePath(relative);
+        QDir().mkpath(QFileInfo(path).path());
+        QFile f(path);
+        f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        f.write(html.toUtf8());
+        return path;
+    }
+
+    static QString run(const QString &program, const QStringList &args)
+    {
+        QProcess p;
+        p.start(program, args);
+        p.waitForFinished(30000);
+        return QString::fromUtf8(p.readAllStandardOutput());
+    }
+
+    Report engine;
+    QTemporaryDir dir;
+    std::unique_ptr<db::Dataset> members, config;
+    std::unique_ptr<db::DataSource> dsMembers, dsConfig;
+    ReportDataset *all = nullptr;
+    ReportDataset *current = nullptr;
+};
+
+TEST_F(ReportTest, VariablesAndTemplatesStartClean)
+{
+    engine.loadFromFile(writeTemplate(QStringLiteral("um.fr3"), QStringLiteral("<p>Membro: {{nomeMembro}} {{mes}}</p>")));
+    engine.setVariable(QStringLiteral("nomeMembro"), QStringLiteral("D'Ávila <b>&"));
+    engine.setVariable(QStringLiteral("mes"), QStringLiteral("Março/2024"));
+    engine.prepare();
+    EXPECT_EQ(engine.text().trimmed(), QStringLiteral("Membro: D'Ávila <b>& Março/2024"));
+
+    // A second template sees none of the first one's variables.
+    engine.loadFromFile(writeTemplate(QStringLiteral("dois.fr3"), QStringLiteral("<p>[{{nomeMembro}}][{{mes}}]</p>")));
+    EXPECT_TRUE(engine.variableNames().isEmpty());
+    engine.prepare();
+    EXPECT_EQ(engine.text().trimmed(), QLatin1String("[][]"));
+
+    // A broken template is an error the screen does not catch.
+    engine.loadFromFile(writeTemplate(QStringLiteral("ruim.fr3"), QStringLiteral("{{#fr_lista}} sem fim")));
+    EXPECT_THROW(engine.prepare(), report::ReportError);
+}
+
+TEST_F(ReportTest, DatasetsOpenTheirSourceAndKeepTheCursor)
+{
+    engine.loadFromFile(writeTemplate(
+        QStringLiteral("lista.fr3"),
+        QStringLiteral("{{#frxConfigGeral}}<h1>{{nomeIgreja}}</h1>{{/frxConfigGeral}}"
+                       "<table><thead><tr><th>Nome</th></tr></thead>{{#fr_lista}}<tr><td>{{nomec}}|{{dt_nasc}}</td></tr>{{/fr_lista}}</table>"
+                       "{{#fr_membros}}<p>ATUAL {{nomec}}</p>{{/fr_membros}}")));
+    // Reading a closed source opens it with the SQL it holds, and leaves it open.
+    EXPECT_FALSE(members->active());
+    engine.prepare();
+    EXPECT_TRUE(members->active());
+    EXPECT_TRUE(config->active());
+    const QString text = engine.text();
+    EXPECT_TRUE(text.contains(QStringLiteral("Igreja São João")));
+    EXPECT_TRUE(text.contains(QStringLiteral("JOSÉ D'ÁVILA|06/05/1980")));
+    EXPECT_LT(text.indexOf(QStringLiteral("INICIAL TESTE")), text.indexOf(QStringLiteral("ÇÃO TERCEIRO")));
+
+    // The current-record dataset yields the record the cursor stands on, which stays.
+    members->moveTo(2);
+    engine.prepare();
+    EXPECT_EQ(engine.text().count(QStringLiteral("ATUAL")), 1);
+    EXPECT_TRUE(engine.text().contains(QStringLiteral("ATUAL MARÍA JOÃO")));
+    EXPECT_EQ(members->row(), 2);
+    EXPECT_EQ(members->field(QStringLiteral("nomec")).asString(), QStringLiteral("MARÍA JOÃO"));
+}
+
+TEST_F(ReportTest, MissingTemplatesAndFolderCase)
+{
+    testsupport::MessageRecorder messages;
+    testsupport::ModalDriver modal;
+    int previews = 0;
+    modal.on(QStringLiteral("frxPreview"), [&](QDialog *d) {
+        ++previews;
+        EXPECT_NE(qobject_cast<QPrintPreviewDialog *>(d), nullptr);
+        return 0;
+    });
+    engine.loadFromFile(dir.filePath(QStringLiteral("nao_existe.fr3")));
+    EXPECT_FALSE(engine.hasTemplate());
+    engine.prepare();
+    EXPECT_TRUE(engine.text().trimmed().isEmpty());
+    engine.showPreview();
+    EXPECT_EQ(previews, 1);
+    EXPECT_TRUE(messages.records.isEmpty());
+
+    // Folder and file names are matched without regard to case.
+    const QString real = writeTemplate(QStringLiteral("report/relBalancoMes.fr3"), QStringLiteral("<p>balanço</p>"));
+    EXPECT_EQ(report::resolvePath(dir.filePath(QStringLiteral("Report/RELBALANCOMES.FR3"))), real);
+    engine.loadFromFile(dir.filePath(QStringLiteral("Report/relBalancoMes.fr3")));
+    engine.prepare();
+    EXPECT_EQ(engine.text().trimmed(), QStringLiteral("balanço"));
+}
+
+TEST_F(ReportTest, PdfExportHoldsTheTextAndOurMetadata)
+{
+    engine.loadFromFile(writeTemplate(QStringLiteral("pdf.fr3"),
+                                      QStringLiteral("<h1>{{titulo}}</h1>{{#fr_lista}}<p>{{nomec}}</p>{{/fr_lista}}")));
+    engine.setVariable(QStringLiteral("titulo"), QStringLiteral("Relação de Membros"));
+    engine.pdfSettings().author = QStringLiteral("OVELIO");
+    engine.pdfSettings().subject = QStringLiteral("Exportação PDF do OVELIO");
+    engine.prepare();
+    const QString file = dir.filePath(QStringLiteral("saida.pdf"));
+    engine.exportPdf(file);
+
+    const QString text = run(QStringLiteral("pdftotext"), {file, QStringLiteral("-")});
+    EXPECT_TRUE(text.contains(QStringLiteral("Relação de Membros"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("JOSÉ D'ÁVILA"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("ÇÃO TERCEIRO")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Página 1 de 1")));
+    const QString info = run(QStringLiteral("pdfinfo"), {file});
+    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Author:\\s+OVELIO")))) << info.toStdString();
+    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Subject:\\s+Exportação PDF do OVELIO")))) << info.toStdString();
+    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("PDF version:\\s+1.7"))));
+    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Encrypted:\\s+no")))); // printing, copying... allowed
+    EXPECT_FALSE(info.contains(QStringLiteral("FastReport")));
+
+    // Many rows: several pages, each numbered.
+    for (int i = 0; i < 120; ++i)
+        church.execute(QStringLiteral("INSERT INTO membros (nomec) VALUES ('MEMBRO %1')").arg(i));
+    members->refresh();
+    engine.prepare();
+    EXPECT_GT(engine.pageCount(), 1);
+    engine.exportPdf(file);
+    const QString many = run(QStringLiteral("pdftotext"), {file, QStringLiteral("-")});
+    EXPECT_TRUE(many.contains(QStringLiteral("Página 2 de %1").arg(engine.pageCount()))) << many.toStdString();
+}
+
+} // namespace
