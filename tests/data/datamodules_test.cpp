@@ -1,4 +1,5 @@
 #include "data/datamodules.h"
+#include "data/dm2.h"
 #include "data/dmConexao.h"
 #include "data/dmQry.h"
 #include "data/dm_matriz.h"
@@ -34,9 +35,9 @@ protected:
 
 TEST_F(DataModulesTest, ModulesAreCreatedWithNothingOpen)
 {
-    ASSERT_TRUE(dmConn && dmQ && dm1);
-    EXPECT_EQ(owner->children().indexOf(dmConn), 0);
-    EXPECT_LT(owner->children().indexOf(dmQ), owner->children().indexOf(dm1));
+    ASSERT_TRUE(dt2 && dmConn && dmQ && dm1);
+    const QObjectList order = owner->children();
+    EXPECT_EQ(order, QObjectList({dt2, dmConn, dmQ, dm1}));
     for (const QObject *module : {static_cast<QObject *>(dm1), static_cast<QObject *>(dmQ)})
         for (const Dataset *ds : module->findChildren<Dataset *>())
             EXPECT_FALSE(ds->active()) << ds->name().toStdString();
@@ -44,8 +45,21 @@ TEST_F(DataModulesTest, ModulesAreCreatedWithNothingOpen)
     EXPECT_EQ(dmQ->zqMembros->connection(), &dmConn->zConnR);
     EXPECT_EQ(dm1->zq_procedure->connection(), &dm1->zConn);
     EXPECT_EQ(dm1->dsReabMes->dataset(), nullptr);
+    // The report module exposes its datasets under the names the templates use.
+    EXPECT_EQ(dt2->Report1->dataset(QStringLiteral("fr_zq_despesa")), dt2->fr_zq_despesas);
+    EXPECT_EQ(dt2->Report1->dataset(QStringLiteral("fr_zq_despesas")), nullptr);
+    EXPECT_EQ(dt2->Report1->dataset(QStringLiteral("frRptMembros")), dt2->rptMembros);
+    EXPECT_TRUE(dt2->fr_membros->currentRecordOnly());
+    EXPECT_TRUE(dt2->fr_dizimo->currentRecordOnly());
+    EXPECT_FALSE(dt2->fr_dep->currentRecordOnly());
+    EXPECT_EQ(dt2->frxConfigGeral->dataSource(), dm1->dsConfig);
+    EXPECT_EQ(dt2->frxPDFExport1.defaultFileName, QLatin1String("relatorio_despesas.pdf"));
+    EXPECT_FALSE(dt2->frxPDFExport1.overwritePrompt);
+    EXPECT_FALSE(dt2->frxPDFExport1.openAfterExport);
+    EXPECT_EQ(dt2->frxPDFExport1.author, QLatin1String("OVELIO"));
     owner.reset();
     EXPECT_EQ(dm1, nullptr);
+    EXPECT_EQ(dt2, nullptr);
     EXPECT_EQ(dmConn, nullptr);
 }
 
@@ -170,6 +184,16 @@ TEST_F(DataModulesTest, QueriesOpenWithTheirInitialSql)
         EXPECT_THROW(empty->open(), db::DbError);
     }
     EXPECT_EQ(dmQ->dsProfTurmas->dataset(), dmQ->zqProfTurmas);
+
+    // What the templates see of them.
+    const auto statement = dt2->frxExtratoDizimo->read();
+    ASSERT_EQ(statement.size(), 1);
+    QStringList names;
+    for (const auto &[name, cell] : statement.first())
+        names << name;
+    EXPECT_TRUE(names.contains(QStringLiteral("mes")));
+    EXPECT_FALSE(names.contains(QStringLiteral("MES")));
+    EXPECT_EQ(statement.first().at(5).second.text, QLatin1String("R$ 50,00")); // Dizimo, as money
     EXPECT_EQ(dmQ->dsTemp->dataset(), dmQ->zqTemp);
 }
 
