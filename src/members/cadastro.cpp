@@ -29,12 +29,8 @@ namespace {
 
 ui::DBEdit *dbEdit(const char *name, const char *field, ui::CharCase charCase = ui::CharCase::Upper)
 {
-    auto *e = new ui::DBEdit;
-    e->setObjectName(QString::fromLatin1(name));
-    e->setDataSource(dmQ->dsZqMembros);
-    e->setDataField(QString::fromLatin1(field));
+    ui::DBEdit *e = telas::dbEdit(dmQ->dsZqMembros, name, field, false);
     e->setCharCase(charCase);
-    e->setReadOnly(true);
     return e;
 }
 

@@ -17,10 +17,8 @@ Tfm_dep *fm_dep = nullptr;
 using telas::dbEdit;
 
 Tfm_dep::Tfm_dep(QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowCloseButtonHint | Qt::WindowTitleHint)
+    : TfmRegistroMembro(parent, QStringLiteral("fm_dep"), QStringLiteral("Cadastrar Filhos(as)"), dmQ->zqDependentes, QStringLiteral("dependentes"))
 {
-    setObjectName(QStringLiteral("fm_dep"));
-    setWindowTitle(QStringLiteral("Cadastrar Filhos(as)"));
     auto *grid = new QGridLayout(this);
     db::DataSource *ds = dmQ->dsZqDependentes;
     DBEdit2 = dbEdit(ds, "DBEdit2", "nomec", true);
@@ -38,8 +36,9 @@ Tfm_dep::Tfm_dep(QWidget *parent)
                          {QStringLiteral("tel1"), QStringLiteral("Tel - 1"), 120}});
     DBGrid1->setMinimumSize(520, 180);
     grid->addWidget(DBGrid1, 4, 0, 1, 2);
-    telas::wireMenu(this, this);
-    telas::fixAndCentre(this);
+    m_firstEdit = DBEdit2;
+    m_reportReloadError = false; // a failed reload surfaces as an error here
+    finishLayout();
 }
 
 Tfm_dep::~Tfm_dep()
@@ -48,46 +47,9 @@ Tfm_dep::~Tfm_dep()
         fm_dep = nullptr;
 }
 
-void Tfm_dep::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    FormShow();
-}
-
-void Tfm_dep::FormShow()
-{
-    telas::recarregaDoMembro(dmQ->zqDependentes, QStringLiteral("dependentes"));
-}
-
 void Tfm_dep::Inserir1Click()
 {
-    profu::campos(this, false);
-    DBEdit2->setFocus();
-    profu::insQRY(MainMenu1, dmQ->zqDependentes);
+    TfmRegistroMembro::Inserir1Click();
     const db::Field member = dmQ->zqMembros->findField(QStringLiteral("cod_mem"));
     dmQ->zqDependentes->field(QStringLiteral("cod_mem")).setValue(member.isValid() ? member.value() : QVariant());
-}
-
-void Tfm_dep::Editar1Click()
-{
-    profu::campos(this, false);
-    profu::edtQRY(MainMenu1, dmQ->zqDependentes);
-}
-
-void Tfm_dep::Salvar1Click()
-{
-    profu::salvaQRY(MainMenu1, dmQ->zqDependentes, this);
-    if (dmQ->zqDependentes->state() == db::Dataset::State::Browse)
-        profu::campos(this, true);
-}
-
-void Tfm_dep::Excluir1Click()
-{
-    profu::delQRY(dmQ->zqDependentes);
-}
-
-void Tfm_dep::Cancelar1Click()
-{
-    profu::cancelQRY(MainMenu1, dmQ->zqDependentes);
-    profu::campos(this, true);
 }

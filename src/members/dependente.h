@@ -1,16 +1,14 @@
 #pragma once
 
-#include <QDialog>
+#include "members/registroMembro.h"
 
-class QAction;
-class QMenuBar;
 namespace ui {
 class DBEdit;
 class DBGrid;
 } // namespace ui
 
 // "Cadastrar Filhos(as)": the children of the current member.
-class Tfm_dep : public QDialog
+class Tfm_dep : public TfmRegistroMembro
 {
     Q_OBJECT
 public:
@@ -19,18 +17,8 @@ public:
 
     ui::DBEdit *DBEdit2, *DBEdit3, *DBEdit1;
     ui::DBGrid *DBGrid1;
-    QMenuBar *MainMenu1;
-    QAction *Inserir1, *Editar1, *Salvar1, *Excluir1, *Cancelar1, *Fechar1;
 
-    void FormShow();
-    void Inserir1Click();
-    void Editar1Click();
-    void Salvar1Click();
-    void Excluir1Click();
-    void Cancelar1Click();
-
-protected:
-    void showEvent(QShowEvent *event) override;
+    void Inserir1Click() override;
 };
 
 extern Tfm_dep *fm_dep;

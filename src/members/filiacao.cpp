@@ -17,10 +17,8 @@ Tfm_fili *fm_fili = nullptr;
 using telas::dbEdit;
 
 Tfm_fili::Tfm_fili(QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowCloseButtonHint | Qt::WindowTitleHint)
+    : TfmRegistroMembro(parent, QStringLiteral("fm_fili"), QStringLiteral("Cadastrar Filiação"), dmQ->zqFiliacao, QStringLiteral("filiacao"))
 {
-    setObjectName(QStringLiteral("fm_fili"));
-    setWindowTitle(QStringLiteral("Cadastrar Filiação"));
     auto *grid = new QGridLayout(this);
     db::DataSource *ds = dmQ->dsZqFiliacao;
     DBEdit2 = dbEdit(ds, "DBEdit2", "nome_pai", true);
@@ -36,54 +34,12 @@ Tfm_fili::Tfm_fili(QWidget *parent)
     DBEdit12 = dbEdit(ds, "DBEdit12", "tel_mae", false);
     telas::captioned(grid, 2, 2, QStringLiteral("Telefone"), DBEdit12);
     grid->setColumnMinimumWidth(0, 280);
-    telas::wireMenu(this, this);
-    telas::fixAndCentre(this);
+    m_firstEdit = DBEdit2;
+    finishLayout();
 }
 
 Tfm_fili::~Tfm_fili()
 {
     if (fm_fili == this)
         fm_fili = nullptr;
-}
-
-void Tfm_fili::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    FormShow();
-}
-
-void Tfm_fili::FormShow()
-{
-    telas::recarregaOuAvisa(dmQ->zqFiliacao, QStringLiteral("filiacao"));
-}
-
-void Tfm_fili::Inserir1Click()
-{
-    profu::campos(this, false);
-    DBEdit2->setFocus();
-    profu::insQRY(MainMenu1, dmQ->zqFiliacao);
-}
-
-void Tfm_fili::Editar1Click()
-{
-    profu::campos(this, false);
-    profu::edtQRY(MainMenu1, dmQ->zqFiliacao);
-}
-
-void Tfm_fili::Salvar1Click()
-{
-    profu::salvaQRY(MainMenu1, dmQ->zqFiliacao, this);
-    if (dmQ->zqFiliacao->state() == db::Dataset::State::Browse)
-        profu::campos(this, true);
-}
-
-void Tfm_fili::Excluir1Click()
-{
-    profu::delQRY(dmQ->zqFiliacao);
-}
-
-void Tfm_fili::Cancelar1Click()
-{
-    profu::campos(this, true);
-    profu::cancelQRY(MainMenu1, dmQ->zqFiliacao);
 }

@@ -1,15 +1,14 @@
 #pragma once
 
-#include <QDialog>
+#include "members/registroMembro.h"
 
-class QAction;
-class QMenuBar;
 namespace ui {
 class DBEdit;
-}
+class DBGrid;
+} // namespace ui
 
 // "Cadastrar Filiação": the parents of the current member.
-class Tfm_fili : public QDialog
+class Tfm_fili : public TfmRegistroMembro
 {
     Q_OBJECT
 public:
@@ -17,18 +16,6 @@ public:
     ~Tfm_fili() override;
 
     ui::DBEdit *DBEdit2, *DBEdit3, *DBEdit4, *DBEdit5, *DBEdit10, *DBEdit12;
-    QMenuBar *MainMenu1;
-    QAction *Inserir1, *Editar1, *Salvar1, *Excluir1, *Cancelar1, *Fechar1;
-
-    void FormShow();
-    void Inserir1Click();
-    void Editar1Click();
-    void Salvar1Click();
-    void Excluir1Click();
-    void Cancelar1Click();
-
-protected:
-    void showEvent(QShowEvent *event) override;
 };
 
 extern Tfm_fili *fm_fili;

@@ -17,10 +17,8 @@ Tfm_hist *fm_hist = nullptr;
 using telas::dbEdit;
 
 Tfm_hist::Tfm_hist(QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowCloseButtonHint | Qt::WindowTitleHint)
+    : TfmRegistroMembro(parent, QStringLiteral("fm_hist"), QStringLiteral("Cadastro de Histórico"), dmQ->zqHistorico, QStringLiteral("historico"))
 {
-    setObjectName(QStringLiteral("fm_hist"));
-    setWindowTitle(QStringLiteral("Cadastro de Histórico"));
     auto *grid = new QGridLayout(this);
     db::DataSource *ds = dmQ->dsZqHistorico;
     DBEdit4 = dbEdit(ds, "DBEdit4", "data", false);
@@ -49,54 +47,12 @@ Tfm_hist::Tfm_hist(QWidget *parent)
     DBGrid1->setMinimumSize(600, 180);
     title->setBuddy(DBGrid1);
     grid->addWidget(DBGrid1, 9, 0, 1, 3);
-    telas::wireMenu(this, this);
-    telas::fixAndCentre(this);
+    m_firstEdit = DBEdit4;
+    finishLayout();
 }
 
 Tfm_hist::~Tfm_hist()
 {
     if (fm_hist == this)
         fm_hist = nullptr;
-}
-
-void Tfm_hist::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    FormShow();
-}
-
-void Tfm_hist::FormShow()
-{
-    telas::recarregaOuAvisa(dmQ->zqHistorico, QStringLiteral("historico"));
-}
-
-void Tfm_hist::Inserir1Click()
-{
-    profu::campos(this, false);
-    DBEdit4->setFocus();
-    profu::insQRY(MainMenu1, dmQ->zqHistorico);
-}
-
-void Tfm_hist::Editar1Click()
-{
-    profu::campos(this, false);
-    profu::edtQRY(MainMenu1, dmQ->zqHistorico);
-}
-
-void Tfm_hist::Salvar1Click()
-{
-    profu::salvaQRY(MainMenu1, dmQ->zqHistorico, this);
-    if (dmQ->zqHistorico->state() == db::Dataset::State::Browse)
-        profu::campos(this, true);
-}
-
-void Tfm_hist::Excluir1Click()
-{
-    profu::delQRY(dmQ->zqHistorico);
-}
-
-void Tfm_hist::Cancelar1Click()
-{
-    profu::campos(this, true);
-    profu::cancelQRY(MainMenu1, dmQ->zqHistorico);
 }

@@ -23,15 +23,14 @@ namespace {
 
 const QStringList profiles = {"ADMINISTRATIVO", "FINANCEIRO", "ADMINISTRADOR", "SEDE", "PLENO", "PATRIMONIAL", "pleno"};
 
-class ShellTest : public testsupport::ChurchDbTest
+class ShellTest : public testsupport::ScreenTest
 {
 protected:
     void SetUp() override
     {
-        ChurchDbTest::SetUp();
+        ScreenTest::SetUp();
         if (HasFatalFailure())
             return;
-        setAppSettings(m_settings);
         ui::setPauseScale(0);
         // One user per profile, password "senha", login = profile in capitals + "U".
         for (int i = 0; i < profiles.size(); ++i) {
@@ -43,8 +42,6 @@ protected:
                             {QStringLiteral("p"), profiles[i]},
                             {QStringLiteral("m"), qulonglong(church.lastInsertId())}});
         }
-        messages = std::make_unique<testsupport::MessageRecorder>();
-        modal = std::make_unique<testsupport::ModalDriver>();
         modal->on(QStringLiteral("fm_wating"), [this](QDialog *d) {
             auto *wait = static_cast<Tfm_wating *>(d);
             QObject::connect(wait->conProgresso, &QProgressBar::valueChanged, [this](int v) { progress << v; });
@@ -52,19 +49,14 @@ protected:
             return d->exec();
         });
         fm_login = new Tfm_login;
-        modules = std::make_unique<QObject>();
-        createDataModules(modules.get());
         fm_login->show();
     }
 
     void TearDown() override
     {
         delete fm_login;
-        modules.reset();
-        modal.reset();
-        messages.reset();
         ui::setPauseScale(1);
-        ChurchDbTest::TearDown();
+        ScreenTest::TearDown();
     }
 
     void signIn(const QString &user, const QString &password, const QString &flag)
@@ -103,9 +95,6 @@ protected:
         return out;
     }
 
-    std::unique_ptr<testsupport::MessageRecorder> messages;
-    std::unique_ptr<testsupport::ModalDriver> modal;
-    std::unique_ptr<QObject> modules;
     QList<int> progress;
     QStringList captions;
 };

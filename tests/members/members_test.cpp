@@ -25,15 +25,15 @@ using db::Dataset;
 
 namespace {
 
-class MembersTest : public testsupport::ChurchDbTest
+class MembersTest : public testsupport::ScreenTest
 {
 protected:
     void SetUp() override
     {
-        ChurchDbTest::SetUp();
+        ScreenTest::SetUp();
         if (HasFatalFailure())
             return;
-        setAppSettings(m_settings);
+        connectApplication();
         church.execute(QStringLiteral(
             "INSERT INTO membros (nomec, sexo, cidade) VALUES ('ANA D''ÁVILA', 'F', 'RECIFE'), "
             "('JOÃO \"ZÉ\" SILVA', 'M', 'NATAL'), ('MARIA \\\\ BARRA', 'F', 'CRATO'), ('LUANA SOUZA', 'F', 'RECIFE')"));
@@ -41,20 +41,12 @@ protected:
         church.execute(QStringLiteral("INSERT INTO dizimo (data, receita, cod_mem, sit) VALUES ('2024-01-05', 10, 2, 'A')"));
         church.execute(QStringLiteral("INSERT INTO dependentes (nomec, cod_mem) VALUES ('FILHA DA ANA', 2)"));
         church.execute(QStringLiteral("INSERT INTO historico (local, data, cod_mem) VALUES ('IGREJA', '2010-01-01', 2)"));
-        modules = std::make_unique<QObject>();
-        createDataModules(modules.get());
-        dmConn->zConnR.connect(m_settings.connectParams(m_settings.churchDatabase(m_flag)));
-        messages = std::make_unique<testsupport::MessageRecorder>();
-        modal = std::make_unique<testsupport::ModalDriver>();
     }
 
     void TearDown() override
     {
         delete fm_cad;
-        modal.reset();
-        messages.reset();
-        modules.reset();
-        ChurchDbTest::TearDown();
+        ScreenTest::TearDown();
     }
 
     void openMemberScreen()
@@ -106,9 +98,6 @@ protected:
 
     int count(const QString &sql) { return church.query(sql).rows[0][0].toInt(); }
 
-    std::unique_ptr<QObject> modules;
-    std::unique_ptr<testsupport::MessageRecorder> messages;
-    std::unique_ptr<testsupport::ModalDriver> modal;
     int found = -1;
 };
 

@@ -1,6 +1,8 @@
 #include "support/testsupport.h"
 
 #include "app/churchdb.h"
+#include "data/datamodules.h"
+#include "data/dmConexao.h"
 
 #include <QFile>
 #include <QRandomGenerator>
@@ -129,6 +131,35 @@ ModalDriver::~ModalDriver()
 void ModalDriver::on(const QString &objectName, std::function<int(QDialog *)> handler)
 {
     m_handlers.insert(objectName, std::move(handler));
+}
+
+} // namespace testsupport
+
+namespace testsupport {
+
+void ScreenTest::SetUp()
+{
+    ChurchDbTest::SetUp();
+    if (HasFatalFailure())
+        return;
+    setAppSettings(m_settings);
+    modules = std::make_unique<QObject>();
+    createDataModules(modules.get());
+    messages = std::make_unique<MessageRecorder>();
+    modal = std::make_unique<ModalDriver>();
+}
+
+void ScreenTest::TearDown()
+{
+    modal.reset();
+    messages.reset();
+    modules.reset();
+    ChurchDbTest::TearDown();
+}
+
+void ScreenTest::connectApplication()
+{
+    dmConn->zConnR.connect(m_settings.connectParams(m_settings.churchDatabase(m_flag)));
 }
 
 } // namespace testsupport

@@ -70,3 +70,22 @@ private:
 };
 
 } // namespace testsupport
+
+namespace testsupport {
+
+// A church database, the settings of this run, the data modules, and
+// recorded messages and modal screens: what a screen test stands on.
+class ScreenTest : public ChurchDbTest
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    // The application connection, to this test's church.
+    void connectApplication();
+
+    std::unique_ptr<QObject> modules;
+    std::unique_ptr<MessageRecorder> messages;
+    std::unique_ptr<ModalDriver> modal;
+};
+
+} // namespace testsupport
