@@ -1,7 +1,10 @@
 #include "app/profu/profu.h"
 #include "support/testsupport.h"
+#include "db/dataset.h"
 #include "ui/dbcontrols.h"
+#include "ui/messages.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -64,6 +67,37 @@ TEST(RecordRoutines, PictureLimit)
     EXPECT_EQ(picture.bytes(), f.readAll());
     EXPECT_TRUE(profu::loadImagem(&picture));
     EXPECT_FALSE(picture.loadFile(dir.filePath(QStringLiteral("none.png"))));
+}
+
+TEST(RecordRoutines, PhotoOrSilhouette)
+{
+    db::Dataset closed(QStringLiteral("zq"), nullptr);
+    profu::Picture picture;
+    profu::ExibeFoto(&closed, &picture);
+    EXPECT_EQ(picture.image(), profu::silhueta()); // no photo: the silhouette
+}
+
+TEST(RecordRoutines, ErrorsReachTheGeneralReport)
+{
+    testsupport::MessageRecorder messages;
+    bool after = false;
+    ui::guarded([] { profu::dataValida(QStringLiteral("01/01/2 24")); });
+    ui::guarded([&] { after = true; });
+    ASSERT_EQ(messages.records.size(), 1);
+    EXPECT_EQ(messages.records[0].kind, ui::MessageKind::Error);
+    EXPECT_EQ(messages.records[0].text, QStringLiteral("'2 24' não é um valor inteiro válido"));
+    EXPECT_TRUE(after); // the error ended that handler only
+
+    // An error no handler caught, in any event, reaches the same report.
+    struct Thrower : QObject
+    {
+        bool event(QEvent *) override { throw std::runtime_error("erro sem dono"); }
+    } thrower;
+    messages.records.clear();
+    QEvent event(QEvent::User);
+    QCoreApplication::sendEvent(&thrower, &event);
+    ASSERT_EQ(messages.records.size(), 1);
+    EXPECT_EQ(messages.records[0].text, QLatin1String("erro sem dono"));
 }
 
 TEST(RecordRoutines, LoginNamesAndInitials)

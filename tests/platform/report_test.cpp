@@ -166,7 +166,13 @@ TEST_F(ReportTest, PdfExportHoldsTheTextAndOurMetadata)
     members->refresh();
     engine.prepare();
     EXPECT_GT(engine.pageCount(), 1);
-    engine.exportPdf(file);
+    QList<int> progress;
+    engine.exportPdf(file, [&](int done, int all) {
+        progress << done;
+        EXPECT_EQ(all, engine.pageCount());
+    });
+    EXPECT_EQ(progress.size(), engine.pageCount());
+    EXPECT_EQ(progress.last(), engine.pageCount());
     const QString many = run(QStringLiteral("pdftotext"), {file, QStringLiteral("-")});
     EXPECT_TRUE(many.contains(QStringLiteral("Página 2 de %1").arg(engine.pageCount()))) << many.toStdString();
 }

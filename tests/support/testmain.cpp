@@ -1,5 +1,7 @@
 #include "db/connection.h"
 
+#include "ui/application.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QLocale>
@@ -14,7 +16,7 @@ int main(int argc, char **argv)
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtimeDir.path()));
 
     db::Connection::initLibrary();
-    QApplication app(argc, argv);
+    ui::Application app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("OVELIO"));
     QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
     ::testing::InitGoogleTest(&argc, argv);

@@ -12,6 +12,7 @@
 #include <QPdfWriter>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QProgressDialog>
 #include <QRegularExpression>
 #include <QTextBlock>
 #include <QToolBar>
@@ -279,7 +280,7 @@ QString Report::text() const
     return m_doc->toPlainText();
 }
 
-void Report::paint(QPagedPaintDevice *device)
+void Report::paint(QPagedPaintDevice *device, const std::function<void(int, int)> &progress)
 {
     device->setPageLayout(defaultLayout());
     const QSizeF body = bodySize(device->pageLayout());
@@ -304,6 +305,8 @@ void Report::paint(QPagedPaintDevice *device)
         painter.drawText(QRectF(0, body.height() + 8, body.width(), footerHeight - 8), Qt::AlignRight | Qt::AlignVCenter,
                          QStringLiteral("Página %1 de %2").arg(page + 1).arg(pages));
         painter.restore();
+        if (progress)
+            progress(page + 1, pages);
     }
 }
 
@@ -323,8 +326,21 @@ int Report::showPreview()
             ui::guarded([this, &preview] {
                 const QString file = ui::chooseSaveFile(&preview, QStringLiteral("Exportar PDF"), m_pdf.defaultFileName,
                                                         QStringLiteral("PDF (*.pdf)"), m_pdf.overwritePrompt);
-                if (!file.isEmpty())
-                    exportPdf(file);
+                if (file.isEmpty())
+                    return;
+                std::unique_ptr<QProgressDialog> shown;
+                if (m_pdf.showProgress) {
+                    shown = std::make_unique<QProgressDialog>(QStringLiteral("Exportando PDF..."), QString(), 0,
+                                                              pageCount(), &preview);
+                    shown->setWindowModality(Qt::WindowModal);
+                    shown->setMinimumDuration(0);
+                }
+                exportPdf(file, [&shown](int done, int all) {
+                    if (shown) {
+                        shown->setMaximum(all);
+                        shown->setValue(done);
+                    }
+                });
             });
         });
     }
@@ -332,7 +348,7 @@ int Report::showPreview()
     return ui::showModal(&preview);
 }
 
-void Report::exportPdf(const QString &file)
+void Report::exportPdf(const QString &file, const std::function<void(int, int)> &progress)
 {
     {
         QPdfWriter writer(file);
@@ -340,7 +356,7 @@ void Report::exportPdf(const QString &file)
         writer.setResolution(300);
         writer.setCreator(m_pdf.author);
         writer.setTitle(m_pdf.title.isEmpty() ? QFileInfo(m_file).completeBaseName() : m_pdf.title);
-        paint(&writer);
+        paint(&writer, progress);
     }
     PdfExport settings = m_pdf;
     if (settings.title.isEmpty())

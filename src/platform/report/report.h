@@ -109,11 +109,12 @@ public:
 
     // Modal preview (through ui::showModal) with printing and PDF export.
     int showPreview();
-    void exportPdf(const QString &file);
+    void exportPdf(const QString &file, const std::function<void(int, int)> &progress = {});
     PdfExport &pdfSettings() { return m_pdf; }
 
-    // Paints the prepared pages on a printer or PDF writer.
-    void paint(QPagedPaintDevice *device);
+    // Paints the prepared pages on a printer or PDF writer, telling progress
+    // (pages done, pages in all) as it goes.
+    void paint(QPagedPaintDevice *device, const std::function<void(int, int)> &progress = {});
 
 private:
     QString m_file;
