@@ -9,6 +9,7 @@
 #include "members/cadastro.h"
 #include "data/dmQry.h"
 #include "data/dm_matriz.h"
+#include "ui/dbcontrols.h"
 #include "ui/messages.h"
 #include "ui/modal.h"
 
@@ -148,14 +149,7 @@ void Tfm_login::buildControls()
     Label9 = label(client, "Label9", QString(), 52, 1, QStringLiteral("color: white; font-weight: bold; font-size: 8pt;"));
     Label2 = label(client, "Label2", QStringLiteral("Usuário"), 281, 218, white);
     Edit1 = edit(client, "Edit1", 281, 246, 15);
-    // The user name is always upper case.
-    connect(Edit1, &QLineEdit::textEdited, this, [this](const QString &text) {
-        if (text != text.toUpper()) {
-            const int at = Edit1->cursorPosition();
-            Edit1->setText(text.toUpper());
-            Edit1->setCursorPosition(at);
-        }
-    });
+    ui::forceCase(Edit1, ui::CharCase::Upper); // the user name is always upper case
     Label3 = label(client, "Label3", QStringLiteral("Senha"), 517, 218, white);
     Edit2 = edit(client, "Edit2", 517, 246, 12);
     Edit2->setEchoMode(QLineEdit::Password);

@@ -2,6 +2,7 @@
 
 #include "data/dmQry.h"
 #include "members/telas.h"
+#include "ui/dbcontrols.h"
 #include "ui/dbgrid.h"
 #include "ui/messages.h"
 
@@ -68,13 +69,7 @@ Tfm_buscaMembros::Tfm_buscaMembros(QWidget *parent)
     DBGrid1->setMinimumSize(440, 300);
     grid->addWidget(DBGrid1, 2, 0, 1, 2);
 
-    connect(Edit1, &QLineEdit::textEdited, this, [this](const QString &text) {
-        if (text != text.toUpper()) {
-            const int at = Edit1->cursorPosition();
-            Edit1->setText(text.toUpper());
-            Edit1->setCursorPosition(at);
-        }
-    });
+    ui::forceCase(Edit1, ui::CharCase::Upper);
     connect(Edit1, &QLineEdit::textChanged, this, [this] { ui::guarded([this] { Edit1Change(); }); });
     connect(Edit1, &QLineEdit::returnPressed, this, [this] { ui::guarded([this] { Edit1KeyPress(); }); });
     connect(BitBtn1, &QPushButton::clicked, this, [this] { ui::guarded([this] { BitBtn1Click(); }); });

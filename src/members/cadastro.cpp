@@ -208,6 +208,21 @@ bool Tfm_cad::eventFilter(QObject *watched, QEvent *event)
     return QDialog::eventFilter(watched, event);
 }
 
+namespace {
+
+// Member 1 is neither edited nor deleted here; the person is told so.
+bool membroInicial()
+{
+    const db::Field code = dmQ->zqMembros->findField(QStringLiteral("cod_mem"));
+    if (code.isValid() && !code.isNull() && code.asInteger() == 1) {
+        ui::showMessage(QStringLiteral("Não é possível apagar esse membro!"));
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
 void Tfm_cad::Inserir1Click()
 {
     profu::campos(this, false);
@@ -217,11 +232,8 @@ void Tfm_cad::Inserir1Click()
 
 void Tfm_cad::Editar1Click()
 {
-    db::Field code = dmQ->zqMembros->findField(QStringLiteral("cod_mem"));
-    if (code.isValid() && !code.isNull() && code.asInteger() == 1) {
-        ui::showMessage(QStringLiteral("Não é possível apagar esse membro!"));
+    if (membroInicial())
         return;
-    }
     profu::campos(this, false);
     profu::edtQRY(MainMenu1, dmQ->zqMembros);
 }
@@ -235,11 +247,8 @@ void Tfm_cad::Salvar1Click()
 
 void Tfm_cad::Excluir2Click()
 {
-    db::Field code = dmQ->zqMembros->findField(QStringLiteral("cod_mem"));
-    if (code.isValid() && !code.isNull() && code.asInteger() == 1) {
-        ui::showMessage(QStringLiteral("Não é possível apagar esse membro!"));
+    if (membroInicial())
         return;
-    }
     try {
         profu::delQRY(dmQ->zqMembros);
     } catch (const db::DbError &) {

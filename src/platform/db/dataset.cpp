@@ -379,14 +379,8 @@ void Dataset::setLinkedFields(const QString &detailFields)
 void Dataset::setSort(const QString &sort)
 {
     m_sort = sort;
-    m_sortKeys.clear();
     if (active()) {
-        for (const QString &part : sort.split(u',', Qt::SkipEmptyParts)) {
-            const QStringList words = part.simplified().split(u' ');
-            const int i = fieldIndex(words.value(0));
-            if (i >= 0)
-                m_sortKeys.emplace_back(i, words.value(1).compare(QLatin1String("desc"), Qt::CaseInsensitive) == 0);
-        }
+        parseSort();
         rebuildView();
         Q_EMIT rowsReset();
         Q_EMIT currentChanged();
@@ -474,6 +468,12 @@ void Dataset::fetch(std::vector<Record> &rows)
             rows.push_back({m_nextId++, std::move(projected)});
         });
     m_fields = std::move(fields);
+    parseSort();
+}
+
+// "data Desc, nomec" as field indexes and directions; unknown names are passed over.
+void Dataset::parseSort()
+{
     m_sortKeys.clear();
     for (const QString &part : m_sort.split(u',', Qt::SkipEmptyParts)) {
         const QStringList words = part.simplified().split(u' ');

@@ -224,6 +224,7 @@ private:
 
     void setState(State s);
     void fetch(std::vector<Record> &rows);
+    void parseSort();
     void rebuildView(quint64 keepId);
     void rebuildView() { rebuildView(currentId()); }
     quint64 currentId() const;

@@ -32,11 +32,7 @@ void DataLink::rebind()
     if (db::Dataset *ds = m_dataset) {
         m_connections << connect(ds, &db::Dataset::currentChanged, this, &DataLink::refresh)
                       << connect(ds, &db::Dataset::rowsReset, this, &DataLink::refresh)
-                      << connect(ds, &db::Dataset::stateChanged, this, [this] {
-                             if (onStateChanged)
-                                 onStateChanged();
-                             refresh();
-                         })
+                      << connect(ds, &db::Dataset::stateChanged, this, &DataLink::refresh)
                       << connect(ds, &db::Dataset::fieldChanged, this, [this](int index) {
                              if (field().index() == index)
                                  refresh();

@@ -29,7 +29,6 @@ public:
 
     std::function<void()> onRefresh;      // show the field again
     std::function<void()> onUpdateRecord; // write what the control still holds (may throw)
-    std::function<void()> onStateChanged;
 
 private:
     void rebind();

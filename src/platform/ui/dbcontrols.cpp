@@ -6,8 +6,6 @@
 
 namespace ui {
 
-namespace {
-
 QString applyCase(const QString &text, CharCase c)
 {
     switch (c) {
@@ -16,6 +14,19 @@ QString applyCase(const QString &text, CharCase c)
     case CharCase::Normal: break;
     }
     return text;
+}
+
+namespace {
+
+// Puts edited text in case, keeping the cursor where it was.
+void recase(QLineEdit *edit, const QString &text, CharCase c)
+{
+    const QString cased = applyCase(text, c);
+    if (cased != text) {
+        const int at = edit->cursorPosition();
+        edit->setText(cased);
+        edit->setCursorPosition(at);
+    }
 }
 
 // The masked text the classic controls report: empty positions are blanks.
@@ -29,6 +40,11 @@ QString classicText(const QLineEdit *edit, const db::EditMask &mask)
 }
 
 } // namespace
+
+void forceCase(QLineEdit *edit, CharCase c)
+{
+    QObject::connect(edit, &QLineEdit::textEdited, edit, [edit, c](const QString &text) { recase(edit, text, c); });
+}
 
 // ---------------------------------------------------------------- MaskEdit
 
@@ -88,12 +104,7 @@ void DBEdit::showField()
 
 void DBEdit::typed(const QString &text)
 {
-    const QString cased = applyCase(text, m_case);
-    if (cased != text) {
-        const int at = cursorPosition();
-        setText(cased);
-        setCursorPosition(at);
-    }
+    recase(this, text, m_case);
     if (!m_link.editing() || !m_link.field().isValid())
         return;
     m_pending = true;
@@ -236,11 +247,9 @@ void DBComboBox::chosen(const QString &text)
         return;
     }
     const QString value = applyCase(text, m_case);
-    if (isEditable() && value != text) {
-        const int at = lineEdit()->cursorPosition();
+    if (isEditable()) {
         m_showing = true;
-        setEditText(value);
-        lineEdit()->setCursorPosition(at);
+        recase(lineEdit(), text, m_case);
         m_showing = false;
     }
     m_showing = true;

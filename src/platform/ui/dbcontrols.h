@@ -16,6 +16,11 @@ namespace ui {
 
 enum class CharCase { Normal, Upper, Lower };
 
+// Text in the given case.
+QString applyCase(const QString &text, CharCase c);
+// Keeps what is typed into a plain edit in the given case (the cursor stays).
+void forceCase(QLineEdit *edit, CharCase c);
+
 // An edit with an input mask in the classic notation ("!99/99/9999;1;_").
 class MaskEdit : public QLineEdit
 {

@@ -33,6 +33,13 @@ QVariant deliver(MessageKind kind, const QString &caption, const QString &text,
     return answer;
 }
 
+QVariant okBox(QMessageBox::Icon icon, const QString &text)
+{
+    QMessageBox box(icon, title(), shown(text), QMessageBox::Ok, QApplication::activeWindow());
+    box.exec();
+    return {};
+}
+
 } // namespace
 
 void setMessageSink(MessageSink *sink)
@@ -64,20 +71,12 @@ void runOnUiThread(const std::function<void()> &fn)
 
 void showMessage(const QString &text)
 {
-    deliver(MessageKind::Message, title(), text, [&] {
-        QMessageBox box(QMessageBox::NoIcon, title(), shown(text), QMessageBox::Ok, QApplication::activeWindow());
-        box.exec();
-        return QVariant();
-    });
+    deliver(MessageKind::Message, title(), text, [&] { return okBox(QMessageBox::NoIcon, text); });
 }
 
 void errorBox(const QString &text)
 {
-    deliver(MessageKind::Error, title(), text, [&] {
-        QMessageBox box(QMessageBox::Critical, title(), shown(text), QMessageBox::Ok, QApplication::activeWindow());
-        box.exec();
-        return QVariant();
-    });
+    deliver(MessageKind::Error, title(), text, [&] { return okBox(QMessageBox::Critical, text); });
 }
 
 bool confirm(const QString &text)
