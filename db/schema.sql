@@ -1,5 +1,6 @@
 -- The church database: one per church, all alike.
--- Applied to an empty database by ovelio-admin create-church.
+-- Applied to an empty database by ovelio-admin create-church. Every change
+-- here is a new schema version with its upgrade step (src/app/churchdb.cpp).
 
 SET FOREIGN_KEY_CHECKS = 0;
 
@@ -42,7 +43,7 @@ CREATE TABLE `membros` (
   `dt_saida` date DEFAULT NULL,
   PRIMARY KEY (`cod_mem`),
   KEY `idx_membros_nomec` (`nomec`)
-) ENGINE=InnoDB DEFAULT CHARSET=utf8;
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 
 CREATE TABLE `dependentes` (
   `cod_dep` int NOT NULL AUTO_INCREMENT,
@@ -57,7 +58,7 @@ CREATE TABLE `dependentes` (
   KEY `fk_dependentes_membros` (`cod_mem`),
   CONSTRAINT `fk_dependentes_membros` FOREIGN KEY (`cod_mem`) REFERENCES `membros` (`cod_mem`)
     ON DELETE NO ACTION ON UPDATE NO ACTION
-) ENGINE=InnoDB DEFAULT CHARSET=utf8;
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 
 CREATE TABLE `filiacao` (
   `cod_fil` int NOT NULL AUTO_INCREMENT,
@@ -79,7 +80,7 @@ CREATE TABLE `filiacao` (
   KEY `fk_filiacao_membros` (`cod_mem`),
   CONSTRAINT `fk_filiacao_membros` FOREIGN KEY (`cod_mem`) REFERENCES `membros` (`cod_mem`)
     ON DELETE NO ACTION ON UPDATE NO ACTION
-) ENGINE=InnoDB DEFAULT CHARSET=utf8;
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 
 CREATE TABLE `historico` (
   `cod_his` int NOT NULL AUTO_INCREMENT,
@@ -98,7 +99,7 @@ CREATE TABLE `historico` (
     ON DELETE NO ACTION ON UPDATE NO ACTION,
   CONSTRAINT `fk_historico_dependentes` FOREIGN KEY (`cod_dep`) REFERENCES `dependentes` (`cod_dep`)
     ON DELETE NO ACTION ON UPDATE NO ACTION
-) ENGINE=InnoDB DEFAULT CHARSET=utf8;
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 
 CREATE TABLE `foto` (
   `cod_foto` int NOT NULL AUTO_INCREMENT,
@@ -112,7 +113,7 @@ CREATE TABLE `foto` (
     ON DELETE NO ACTION ON UPDATE NO ACTION,
   CONSTRAINT `fk_foto_dependentes` FOREIGN KEY (`cod_dep`) REFERENCES `dependentes` (`cod_dep`)
     ON DELETE NO ACTION ON UPDATE NO ACTION
-) ENGINE=InnoDB DEFAULT CHARSET=utf8;
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 
 CREATE TABLE `conjuge` (
   `cod_conj` int NOT NULL AUTO_INCREMENT,
@@ -121,7 +122,7 @@ CREATE TABLE `conjuge` (
   `dt_casorio` date DEFAULT NULL,
   `bodas` varchar(55) DEFAULT NULL,
   PRIMARY KEY (`cod_conj`)
-) ENGINE=InnoDB DEFAULT CHARSET=utf8;
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 
 CREATE TABLE `empresas` (
   `cod_emp` int NOT NULL AUTO_INCREMENT,
@@ -142,7 +143,7 @@ CREATE TABLE `empresas` (
   `cpf` varchar(45) DEFAULT NULL,
   `rg` varchar(45) DEFAULT NULL,
   PRIMARY KEY (`cod_emp`)
-) ENGINE=InnoDB DEFAULT CHARSET=utf8;
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 
 -- Finance
 
@@ -160,7 +161,7 @@ CREATE TABLE `dizimo` (
   KEY `idx_dizimo_data` (`data`),
   CONSTRAINT `fk_dizimo_membros` FOREIGN KEY (`cod_mem`) REFERENCES `membros` (`cod_mem`)
     ON DELETE NO ACTION ON UPDATE NO ACTION
-) ENGINE=InnoDB DEFAULT CHARSET=utf8;
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 
 CREATE TABLE `ofertas` (
   `cod_oferta` int NOT NULL AUTO_INCREMENT,
@@ -173,7 +174,7 @@ CREATE TABLE `ofertas` (
   `sit` varchar(1) DEFAULT NULL,
   PRIMARY KEY (`cod_oferta`),
   KEY `idx_ofertas_data` (`data`)
-) ENGINE=InnoDB DEFAULT CHARSET=utf8;
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 
 CREATE TABLE `despesa` (
   `cod_desp` int NOT NULL AUTO_INCREMENT,
@@ -194,7 +195,7 @@ CREATE TABLE `despesa` (
   `sit` varchar(1) DEFAULT NULL,
   PRIMARY KEY (`cod_desp`),
   KEY `idx_despesa_data` (`data`)
-) ENGINE=InnoDB DEFAULT CHARSET=utf8;
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 
 -- Money is kept as double throughout: a float column would lose cents on
 -- amounts of a few hundred thousand.
@@ -210,7 +211,7 @@ CREATE TABLE `balancetesmensais` (
   `MEAR` double DEFAULT NULL,
   PRIMARY KEY (`codBalMen`),
   KEY `idx_balancetesmensais_dtRef` (`dtRef`)
-) ENGINE=InnoDB DEFAULT CHARSET=utf8;
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 
 -- Reference years of the transfers to headquarters.
 CREATE TABLE `anoref` (
@@ -218,7 +219,7 @@ CREATE TABLE `anoref` (
   `ano` int NOT NULL,
   PRIMARY KEY (`cod_anoRef`),
   UNIQUE KEY `uq_anoref_ano` (`ano`)
-) ENGINE=InnoDB DEFAULT CHARSET=utf8;
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 
 CREATE TABLE `repasse` (
   `cod_rep` int NOT NULL AUTO_INCREMENT,
@@ -234,7 +235,7 @@ CREATE TABLE `repasse` (
   KEY `idx_repasse_cod_anoRef` (`cod_anoRef`),
   CONSTRAINT `fk_repasse_anoref` FOREIGN KEY (`cod_anoRef`) REFERENCES `anoref` (`cod_anoRef`)
     ON DELETE NO ACTION ON UPDATE NO ACTION
-) ENGINE=InnoDB DEFAULT CHARSET=utf8;
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 
 CREATE TABLE `balanco` (
   `cod_bal` int NOT NULL AUTO_INCREMENT,
@@ -247,7 +248,7 @@ CREATE TABLE `balanco` (
   `despesa` double DEFAULT NULL,
   `saldo` double DEFAULT NULL,
   PRIMARY KEY (`cod_bal`)
-) ENGINE=InnoDB DEFAULT CHARSET=utf8;
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 
 CREATE TABLE `temp_bal` (
   `cod_temp` int NOT NULL AUTO_INCREMENT,
@@ -257,20 +258,20 @@ CREATE TABLE `temp_bal` (
   `despesa` double DEFAULT NULL,
   `saldo` double DEFAULT NULL,
   PRIMARY KEY (`cod_temp`)
-) ENGINE=InnoDB DEFAULT CHARSET=utf8;
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 
 CREATE TABLE `tp_gastos` (
   `cod_tpgastos` int NOT NULL AUTO_INCREMENT,
   `tipo` varchar(25) DEFAULT NULL,
   PRIMARY KEY (`cod_tpgastos`)
-) ENGINE=InnoDB DEFAULT CHARSET=utf8;
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 
 CREATE TABLE `departamentos` (
   `cod_depart` int NOT NULL AUTO_INCREMENT,
   `departamento` varchar(45) DEFAULT NULL,
   `descricao` varchar(45) DEFAULT NULL,
   PRIMARY KEY (`cod_depart`)
-) ENGINE=InnoDB DEFAULT CHARSET=utf8;
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 
 -- Sunday school
 
@@ -279,7 +280,7 @@ CREATE TABLE `turma` (
   `nomeTurma` varchar(45) DEFAULT NULL,
   PRIMARY KEY (`cod_turma`),
   UNIQUE KEY `uq_turma_nomeTurma` (`nomeTurma`)
-) ENGINE=InnoDB DEFAULT CHARSET=utf8;
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 
 CREATE TABLE `professores` (
   `cod_prof` int NOT NULL AUTO_INCREMENT,
@@ -293,7 +294,7 @@ CREATE TABLE `professores` (
     ON DELETE NO ACTION ON UPDATE NO ACTION,
   CONSTRAINT `fk_professores_turma` FOREIGN KEY (`cod_turma`) REFERENCES `turma` (`cod_turma`)
     ON DELETE NO ACTION ON UPDATE NO ACTION
-) ENGINE=InnoDB DEFAULT CHARSET=utf8;
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 
 CREATE TABLE `membroturma` (
   `cod_membroTurma` int NOT NULL AUTO_INCREMENT,
@@ -304,7 +305,7 @@ CREATE TABLE `membroturma` (
   KEY `fk_membroturma_turma` (`cod_turma`),
   CONSTRAINT `fk_membroturma_turma` FOREIGN KEY (`cod_turma`) REFERENCES `turma` (`cod_turma`)
     ON DELETE NO ACTION ON UPDATE NO ACTION
-) ENGINE=InnoDB DEFAULT CHARSET=utf8;
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 
 CREATE TABLE `diarioebd` (
   `cod_diaEBD` int NOT NULL AUTO_INCREMENT,
@@ -315,7 +316,7 @@ CREATE TABLE `diarioebd` (
   KEY `fk_diarioebd_turma` (`cod_turma`),
   CONSTRAINT `fk_diarioebd_turma` FOREIGN KEY (`cod_turma`) REFERENCES `turma` (`cod_turma`)
     ON DELETE NO ACTION ON UPDATE NO ACTION
-) ENGINE=InnoDB DEFAULT CHARSET=utf8;
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 
 -- Pastoral care
 
@@ -328,7 +329,7 @@ CREATE TABLE `aconselhamento` (
   KEY `fk_aconselhamento_membros` (`cod_mem`),
   CONSTRAINT `fk_aconselhamento_membros` FOREIGN KEY (`cod_mem`) REFERENCES `membros` (`cod_mem`)
     ON DELETE NO ACTION ON UPDATE NO ACTION
-) ENGINE=InnoDB DEFAULT CHARSET=utf8;
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 
 CREATE TABLE `visitapastor` (
   `cod_visPr` int NOT NULL AUTO_INCREMENT,
@@ -339,7 +340,7 @@ CREATE TABLE `visitapastor` (
   KEY `fk_visitapastor_membros` (`cod_mem`),
   CONSTRAINT `fk_visitapastor_membros` FOREIGN KEY (`cod_mem`) REFERENCES `membros` (`cod_mem`)
     ON DELETE NO ACTION ON UPDATE NO ACTION
-) ENGINE=InnoDB DEFAULT CHARSET=utf8;
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 
 -- Assets
 
@@ -362,7 +363,7 @@ CREATE TABLE `patrimonio` (
   `foto2` longblob DEFAULT NULL,
   `foto3` longblob DEFAULT NULL,
   PRIMARY KEY (`cod_patri`)
-) ENGINE=InnoDB DEFAULT CHARSET=utf8;
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 
 -- Administration
 
@@ -380,7 +381,7 @@ CREATE TABLE `users` (
   KEY `idx_users_login` (`login`),
   CONSTRAINT `fk_users_membros` FOREIGN KEY (`cod_mem`) REFERENCES `membros` (`cod_mem`)
     ON DELETE NO ACTION ON UPDATE NO ACTION
-) ENGINE=InnoDB DEFAULT CHARSET=utf8;
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 
 CREATE TABLE `config` (
   `codConfig` int NOT NULL AUTO_INCREMENT,
@@ -394,13 +395,13 @@ CREATE TABLE `config` (
   `enderecoIgreja` varchar(45) DEFAULT NULL,
   `telIgreja` varchar(45) DEFAULT NULL,
   PRIMARY KEY (`codConfig`)
-) ENGINE=InnoDB DEFAULT CHARSET=utf8;
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 
 CREATE TABLE `aviso` (
   `codAviso` int NOT NULL AUTO_INCREMENT,
   `aviso` varchar(80) DEFAULT NULL,
   PRIMARY KEY (`codAviso`)
-) ENGINE=InnoDB DEFAULT CHARSET=utf8;
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 
 -- Member records of an earlier system, kept as they came.
 CREATE TABLE `pessoa` (
@@ -420,7 +421,7 @@ CREATE TABLE `pessoa` (
   `PS_ESTADO_CIVIL` varchar(13) DEFAULT NULL,
   `PS_GRAU_INSTRUCAO` varchar(20) DEFAULT NULL,
   `PS_SITUACAO` varchar(50) DEFAULT NULL
-) ENGINE=InnoDB DEFAULT CHARSET=utf8;
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 
 SET FOREIGN_KEY_CHECKS = 1;
 
@@ -431,3 +432,9 @@ CREATE PROCEDURE `reset_autoInc`()
 
 CREATE PROCEDURE `setLcTimeNames`()
   SET lc_time_names = 'pt_BR';
+
+-- The schema version of this database (ovelio-admin upgrade-church raises it).
+CREATE TABLE `versao_schema` (
+  `versao` int NOT NULL
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
+INSERT INTO `versao_schema` (`versao`) VALUES (2);

@@ -58,7 +58,7 @@ private:
 } // namespace
 
 TfmAguarde::TfmAguarde(QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
+    : ui::WaitDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
 {
     setObjectName(QStringLiteral("fmAguarde"));
     setFixedSize(193, 201);
@@ -74,7 +74,7 @@ TfmAguarde::TfmAguarde(QWidget *parent)
 
 void TfmAguarde::showEvent(QShowEvent *event)
 {
-    QDialog::showEvent(event);
+    ui::WaitDialog::showEvent(event);
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->geometry().center() - rect().center());
 }

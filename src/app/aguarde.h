@@ -1,9 +1,9 @@
 #pragma once
 
-#include <QDialog>
+#include "ui/waitdialog.h"
 
 // The round loading screen shown while a big listing loads.
-class TfmAguarde : public QDialog
+class TfmAguarde : public ui::WaitDialog
 {
     Q_OBJECT
 public:

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QStringList>
 
 namespace churchdb {
 
@@ -70,7 +71,8 @@ void createChurch(db::Connection &server, const Settings &settings, const QStrin
     const QStringList statements = scriptStatements(QStringLiteral("schema.sql"))
         + scriptStatements(QStringLiteral("seed.sql"));
 
-    server.execute(QStringLiteral("CREATE DATABASE %1 CHARACTER SET utf8").arg(identifier(database)));
+    server.execute(QStringLiteral("CREATE DATABASE %1 CHARACTER SET utf8mb4 COLLATE utf8mb4_general_ci")
+                       .arg(identifier(database)));
     try {
         server.execute(QStringLiteral("USE %1").arg(identifier(database)));
         for (const QString &statement : statements)
@@ -103,6 +105,97 @@ void setPassword(db::Connection &server, const Settings &settings, const QString
 void dropChurch(db::Connection &server, const Settings &settings, const QString &flag)
 {
     server.execute(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(identifier(databaseOf(settings, flag))));
+}
+
+int schemaVersion(db::Connection &connection, const QString &database)
+{
+    const QString schema = database.isEmpty() ? QStringLiteral("DATABASE()") : connection.literal(database);
+    const db::Result has = connection.query(
+        QStringLiteral("SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA = %1 "
+                       "AND TABLE_NAME = 'versao_schema'")
+            .arg(schema));
+    if (has.rows.empty() || has.rows.front().front().toInt() == 0)
+        return 1;
+    const QString table = database.isEmpty() ? QStringLiteral("versao_schema")
+                                             : identifier(database) + QStringLiteral(".versao_schema");
+    const db::Result r = connection.query(QStringLiteral("SELECT MAX(versao) FROM %1").arg(table));
+    return r.rows.empty() || r.rows.front().front().isNull() ? 1 : r.rows.front().front().toInt();
+}
+
+namespace {
+
+void setVersion(db::Connection &server, const QString &database, int version)
+{
+    const QString table = identifier(database) + QStringLiteral(".versao_schema");
+    server.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (`versao` int NOT NULL) ENGINE=InnoDB "
+                                  "DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci")
+                       .arg(table));
+    db::Transaction t(server);
+    server.execute(QStringLiteral("DELETE FROM %1").arg(table));
+    server.execute(QStringLiteral("INSERT INTO %1 (versao) VALUES (%2)").arg(table).arg(version));
+    t.commit();
+}
+
+// 1 -> 2: every table in utf8mb4 (a 4-byte character was refused, or stored
+// as '?', and comparing with utf8mb4 text failed on the mix of collations).
+void toVersion2(db::Connection &server, const QString &database)
+{
+    server.execute(QStringLiteral("ALTER DATABASE %1 CHARACTER SET utf8mb4 COLLATE utf8mb4_general_ci")
+                       .arg(identifier(database)));
+    const db::Result tables = server.query(
+        QStringLiteral("SELECT TABLE_NAME FROM information_schema.TABLES WHERE TABLE_SCHEMA = %1 "
+                       "AND TABLE_TYPE = 'BASE TABLE' AND TABLE_COLLATION NOT LIKE 'utf8mb4%'")
+            .arg(server.literal(database)));
+    server.execute(QStringLiteral("SET FOREIGN_KEY_CHECKS = 0"));
+    try {
+        for (const db::Row &row : tables.rows)
+            server.execute(QStringLiteral("ALTER TABLE %1.%2 CONVERT TO CHARACTER SET utf8mb4 COLLATE utf8mb4_general_ci")
+                               .arg(identifier(database), identifier(row.front().toString())));
+    } catch (...) {
+        server.execute(QStringLiteral("SET FOREIGN_KEY_CHECKS = 1"));
+        throw;
+    }
+    server.execute(QStringLiteral("SET FOREIGN_KEY_CHECKS = 1"));
+}
+
+} // namespace
+
+int upgradeChurch(db::Connection &server, const Settings &settings, const QString &flag)
+{
+    const QString database = databaseOf(settings, flag);
+    const db::Result exists = server.query(
+        QStringLiteral("SELECT COUNT(*) FROM information_schema.SCHEMATA WHERE SCHEMA_NAME = %1").arg(server.literal(database)));
+    if (exists.rows.empty() || exists.rows.front().front().toInt() == 0)
+        throw db::DbError(QStringLiteral("O banco de dados %1 não existe.").arg(database));
+    const int from = schemaVersion(server, database);
+    if (from > currentSchemaVersion)
+        throw db::DbError(QStringLiteral("%1 está na versão %2, mais nova que a deste programa (%3).")
+                              .arg(database)
+                              .arg(from)
+                              .arg(currentSchemaVersion));
+    using Step = void (*)(db::Connection &, const QString &);
+    static const Step steps[] = {nullptr, nullptr, &toVersion2}; // steps[v] brings v-1 to v
+    for (int v = from + 1; v <= currentSchemaVersion; ++v) {
+        steps[v](server, database);
+        setVersion(server, database, v);
+    }
+    return from;
+}
+
+QStringList churchFlags(db::Connection &server, const Settings &settings)
+{
+    QString pattern = settings.server.prefix;
+    pattern.replace(u'\\', QStringLiteral("\\\\")).replace(u'_', QStringLiteral("\\_")).replace(u'%', QStringLiteral("\\%"));
+    const db::Result r = server.query(QStringLiteral("SELECT SCHEMA_NAME FROM information_schema.SCHEMATA "
+                                                     "WHERE SCHEMA_NAME LIKE %1 ORDER BY SCHEMA_NAME")
+                                          .arg(server.literal(pattern + QLatin1Char('%'))));
+    QStringList flags;
+    for (const db::Row &row : r.rows) {
+        const QString flag = row.front().toString().mid(settings.server.prefix.size());
+        if (validFlag(flag))
+            flags << flag;
+    }
+    return flags;
 }
 
 } // namespace churchdb

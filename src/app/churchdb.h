@@ -28,4 +28,18 @@ void setPassword(db::Connection &server, const Settings &settings, const QString
 // Drops a church database (tests and failed creations).
 void dropChurch(db::Connection &server, const Settings &settings, const QString &flag);
 
+// The schema version db/schema.sql makes and this program needs.
+constexpr int currentSchemaVersion = 2;
+
+// The schema version of a church database (1: made before versions were kept).
+// With an empty name, the connection's own database.
+int schemaVersion(db::Connection &connection, const QString &database = {});
+
+// Brings a church database up to the current version, step by step, keeping
+// every row; running it again changes nothing. Returns the version it had.
+int upgradeChurch(db::Connection &server, const Settings &settings, const QString &flag);
+
+// The flags of every church database of the prefix.
+QStringList churchFlags(db::Connection &server, const Settings &settings);
+
 } // namespace churchdb

@@ -10,9 +10,25 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
+#include <clocale>
+#include <string>
+#include <sys/prctl.h>
 
 int main(int argc, char *argv[])
 {
+    // No core dump of this process may hold the server's password.
+    prctl(PR_SET_DUMPABLE, 0);
+    // The program speaks Portuguese whatever the environment says (file
+    // dialogs, dates in them, standard buttons), where the system has the locale.
+    if (!qEnvironmentVariable("LANG").startsWith(QLatin1String("pt_BR"))) {
+        const char *saved = setlocale(LC_ALL, nullptr);
+        const std::string previous = saved ? saved : "C";
+        if (setlocale(LC_ALL, "pt_BR.UTF-8")) {
+            qputenv("LC_ALL", "pt_BR.UTF-8");
+            qputenv("LANGUAGE", "pt_BR:pt");
+        }
+        setlocale(LC_ALL, previous.c_str());
+    }
     db::Connection::initLibrary();
     ui::Application app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("OVELIO"));

@@ -1,19 +1,90 @@
 #include "app/settings.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
-#include <QSettings>
 #include <QStandardPaths>
 
 namespace {
 
 Settings g_settings;
 
-QString text(const QSettings &ini, const char *key)
+// "[group]" and "key=value" lines, values read as written: a comma is just a
+// comma. A value may be put in double quotes (then \" and \\ stand for " and \),
+// which keeps blanks and ';' in it; otherwise ';' or '#' after a blank starts a comment.
+class IniFile
 {
-    return ini.value(QLatin1String(key)).toString().trimmed();
-}
+public:
+    bool read(const QString &file, QString *error)
+    {
+        QFile f(file);
+        if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
+            return false;
+        QString group;
+        int number = 0;
+        for (const QByteArray &raw : f.readAll().split('\n')) {
+            ++number;
+            const QString line = QString::fromUtf8(raw).trimmed();
+            if (line.isEmpty() || line.startsWith(u';') || line.startsWith(u'#'))
+                continue;
+            if (line.startsWith(u'[')) {
+                if (!line.endsWith(u']')) {
+                    *error = QStringLiteral("linha %1").arg(number);
+                    return false;
+                }
+                group = line.mid(1, line.size() - 2).trimmed().toLower();
+                continue;
+            }
+            const qsizetype eq = line.indexOf(u'=');
+            if (eq <= 0) {
+                *error = QStringLiteral("linha %1").arg(number);
+                return false;
+            }
+            bool ok = true;
+            const QString value = parseValue(line.mid(eq + 1).trimmed(), &ok);
+            if (!ok) {
+                *error = QStringLiteral("linha %1 (aspas sem fechamento)").arg(number);
+                return false;
+            }
+            m_values.insert(group + u'/' + line.left(eq).trimmed().toLower(), value);
+        }
+        return true;
+    }
+
+    QString value(const QString &group, const char *key) const
+    {
+        return m_values.value(group + u'/' + QString::fromLatin1(key).toLower());
+    }
+
+private:
+    static QString parseValue(const QString &v, bool *ok)
+    {
+        if (v.startsWith(u'"')) {
+            QString out;
+            for (qsizetype i = 1; i < v.size(); ++i) {
+                const QChar c = v[i];
+                if (c == u'\\' && i + 1 < v.size()) {
+                    out += v[++i];
+                } else if (c == u'"') {
+                    return out;
+                } else {
+                    out += c;
+                }
+            }
+            *ok = false;
+            return {};
+        }
+        static const QRegularExpression comment(QStringLiteral("\\s[;#]"));
+        const QRegularExpressionMatch m = comment.match(v);
+        return (m.hasMatch() ? v.left(m.capturedStart()) : v).trimmed();
+    }
+
+    QHash<QString, QString> m_values;
+};
+
+unsigned seconds(const IniFile &ini, const char *key, unsigned fallback, const QString &file);
 
 void check(bool ok, const QString &file, const QString &what)
 {
@@ -49,21 +120,23 @@ Settings Settings::load(const QString &explicitFile)
     if (!info.isFile() || !info.isReadable())
         throw SettingsError(QStringLiteral("Não foi possível ler o arquivo de configuração %1.").arg(file));
 
-    QSettings ini(file, QSettings::IniFormat);
-    if (ini.status() != QSettings::NoError)
-        throw SettingsError(QStringLiteral("O arquivo de configuração %1 está mal formado.").arg(file));
+    IniFile ini;
+    QString where;
+    if (!ini.read(file, &where))
+        throw SettingsError(QStringLiteral("O arquivo de configuração %1 está mal formado (%2).").arg(file, where));
 
     Settings s;
     s.file = info.absoluteFilePath();
 
-    ini.beginGroup(QStringLiteral("server"));
-    s.server.host = text(ini, "host");
-    s.server.socket = text(ini, "socket");
-    s.server.user = text(ini, "user");
-    s.server.password = ini.value(QStringLiteral("password")).toString();
-    s.server.prefix = text(ini, "prefix");
-    const QString port = text(ini, "port");
-    ini.endGroup();
+    const QString server = QStringLiteral("server");
+    s.server.host = ini.value(server, "host");
+    s.server.socket = ini.value(server, "socket");
+    s.server.user = ini.value(server, "user");
+    s.server.password = ini.value(server, "password");
+    s.server.prefix = ini.value(server, "prefix");
+    const QString port = ini.value(server, "port");
+    s.server.readTimeout = seconds(ini, "readTimeout", s.server.readTimeout, file);
+    s.server.writeTimeout = seconds(ini, "writeTimeout", s.server.writeTimeout, file);
     if (!port.isEmpty()) {
         bool ok = false;
         const uint p = port.toUInt(&ok);
@@ -77,11 +150,10 @@ Settings Settings::load(const QString &explicitFile)
     check(QRegularExpression(QStringLiteral("^[A-Za-z0-9_]{1,40}$")).match(s.server.prefix).hasMatch(), file,
           QStringLiteral("[server] prefix deve ter de 1 a 40 letras, dígitos ou sublinhados."));
 
-    ini.beginGroup(QStringLiteral("security"));
-    s.security.salt1 = text(ini, "salt1");
-    s.security.salt2 = text(ini, "salt2");
-    s.security.initialPassword = text(ini, "initialPassword");
-    ini.endGroup();
+    const QString security = QStringLiteral("security");
+    s.security.salt1 = ini.value(security, "salt1");
+    s.security.salt2 = ini.value(security, "salt2");
+    s.security.initialPassword = ini.value(security, "initialPassword");
     check(QRegularExpression(QStringLiteral("^[A-Za-z]{8}\\.[A-Za-z]{3}$")).match(s.security.salt1).hasMatch(), file,
           QStringLiteral("[security] salt1 deve ter 8 letras, um ponto e 3 letras."));
     check(QRegularExpression(QStringLiteral("^[0-9]{4}$")).match(s.security.salt2).hasMatch(), file,
@@ -89,27 +161,41 @@ Settings Settings::load(const QString &explicitFile)
     check(QRegularExpression(QStringLiteral("^[0-9]{3}$")).match(s.security.initialPassword).hasMatch(), file,
           QStringLiteral("[security] initialPassword deve ter 3 dígitos."));
 
-    ini.beginGroup(QStringLiteral("paths"));
-    s.paths.reports = text(ini, "reports");
-    s.paths.backup = text(ini, "backup");
-    ini.endGroup();
+    const QString paths = QStringLiteral("paths");
+    s.paths.reports = ini.value(paths, "reports");
+    s.paths.backup = ini.value(paths, "backup");
 
-    ini.beginGroup(QStringLiteral("backup"));
-    s.backup.host = text(ini, "host");
-    s.backup.user = text(ini, "user");
-    s.backup.password = ini.value(QStringLiteral("password")).toString();
-    s.backup.database = text(ini, "database");
-    ini.endGroup();
+    const QString backup = QStringLiteral("backup");
+    s.backup.host = ini.value(backup, "host");
+    s.backup.user = ini.value(backup, "user");
+    s.backup.password = ini.value(backup, "password");
+    s.backup.database = ini.value(backup, "database");
 
     const bool holdsSecret = !s.server.password.isEmpty() || !s.backup.password.isEmpty()
         || !s.security.salt1.isEmpty();
     const auto perms = info.permissions();
-    if (holdsSecret && (perms & (QFileDevice::ReadGroup | QFileDevice::ReadOther)))
-        s.warnings << QStringLiteral("O arquivo de configuração %1 guarda senhas e pode ser lido por outros "
-                                     "usuários. Restrinja-o ao dono (chmod 600).")
+    const auto open = QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup
+        | QFileDevice::WriteOther;
+    if (holdsSecret && (perms & open))
+        s.warnings << QStringLiteral("O arquivo de configuração %1 guarda senhas e pode ser lido ou alterado por "
+                                     "outros usuários. Restrinja-o ao dono (chmod 600).")
                           .arg(s.file);
     return s;
 }
+
+namespace {
+unsigned seconds(const IniFile &ini, const char *key, unsigned fallback, const QString &file)
+{
+    const QString v = ini.value(QStringLiteral("server"), key);
+    if (v.isEmpty())
+        return fallback;
+    bool ok = false;
+    const uint n = v.toUInt(&ok);
+    check(ok && n > 0 && n <= 3600, file,
+          QStringLiteral("[server] %1 deve ser um número de segundos de 1 a 3600.").arg(QLatin1String(key)));
+    return n;
+}
+} // namespace
 
 db::ConnectParams Settings::connectParams(const QString &database) const
 {
@@ -120,6 +206,8 @@ db::ConnectParams Settings::connectParams(const QString &database) const
     p.user = server.user;
     p.password = server.password;
     p.database = database;
+    p.readTimeout = server.readTimeout;
+    p.writeTimeout = server.writeTimeout;
     return p;
 }
 

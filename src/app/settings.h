@@ -8,7 +8,7 @@
 
 // The installation's settings: an INI file, never compiled in.
 //
-//   [server]   host, port (3306), socket, user, password, prefix
+//   [server]   host, port (3306), socket, user, password, prefix, readTimeout, writeTimeout
 //   [security] salt1, salt2, initialPassword
 //   [paths]    reports, backup
 //   [backup]   host, user, password, database
@@ -32,6 +32,8 @@ struct Settings
         QString user;
         QString password;
         QString prefix; // the church database is prefix + flag
+        unsigned readTimeout = 120; // seconds
+        unsigned writeTimeout = 60;
     } server;
 
     struct Security

@@ -4,12 +4,14 @@
 #include <QLineEdit>
 #include <QToolButton>
 
+#include "app/churchdb.h"
 #include "app/login.h"
 #include "app/profu/profu.h"
 #include "app/settings.h"
 #include "app/wait.h"
 #include "data/dmConexao.h"
 #include "data/dmQry.h"
+#include "ui/messages.h"
 
 TCon::TCon(const QString &usuario, const QString &senha, const QString &flag)
     : m_usuario(usuario), m_senha(senha), m_flag(flag)
@@ -26,7 +28,7 @@ void TCon::caption(const QString &text)
 {
     synchronize([text] {
         if (fm_wating)
-            fm_wating->setWindowTitle(text);
+            fm_wating->setStatus(text);
     });
 }
 
@@ -39,7 +41,14 @@ void TCon::execute()
     caption(QStringLiteral("Conectando ao Banco de Dados..."));
     synchronize([this] { atualizaTela(); });
 
-    if (profu::conexao(dmConn->zConnR, QStringLiteral("Internet"), base) == 1) {
+    int connected = profu::conexao(dmConn->zConnR, QStringLiteral("Internet"), base);
+    if (connected == 1 && !schemaAtual())
+        connected = -2;
+    if (connected == -2) {
+        caption(QStringLiteral("Sem Conexão...Tente Novamente!"));
+        synchronize([] { profu::resetaBotaologin(); });
+        pause(1000);
+    } else if (connected == 1) {
         caption(QStringLiteral("Iniciando Autenticação...."));
         synchronize([this] { atualizaTela(); });
         db::Dataset *users = dmQ->zqUsers; // no control shows it: its notices go nowhere
@@ -63,7 +72,7 @@ void TCon::execute()
             synchronize([this] {
                 profu::resetaBotaologin();
                 if (fm_wating)
-                    fm_wating->setWindowTitle(QStringLiteral("Erro na Autenticação! Tente Novamente!"));
+                    fm_wating->setStatus(QStringLiteral("Erro na Autenticação! Tente Novamente!"));
                 atualizaTela();
             });
             pause(1000);
@@ -75,10 +84,34 @@ void TCon::execute()
     }
 }
 
+// A church database older than this program is refused, and the person is
+// told how to bring it up to date.
+bool TCon::schemaAtual()
+{
+    int version = 0;
+    try {
+        version = churchdb::schemaVersion(dmConn->zConnR);
+    } catch (const db::DbError &e) {
+        ui::errorBox(QStringLiteral("Erro de Consulta no Acesso!\r") + e.message());
+        dmConn->zConnR.disconnect();
+        return false;
+    }
+    if (version >= churchdb::currentSchemaVersion)
+        return true;
+    ui::showMessage(QStringLiteral("O banco de dados desta igreja está na versão %1 e este programa precisa da "
+                                   "versão %2.\rPeça ao administrador que o atualize com:\r"
+                                   "ovelio-admin upgrade-church %3")
+                        .arg(version)
+                        .arg(churchdb::currentSchemaVersion)
+                        .arg(m_flag));
+    dmConn->zConnR.disconnect();
+    return false;
+}
+
 void TCon::finish()
 {
     synchronize([] {
         if (fm_wating)
-            fm_wating->close();
+            fm_wating->closeByWorker();
     });
 }

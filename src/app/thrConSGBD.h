@@ -21,6 +21,7 @@ protected:
 
 private:
     void caption(const QString &text);
+    bool schemaAtual();
 
     QString m_usuario;
     QString m_senha;

@@ -42,9 +42,7 @@ void TQuery::execute()
     default:
         return;
     }
-    // The screens hear of the new rows on their own thread, once the rows are there.
     QString error;
-    ds->blockSignals(true);
     try {
         ds->close();
         ds->sql().clear();
@@ -55,10 +53,6 @@ void TQuery::execute()
     } catch (const db::DbError &e) {
         error = e.message();
     }
-    synchronize([ds] {
-        ds->blockSignals(false);
-        ds->announce();
-    });
     if (!error.isNull())
         ui::errorBox(prefix + error);
 }
@@ -67,6 +61,6 @@ void TQuery::finish()
 {
     synchronize([] {
         if (fmAguarde)
-            fmAguarde->close();
+            fmAguarde->closeByWorker();
     });
 }

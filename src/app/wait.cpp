@@ -1,6 +1,8 @@
 #include "app/wait.h"
 
+#include <QApplication>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QProgressBar>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -8,10 +10,13 @@
 Tfm_wating *fm_wating = nullptr;
 
 Tfm_wating::Tfm_wating(QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+    : ui::WaitDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
 {
     setObjectName(QStringLiteral("fm_wating"));
-    setWindowTitle(QStringLiteral("Iniciando Parämetros de Conexão...."));
+    lbStatus = new QLabel(this);
+    lbStatus->setObjectName(QStringLiteral("lbStatus"));
+    lbStatus->setAlignment(Qt::AlignCenter);
+    lbStatus->setStyleSheet(QStringLiteral("font-weight: bold;"));
     conProgresso = new QProgressBar(this);
     conProgresso->setObjectName(QStringLiteral("conProgresso"));
     conProgresso->setAccessibleName(QStringLiteral("Progresso da conexão"));
@@ -22,13 +27,28 @@ Tfm_wating::Tfm_wating(QWidget *parent)
     conProgresso->setStyleSheet(QStringLiteral(
         "QProgressBar { background: yellow; border: 1px solid gray; } QProgressBar::chunk { background: red; }"));
     auto *layout = new QVBoxLayout(this);
-    layout->addWidget(conProgresso);
+    layout->addWidget(lbStatus);
+    layout->addWidget(conProgresso, 0, Qt::AlignHCenter);
     layout->setSizeConstraint(QLayout::SetFixedSize);
+    setStatus(QStringLiteral("Iniciando Parämetros de Conexão...."));
+}
+
+void Tfm_wating::setStatus(const QString &text)
+{
+    setWindowTitle(text);
+    lbStatus->setText(text);
+    lbStatus->setAccessibleName(text);
+    // Room for the caption in the title bar: its text plus the frame's buttons and margins.
+    QFont titleFont = QApplication::font("QMdiSubWindowTitleBar");
+    titleFont.setBold(true);
+    const int titleWidth = QFontMetrics(titleFont).horizontalAdvance(text) + 120;
+    lbStatus->setMinimumWidth(std::max({300, titleWidth, lbStatus->sizeHint().width()}));
+    adjustSize();
 }
 
 void Tfm_wating::showEvent(QShowEvent *event)
 {
-    QDialog::showEvent(event);
+    ui::WaitDialog::showEvent(event);
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->geometry().center() - rect().center());
     conProgresso->setValue(5);

@@ -1,5 +1,7 @@
 #include "data/dm2.h"
 
+#include "ui/dbcontrols.h"
+
 #include "data/dmQry.h"
 #include "data/dm_matriz.h"
 
@@ -44,6 +46,7 @@ Tdt2::Tdt2(QObject *parent)
     };
     fr_membros = add("fr_membros", "fr_membros", [] { return dmQ->dsZqMembros; });
     fr_membros->setCurrentRecordOnly(true);
+    fr_membros->setPlaceholderImage(QStringLiteral("foto"), ui::personSilhouette());
     fr_filiacao = add("fr_filiacao", "fr_filiacao", [] { return dmQ->dsZqFiliacao; });
     fr_dep = add("fr_dep", "fr_dep", [] { return dmQ->dsZqDependentes; });
     fr_dep->setFields(fieldsOf("cod_dep nomec dt_nas seu_codigo tel1 cod_mem")); // tel2 and foto stay out

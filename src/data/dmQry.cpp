@@ -32,13 +32,15 @@ TdmQ::TdmQ(db::Connection *connection, QObject *parent)
                           .mask("cep", "99999\\-999;1;_")
                           .mask("tel_cel", mobileMask)
                           .mask("cpf", "999\\.999\\.999-99;1;_")
-                          .masks("dt_nasc dt_chegada", shortDateMask),
+                          .masks("dt_nasc dt_chegada", shortDateMask)
+                          .past("dt_nasc dt_chegada"),
                       "dsZqMembros", dsZqMembros);
 
     zqDependentes = query("zqDependentes", {QStringLiteral("select * from dependentes")},
                           FieldList("cod_dep nomec dt_nas seu_codigo tel1 cod_mem")
                               .required("cod_mem")
                               .mask("dt_nas", dateMask)
+                              .past("dt_nas")
                               .mask("tel1", mobileMask),
                           "dsZqDependentes", dsZqDependentes);
     zqDependentes->setMasterLink(dsZqMembros, QStringLiteral("cod_mem"), QStringLiteral("cod_mem"));
@@ -47,12 +49,15 @@ TdmQ::TdmQ(db::Connection *connection, QObject *parent)
                        FieldList("cod_fil nome_pai nome_mae dt_nasc_pai dt_nasc_mae seu_codigo tel_pai tel_mae cod_mem")
                            .required("cod_mem")
                            .masks("dt_nasc_pai dt_nasc_mae", dateMask)
+                           .past("dt_nasc_pai dt_nasc_mae")
                            .masks("tel_pai tel_mae", mobileMask),
                        "dsZqFiliacao", dsZqFiliacao);
     zqFiliacao->setMasterLink(dsZqMembros, QStringLiteral("cod_mem"), QStringLiteral("cod_mem"));
 
     zqHistorico = query("zqHistorico", {QStringLiteral("select * from historico")},
-                        FieldList("cod_his local situacao data observacao cidade uf cod_mem cod_dep").mask("data", dateMask),
+                        FieldList("cod_his local situacao data observacao cidade uf cod_mem cod_dep")
+                            .mask("data", dateMask)
+                            .past("data"),
                         "dsZqHistorico", dsZqHistorico);
     zqHistorico->setMasterLink(dsZqMembros, QStringLiteral("cod_mem"), QStringLiteral("cod_mem"));
 

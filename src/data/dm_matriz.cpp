@@ -30,7 +30,8 @@ Tdm1::Tdm1(db::Connection *connection, QObject *parent)
                            .mask("cep", "99999-999;1;_")
                            .mask("tel_cel", "!\\(99\\)9999-9999;1;_")
                            .mask("cpf", "999.999.999-99;1;_")
-                           .masks("dt_nasc dt_chegada", dateMask),
+                           .masks("dt_nasc dt_chegada", dateMask)
+                           .past("dt_nasc dt_chegada"),
                        "ds_membros", ds_membros);
     tb_membros->setUpdateMode(db::Dataset::UpdateMode::AllValues);
 
@@ -39,6 +40,7 @@ Tdm1::Tdm1(db::Connection *connection, QObject *parent)
                        .required("cod_dep")
                        .required("cod_mem")
                        .mask("dt_nas", dateMask)
+                       .past("dt_nas")
                        .masks("tel1 tel2", "!\\(99\\) 9 9999-9999;1;_"),
                    "ds_dep", ds_dep);
     tb_dep->setMasterLink(ds_membros, QStringLiteral("cod_mem"), QStringLiteral("cod_mem"));
@@ -46,7 +48,8 @@ Tdm1::Tdm1(db::Connection *connection, QObject *parent)
     tb_historico = table("tb_historico", "historico",
                          FieldList("cod_his local situacao data observacao cidade uf cod_mem cod_dep")
                              .required("cod_his")
-                             .mask("data", dateMask),
+                             .mask("data", dateMask)
+                             .past("data"),
                          "ds_historico", ds_historico);
     tb_historico->setMasterLink(ds_membros, QStringLiteral("cod_mem"), QStringLiteral("cod_mem"));
 
@@ -56,7 +59,8 @@ Tdm1::Tdm1(db::Connection *connection, QObject *parent)
                             .required("cod_fil")
                             .readOnly("cod_fil")
                             .required("cod_mem")
-                            .masks("dt_nasc_pai dt_nasc_mae dt_situacao_pai dt_sitaucao_mae", dateMask),
+                            .masks("dt_nasc_pai dt_nasc_mae dt_situacao_pai dt_sitaucao_mae", dateMask)
+                            .past("dt_nasc_pai dt_nasc_mae dt_situacao_pai dt_sitaucao_mae"),
                         "ds_filiacao", ds_filiacao);
     tb_filiacao->setMasterLink(ds_membros, QStringLiteral("cod_mem"), QStringLiteral("cod_mem"));
 

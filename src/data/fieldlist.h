@@ -34,6 +34,14 @@ public:
             mask(n.toLatin1().constData(), classic);
         return *this;
     }
+    // Dates that lie in the past (births, arrivals, history): a two-digit year
+    // is the latest such year not after today.
+    FieldList &past(const char *names)
+    {
+        for (const QString &n : QString::fromLatin1(names).split(u' ', Qt::SkipEmptyParts))
+            def(n.toLatin1().constData()).pastDates = true;
+        return *this;
+    }
     FieldList &required(const char *name)
     {
         def(name).required = true;

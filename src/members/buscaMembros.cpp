@@ -48,7 +48,7 @@ void Tfm_buscaMembros::aoEscolher(QObject *caller, int place, std::function<void
 }
 
 Tfm_buscaMembros::Tfm_buscaMembros(QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowCloseButtonHint | Qt::WindowTitleHint)
+    : ui::DataScreen(parent)
 {
     setObjectName(QStringLiteral("fm_buscaMembros"));
     setWindowTitle(QStringLiteral("Buscar Membros"));
@@ -75,12 +75,6 @@ Tfm_buscaMembros::Tfm_buscaMembros(QWidget *parent)
     connect(BitBtn1, &QPushButton::clicked, this, [this] { ui::guarded([this] { BitBtn1Click(); }); });
     connect(DBGrid1, &ui::DBGrid::rowDoubleClicked, this, [this] { ui::guarded([this] { DBGrid1DblClick(); }); });
     telas::fixAndCentre(this);
-}
-
-void Tfm_buscaMembros::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    FormShow();
 }
 
 void Tfm_buscaMembros::FormShow()
@@ -115,6 +109,7 @@ void Tfm_buscaMembros::BitBtn1Click()
 
 void Tfm_buscaMembros::DBGrid1DblClick()
 {
+    m_escolheu = true;
     const QList<PickStep> steps = pickSteps();
     for (const PickStep &s : steps)
         if (!s.caller.isNull())

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/datascreen.h"
+
 #include <QDialog>
 #include <QPointer>
 #include <functional>
@@ -13,7 +15,7 @@ class DBGrid;
 // "Buscar Membros": finds members by part of the name; a double-click picks
 // one, leaving it the current row of dmQ->zqMembros, and prepares the screen
 // that asked for it.
-class Tfm_buscaMembros : public QDialog
+class Tfm_buscaMembros : public ui::DataScreen
 {
     Q_OBJECT
 public:
@@ -34,8 +36,14 @@ public:
     // 4 counselling, 5 users, 6 change privilege, 7 reset password, 8 visits.
     static void aoEscolher(QObject *caller, int place, std::function<void()> step);
 
+    // Whether the person picked a member before the search closed.
+    bool escolheu() const { return m_escolheu; }
+
 protected:
-    void showEvent(QShowEvent *event) override;
+    void formShow() override { FormShow(); }
+
+private:
+    bool m_escolheu = false;
 };
 
 extern Tfm_buscaMembros *fm_buscaMembros;

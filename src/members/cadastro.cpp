@@ -50,9 +50,10 @@ ui::DBComboBox *dbList(const char *name, const char *field, QStringList items)
 } // namespace
 
 Tfm_cad::Tfm_cad(QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowCloseButtonHint | Qt::WindowTitleHint)
+    : ui::DataScreen(parent)
 {
     setObjectName(QStringLiteral("fm_cad"));
+    setEditedDataset(dmQ->zqMembros);
     setWindowTitle(QStringLiteral("Cadastro de Membros"));
     auto *outer = new QHBoxLayout(this);
     auto *grid = new QGridLayout;
@@ -122,7 +123,7 @@ Tfm_cad::Tfm_cad(QWidget *parent)
     DBImage1->setFixedSize(180, 220);
     DBImage1->setDataSource(dmQ->dsZqMembros);
     DBImage1->setDataField(QStringLiteral("foto"));
-    DBImage1->installEventFilter(this);
+    DBImage1->setPlaceholder(profu::silhueta());
     frameLayout->addWidget(DBImage1);
     side->addWidget(frame);
     DBNavigator1 = new ui::DBNavigator;
@@ -188,24 +189,24 @@ Tfm_cad::~Tfm_cad()
         fm_cad = nullptr;
 }
 
-// The controls leave F2 and F5 to the screen.
-void Tfm_cad::keyPressEvent(QKeyEvent *event)
+// The screen sees F2 and F5 before its controls.
+bool Tfm_cad::previewKey(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_F2 || event->key() == Qt::Key_F5) {
-        const int key = event->key();
-        ui::guarded([this, key] { FormKeyDown(key); });
-        return;
+    if ((event->key() == Qt::Key_F2 || event->key() == Qt::Key_F5) && event->modifiers() == Qt::NoModifier) {
+        FormKeyDown(event->key());
+        return true;
     }
-    QDialog::keyPressEvent(event);
+    return false;
 }
 
 bool Tfm_cad::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == DBImage1 && event->type() == QEvent::MouseButtonRelease) {
+    if (watched == DBImage1 && event->type() == QEvent::MouseButtonRelease
+        && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
         ui::guarded([this] { DBImage1Click(); });
         return true;
     }
-    return QDialog::eventFilter(watched, event);
+    return ui::DataScreen::eventFilter(watched, event);
 }
 
 namespace {
@@ -305,14 +306,24 @@ void Tfm_cad::Imprimir1Click()
 
 void Tfm_cad::FormKeyDown(int key)
 {
-    if (key == Qt::Key_F2)
+    if (key == Qt::Key_F2) {
+        if (editing())
+            return; // the search would drop the member being typed
         ui::openModal(fm_buscaMembros, this);
+    }
     else if (key == Qt::Key_F5)
         DBImage1Click();
 }
 
 void Tfm_cad::DBImage1Click()
 {
+    db::Dataset *members = dmQ->zqMembros;
+    if (membroInicial())
+        return;
+    if (!members->active() || (members->state() == db::Dataset::State::Browse && members->currentKeyEmpty())) {
+        ui::showMessage(QStringLiteral("Operação Não Efetuada! Verifique sua Operação!"));
+        return;
+    }
     const QString file = ui::chooseFile(this, QStringLiteral("Foto do Membro"),
                                         QStringLiteral("Imagens (*.jpg *.jpeg *.png *.bmp *.gif)"));
     if (file.isEmpty())
@@ -323,11 +334,22 @@ void Tfm_cad::DBImage1Click()
     }
     if (!profu::loadImagem(imgFoto))
         return;
-    db::Dataset *members = dmQ->zqMembros;
-    const bool wasEditing = members->state() != db::Dataset::State::Browse;
-    members->edit();
-    members->field(QStringLiteral("foto")).setValue(imgFoto->bytes());
-    members->post(); // stored at once, with whatever else was being typed
+    const bool wasEditing = editing();
+    db::Field foto = members->field(QStringLiteral("foto"));
+    const QVariant before = foto.value();
+    try {
+        members->edit();
+        foto.setValue(imgFoto->bytes());
+        members->post(); // stored at once, with whatever else was being typed
+    } catch (const db::DbError &e) {
+        // Refused: the member stays as it was (and what was being typed stays typed).
+        if (wasEditing)
+            foto.setValue(before);
+        else
+            members->cancel();
+        ui::errorBox(e.message());
+        return;
+    }
     if (wasEditing) {
         // The row is saved: the screen goes back to browsing.
         profu::menuNavegacao(MainMenu1);

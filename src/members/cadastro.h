@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QDialog>
+#include "ui/datascreen.h"
 
 class QAction;
 class QMenu;
@@ -17,7 +17,7 @@ class Picture;
 }
 
 // "Cadastro de Membros": one member at a time from dmQ->zqMembros.
-class Tfm_cad : public QDialog
+class Tfm_cad : public ui::DataScreen
 {
     Q_OBJECT
 public:
@@ -52,7 +52,9 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
+    bool previewKey(QKeyEvent *event) override;
+    void saveEdits() override { Salvar1Click(); }
+    void cancelEdits() override { Cancelar1Click(); }
 };
 
 extern Tfm_cad *fm_cad;

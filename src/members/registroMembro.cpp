@@ -9,9 +9,10 @@
 
 TfmRegistroMembro::TfmRegistroMembro(QWidget *parent, const QString &name, const QString &caption,
                                      db::Dataset *query, const QString &table)
-    : QDialog(parent, Qt::Dialog | Qt::WindowCloseButtonHint | Qt::WindowTitleHint), m_query(query), m_table(table)
+    : ui::DataScreen(parent), m_query(query), m_table(table)
 {
     setObjectName(name);
+    setEditedDataset(query);
     setWindowTitle(caption);
 }
 
@@ -19,12 +20,6 @@ void TfmRegistroMembro::finishLayout()
 {
     telas::wireMenu(this, this);
     telas::fixAndCentre(this);
-}
-
-void TfmRegistroMembro::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    FormShow();
 }
 
 void TfmRegistroMembro::FormShow()

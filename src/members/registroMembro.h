@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QDialog>
+#include "ui/datascreen.h"
 
 class QAction;
 class QMenuBar;
@@ -11,7 +11,7 @@ class Dataset;
 // The small record screens of a member (children, parents, church history):
 // one query reloaded for the member dmQ->zqMembros stands on, the record menu
 // and its six handlers.
-class TfmRegistroMembro : public QDialog
+class TfmRegistroMembro : public ui::DataScreen
 {
     Q_OBJECT
 public:
@@ -30,7 +30,9 @@ protected:
                       const QString &table);
     // After the controls are made: the menu, fixed size, centred.
     void finishLayout();
-    void showEvent(QShowEvent *event) override;
+    void formShow() override { FormShow(); }
+    void saveEdits() override { Salvar1Click(); }
+    void cancelEdits() override { Cancelar1Click(); }
 
     // The edit that takes the focus on "Inserir".
     QWidget *m_firstEdit = nullptr;

@@ -2,6 +2,7 @@
 //
 //   ovelio-admin [--config FILE] create-church FLAG
 //   ovelio-admin [--config FILE] set-password FLAG LOGIN
+//   ovelio-admin [--config FILE] upgrade-church FLAG|--all
 //
 // The password is read from the first line of standard input, never from the
 // command line.
@@ -15,6 +16,7 @@
 #include <cstdio>
 #include <iostream>
 #include <string>
+#include <sys/prctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -27,6 +29,7 @@ int usage()
 {
     std::cerr << "uso: ovelio-admin [--config ARQUIVO] create-church FLAG\n"
                  "     ovelio-admin [--config ARQUIVO] set-password FLAG LOGIN\n"
+                 "     ovelio-admin [--config ARQUIVO] upgrade-church FLAG|--all\n"
                  "A senha é lida da primeira linha da entrada padrão.\n";
     return exitUsage;
 }
@@ -64,6 +67,8 @@ QString readPassword()
 
 int main(int argc, char *argv[])
 {
+    // No core dump of this process may hold the server's password.
+    prctl(PR_SET_DUMPABLE, 0);
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
 

@@ -87,6 +87,7 @@ const QMap<QString, QString> expectedTables = {
      "siteIgreja varchar(45), faceIgreja varchar(45), instaIgreja varchar(45), enderecoIgreja varchar(45), "
      "telIgreja varchar(45)"},
     {"aviso", "codAviso int, aviso varchar(80)"},
+    {"versao_schema", "versao int"},
     {"pessoa",
      "PS_NOME varchar(40), PS_LOGRADOURO varchar(60), PS_CEP varchar(10), PS_DDD varchar(5), "
      "PS_TELEFONE varchar(20), PS_CPF varchar(20), PS_CI varchar(20), PS_EXPEDICAO varchar(10), "
@@ -103,7 +104,7 @@ TEST_F(SchemaTest, EveryTableHasItsColumnsInOrderWithTheirTypes)
     for (const db::Row &t : tables.rows) {
         names << t[0].toString();
         EXPECT_EQ(t[1].toString(), QLatin1String("InnoDB")) << t[0].toString().toStdString();
-        EXPECT_TRUE(t[2].toString().startsWith(QLatin1String("utf8"))) << t[0].toString().toStdString();
+        EXPECT_TRUE(t[2].toString().startsWith(QLatin1String("utf8mb4"))) << t[0].toString().toStdString();
     }
     names.sort();
     QStringList expected = expectedTables.keys();

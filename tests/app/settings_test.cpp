@@ -82,12 +82,60 @@ TEST(Settings, MissingFileIsAnError)
     EXPECT_THROW(Settings::load(dir.filePath(QStringLiteral("none.conf"))), SettingsError);
 }
 
-TEST(Settings, WarnsWhenOthersCanReadTheSecrets)
+TEST(Settings, WarnsWhenOthersCanReadOrChangeTheSecrets)
 {
+    const struct
+    {
+        QFileDevice::Permissions extra;
+        bool warns;
+    } cases[] = {
+        {{}, false},
+        {QFileDevice::ReadOther | QFileDevice::ReadGroup, true},
+        {QFileDevice::ReadGroup, true},
+        {QFileDevice::WriteGroup, true},
+        {QFileDevice::WriteOther, true},
+    };
+    for (const auto &c : cases) {
+        QTemporaryDir dir;
+        const Settings s = Settings::load(write(dir, validIni, ownerOnly | c.extra));
+        ASSERT_EQ(s.warnings.size(), c.warns ? 1 : 0) << int(c.extra);
+        if (c.warns) {
+            EXPECT_FALSE(s.warnings.first().contains(QLatin1String("s3cr3t")));
+        }
+    }
+}
+
+TEST(Settings, ValuesAreReadAsWritten)
+{
+    const struct
+    {
+        const char *line;
+        const char *password;
+    } cases[] = {
+        {"password=abc,def", "abc,def"},
+        {"password=a;b#c", "a;b#c"},
+        {"password=abc   ; a comment", "abc"},
+        {"password=\"  two ; blanks \"  ; comment", "  two ; blanks "},
+        {"password=\"say \\\"hi\\\" \\\\ ok\"", "say \"hi\" \\ ok"},
+        {"password=p\\x", "p\\x"},
+        {"password=", ""},
+    };
+    for (const auto &c : cases) {
+        QTemporaryDir dir;
+        const QByteArray ini = QByteArray(validIni).replace("password=s3cr3t", c.line);
+        const Settings s = Settings::load(write(dir, ini, ownerOnly));
+        EXPECT_EQ(s.server.password, QString::fromUtf8(c.password)) << c.line;
+    }
     QTemporaryDir dir;
-    const Settings s = Settings::load(write(dir, validIni, ownerOnly | QFileDevice::ReadOther | QFileDevice::ReadGroup));
-    ASSERT_EQ(s.warnings.size(), 1);
-    EXPECT_FALSE(s.warnings.first().contains(QLatin1String("s3cr3t")));
+    const Settings s = Settings::load(
+        write(dir, QByteArray(validIni).replace("[security]", "readTimeout=30\nwriteTimeout=15\n[security]"), ownerOnly));
+    const db::ConnectParams p = s.connectParams();
+    EXPECT_EQ(p.readTimeout, 30u);
+    EXPECT_EQ(p.writeTimeout, 15u);
+    EXPECT_THROW(Settings::load(write(dir, QByteArray(validIni).replace("[security]", "readTimeout=0\n[security]"),
+                                      ownerOnly)),
+                 SettingsError);
+    EXPECT_THROW(Settings::load(write(dir, QByteArray(validIni) + "password=\"open\n", ownerOnly)), SettingsError);
 }
 
 TEST(Settings, FindsTheFileInTheUserConfigFolder)

@@ -36,23 +36,32 @@ Settings settings()
 
 void writeConfig(const QString &file, const Settings &s)
 {
+    auto quoted = [](QString v) {
+        v.replace(u'\\', QStringLiteral("\\\\")).replace(u'"', QStringLiteral("\\\""));
+        return QLatin1Char('"') + v + QLatin1Char('"');
+    };
+    QString text;
+    auto group = [&](const char *name, const std::vector<std::pair<const char *, QString>> &values) {
+        text += QStringLiteral("[%1]\n").arg(QLatin1String(name));
+        for (const auto &[key, value] : values)
+            text += QLatin1String(key) + QLatin1Char('=') + quoted(value) + QLatin1Char('\n');
+    };
+    group("server", {{"host", s.server.host},
+                     {"port", QString::number(s.server.port)},
+                     {"socket", s.server.socket},
+                     {"user", s.server.user},
+                     {"password", s.server.password},
+                     {"prefix", s.server.prefix}});
+    group("security", {{"salt1", s.security.salt1},
+                       {"salt2", s.security.salt2},
+                       {"initialPassword", s.security.initialPassword}});
+    group("paths", {{"reports", s.paths.reports}, {"backup", s.paths.backup}});
     QFile::remove(file);
-    {
-        QSettings ini(file, QSettings::IniFormat);
-        ini.setValue(QStringLiteral("server/host"), s.server.host);
-        ini.setValue(QStringLiteral("server/port"), s.server.port);
-        ini.setValue(QStringLiteral("server/socket"), s.server.socket);
-        ini.setValue(QStringLiteral("server/user"), s.server.user);
-        ini.setValue(QStringLiteral("server/password"), s.server.password);
-        ini.setValue(QStringLiteral("server/prefix"), s.server.prefix);
-        ini.setValue(QStringLiteral("security/salt1"), s.security.salt1);
-        ini.setValue(QStringLiteral("security/salt2"), s.security.salt2);
-        ini.setValue(QStringLiteral("security/initialPassword"), s.security.initialPassword);
-        ini.setValue(QStringLiteral("paths/reports"), s.paths.reports);
-        ini.setValue(QStringLiteral("paths/backup"), s.paths.backup);
-        ini.sync();
-    }
-    QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    QFile out(file);
+    if (!out.open(QIODevice::WriteOnly))
+        throw std::runtime_error("cannot write the settings file");
+    out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    out.write(text.toUtf8());
 }
 
 void ChurchDbTest::SetUp()

@@ -5,7 +5,9 @@
 #include "ui/dbgrid.h"
 #include "ui/messages.h"
 
+#include <QAbstractSpinBox>
 #include <QAction>
+#include <QComboBox>
 #include <QBuffer>
 #include <QFile>
 #include <QMenuBar>
@@ -126,7 +128,11 @@ void save(QMenuBar *menu, db::Dataset *ds, bool table)
     ds->commitUpdates();
     if (table)
         ds->applyUpdates();
+    // The screen stays on the saved row, also when the dataset's query (a
+    // search result) would not bring it back.
+    const QVariantList saved = ds->currentValues();
     ds->refresh();
+    ds->keepRow(saved);
 }
 
 void remove(db::Dataset *ds, bool query)
@@ -185,10 +191,15 @@ void campos(QWidget *screen, bool valor)
 {
     const QList<QWidget *> all = screen->findChildren<QWidget *>();
     for (QWidget *w : all) {
-        if (auto *e = qobject_cast<QLineEdit *>(w))
+        if (auto *e = qobject_cast<QLineEdit *>(w)) {
+            // The edit inside a date picker, spin box or list belongs to that control, not to the screen.
+            const QWidget *owner = e->parentWidget();
+            if (qobject_cast<const QAbstractSpinBox *>(owner) || qobject_cast<const QComboBox *>(owner))
+                continue;
             e->setReadOnly(valor);
-        else if (auto *m = qobject_cast<QPlainTextEdit *>(w))
+        } else if (auto *m = qobject_cast<ui::DBMemo *>(w)) {
             m->setReadOnly(valor);
+        }
     }
     for (QWidget *w : all) {
         if (auto *c = qobject_cast<ui::DBComboBox *>(w)) {
@@ -253,15 +264,7 @@ bool compara_data(const ui::MaskEdit *first, const ui::MaskEdit *second)
 
 QImage silhueta()
 {
-    QImage image(240, 300, QImage::Format_RGB32);
-    image.fill(QColor(235, 235, 235));
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(150, 150, 150));
-    p.drawEllipse(QPointF(120, 105), 52, 60);
-    p.drawRoundedRect(QRectF(30, 180, 180, 160), 80, 80);
-    return image;
+    return ui::personSilhouette();
 }
 
 void ExibeFoto(db::Dataset *query, QLabel *picture)

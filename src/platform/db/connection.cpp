@@ -1,6 +1,7 @@
 #include "db/connection.h"
 
 #include <QDateTime>
+#include <QRegularExpression>
 #include <QTime>
 #include <cmath>
 #include <memory>
@@ -177,18 +178,75 @@ Connection::Connection()
 
 Connection::~Connection()
 {
-    disconnect();
+    closeHandle();
 }
+
+bool isLostSession(unsigned code)
+{
+    switch (code) {
+    case 2006: // CR_SERVER_GONE_ERROR
+    case 2013: // CR_SERVER_LOST
+    case 2055: // CR_SERVER_LOST_EXTENDED
+    case 1927: // ER_CONNECTION_KILLED
+    case 1053: // ER_SERVER_SHUTDOWN
+    case 4031: // the server closed an idle session
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Marks the handle in use for one call; a second user meanwhile is refused.
+class Connection::Use
+{
+public:
+    explicit Use(Connection &c)
+        : m_c(c)
+    {
+        if (m_c.m_busy.exchange(true))
+            throw DbError(QStringLiteral("A conexão com o banco de dados está ocupada com outra operação.\r"
+                                         "Aguarde o término dela e repita."));
+    }
+    ~Use()
+    {
+        m_c.m_lastUse.restart();
+        m_c.m_busy = false;
+    }
+    Use(const Use &) = delete;
+    Use &operator=(const Use &) = delete;
+
+private:
+    Connection &m_c;
+};
 
 void Connection::connect(const ConnectParams &params)
 {
-    disconnect();
+    Use use(*this);
+    closeHandle();
+    m_reopen = false;
+    m_broken = false;
+    m_depth = 0;
+    open(params);
+}
+
+void Connection::open(const ConnectParams &params)
+{
     MYSQL *m = mysql_init(nullptr);
     if (!m)
         throw DbError(QStringLiteral("Memória insuficiente para abrir a conexão"));
     mysql_options(m, MYSQL_SET_CHARSET_NAME, "utf8mb4");
     const unsigned timeout = params.connectTimeout;
     mysql_options(m, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
+    // Without these a dropped link blocks for ever.
+    const unsigned readTimeout = params.readTimeout;
+    const unsigned writeTimeout = params.writeTimeout;
+    if (readTimeout)
+        mysql_options(m, MYSQL_OPT_READ_TIMEOUT, &readTimeout);
+    if (writeTimeout)
+        mysql_options(m, MYSQL_OPT_WRITE_TIMEOUT, &writeTimeout);
+    // Reconnecting is ours to do: the library's own would re-send writes and drop session settings.
+    const my_bool noReconnect = 0;
+    mysql_options(m, MYSQL_OPT_RECONNECT, &noReconnect);
     const QByteArray host = params.host.toUtf8();
     const QByteArray user = params.user.toUtf8();
     const QByteArray password = params.password.toUtf8();
@@ -210,14 +268,70 @@ void Connection::connect(const ConnectParams &params)
     }
     m_mysql = m;
     m_params = params;
+    try {
+        configureSession();
+    } catch (...) {
+        closeHandle();
+        throw;
+    }
+    m_lastUse.start();
 }
 
-void Connection::disconnect()
+// The session's own rules, whatever the server's defaults: strict (a value that
+// does not fit is refused, never cut), and double quotes are string quotes.
+void Connection::configureSession()
+{
+    run(QStringLiteral("SET SESSION sql_mode = 'STRICT_ALL_TABLES,NO_ZERO_IN_DATE,NO_ZERO_DATE,"
+                       "ERROR_FOR_DIVISION_BY_ZERO,NO_ENGINE_SUBSTITUTION'"));
+    run(QStringLiteral("SELECT @@max_allowed_packet"));
+    ResultPtr res(mysql_store_result(m_mysql));
+    if (res) {
+        if (MYSQL_ROW r = mysql_fetch_row(res.get()))
+            if (r[0])
+                m_maxPacket = QByteArray(r[0]).toULongLong();
+    }
+    for (const auto &[key, sql] : m_session)
+        run(sql);
+}
+
+void Connection::setSessionStatement(const QString &key, const QString &sql)
+{
+    {
+        Use use(*this);
+        ensureSession();
+        run(sql);
+    }
+    for (auto &entry : m_session) {
+        if (entry.first == key) {
+            entry.second = sql;
+            return;
+        }
+    }
+    m_session.emplace_back(key, sql);
+}
+
+void Connection::closeHandle()
 {
     if (m_mysql) {
         mysql_close(m_mysql);
         m_mysql = nullptr;
     }
+}
+
+void Connection::disconnect()
+{
+    Use use(*this);
+    closeHandle();
+    m_reopen = false;
+    m_broken = false;
+    m_depth = 0;
+    m_session.clear();
+}
+
+quint64 Connection::threadId() const
+{
+    require();
+    return mysql_thread_id(m_mysql);
 }
 
 QString Connection::serverVersion() const
@@ -232,18 +346,66 @@ void Connection::require() const
         throw DbError(QStringLiteral("Sem conexão com o banco de dados"));
 }
 
-void Connection::fail(const QString &context) const
+void Connection::reopen()
+{
+    closeHandle();
+    try {
+        open(m_params);
+    } catch (const DbError &e) {
+        const QString where = m_params.socket.isEmpty() ? QStringLiteral("%1:%2").arg(m_params.host).arg(m_params.port)
+                                                        : m_params.socket;
+        throw DbError(QStringLiteral("Não foi possível alcançar o servidor de banco de dados (%1).\r%2")
+                          .arg(where, e.message()),
+                      e.code(), e.sqlState());
+    }
+    m_reopen = false;
+}
+
+// Before a statement: a session known to be lost, or unused for a while and
+// found lost, is opened again (never inside a transaction, which died with it).
+void Connection::ensureSession()
+{
+    if (m_broken)
+        throw DbError(QStringLiteral("A conexão com o servidor caiu no meio da operação; nada dela foi gravado."),
+                      2013);
+    if (m_depth == 0) {
+        if (m_reopen) {
+            reopen();
+        } else if (m_mysql && m_params.idleCheckMs >= 0 && m_lastUse.isValid()
+                   && m_lastUse.elapsed() >= m_params.idleCheckMs) {
+            if (mysql_ping(m_mysql) != 0 && isLostSession(mysql_errno(m_mysql)))
+                reopen();
+        }
+    }
+    require();
+}
+
+void Connection::fail(const QString &context)
 {
     QString text = QString::fromUtf8(mysql_error(m_mysql));
     if (!context.isEmpty())
         text = context + QStringLiteral(": ") + text;
-    throw DbError(text, mysql_errno(m_mysql), QByteArray(mysql_sqlstate(m_mysql)));
+    const unsigned code = mysql_errno(m_mysql);
+    DbError error(text, code, QByteArray(mysql_sqlstate(m_mysql)));
+    if (isLostSession(code)) {
+        closeHandle();
+        m_reopen = true;
+        if (m_depth > 0)
+            m_broken = true;
+    }
+    throw error;
 }
 
 void Connection::run(const QString &sql)
 {
     require();
     const QByteArray text = sql.toUtf8();
+    // A statement the server would refuse for its size (a big picture) is not sent at all.
+    if (quint64(text.size()) + 1024 > m_maxPacket)
+        throw DbError(QStringLiteral("O dado é grande demais para o servidor: %1 KB, e o limite é %2 KB "
+                                     "(max_allowed_packet).")
+                          .arg(text.size() / 1024)
+                          .arg(m_maxPacket / 1024));
     if (mysql_real_query(m_mysql, text.constData(), static_cast<unsigned long>(text.size())) != 0)
         fail();
 }
@@ -257,22 +419,54 @@ Result Connection::query(const QString &sql, const Params &params)
     return result;
 }
 
+namespace {
+// Only a plain read is safe to send again.
+bool isRead(const QString &sql)
+{
+    static const QRegularExpression re(QStringLiteral("^\\s*\\(?\\s*(select|show|describe|desc|explain)\\b"),
+                                       QRegularExpression::CaseInsensitiveOption);
+    return re.match(sql).hasMatch() && !sql.contains(QLatin1String("FOR UPDATE"), Qt::CaseInsensitive);
+}
+} // namespace
+
 void Connection::query(const QString &sql, const Params &params,
                        const std::function<void(const std::vector<Column> &)> &onColumns,
                        const std::function<void(Row &&)> &onRow)
 {
-    run(bind(sql, params));
+    Use use(*this);
+    const QString text = bind(sql, params);
+    ensureSession();
+    bool delivered = false;
+    try {
+        runQuery(text, onColumns, onRow, delivered);
+    } catch (const DbError &e) {
+        if (!isLostSession(e.code()) || delivered || m_depth > 0 || !isRead(text))
+            throw;
+        reopen();
+        runQuery(text, onColumns, onRow, delivered);
+    }
+}
+
+void Connection::runQuery(const QString &sql, const std::function<void(const std::vector<Column> &)> &onColumns,
+                          const std::function<void(Row &&)> &onRow, bool &delivered)
+{
+    run(sql);
     ResultPtr res(mysql_use_result(m_mysql));
     if (!res) {
         if (mysql_field_count(m_mysql) != 0)
             fail();
+        delivered = true;
         onColumns({});
         return; // a statement without rows
     }
     const std::vector<Column> columns = readColumns(res.get());
-    onColumns(columns);
     const size_t n = columns.size();
+    bool started = false;
     while (MYSQL_ROW r = mysql_fetch_row(res.get())) {
+        if (!started) {
+            delivered = started = true;
+            onColumns(columns);
+        }
         const unsigned long *lengths = mysql_fetch_lengths(res.get());
         Row row;
         row.reserve(n);
@@ -280,13 +474,32 @@ void Connection::query(const QString &sql, const Params &params,
             row.push_back(cellValue(columns[i], r[i], lengths[i]));
         onRow(std::move(row));
     }
-    if (mysql_errno(m_mysql) != 0)
+    if (mysql_errno(m_mysql) != 0) {
+        res.reset();
         fail();
+    }
+    if (!started) {
+        delivered = true;
+        onColumns(columns);
+    }
 }
 
 quint64 Connection::execute(const QString &sql, const Params &params)
 {
-    run(bind(sql, params));
+    Use use(*this);
+    const QString text = bind(sql, params);
+    ensureSession();
+    try {
+        run(text);
+    } catch (const DbError &e) {
+        if (!isLostSession(e.code()))
+            throw;
+        // Whether the server did it before the link fell is unknown: never sent again.
+        throw DbError(QStringLiteral("A conexão com o servidor caiu durante a gravação: confira se ela foi feita "
+                                     "antes de repetir.\r%1")
+                          .arg(e.message()),
+                      e.code(), e.sqlState());
+    }
     if (mysql_field_count(m_mysql) != 0) {
         ResultPtr res(mysql_store_result(m_mysql));
         if (!res)
@@ -302,9 +515,48 @@ quint64 Connection::lastInsertId() const
     return mysql_insert_id(m_mysql);
 }
 
-void Connection::begin() { run(QStringLiteral("START TRANSACTION")); }
-void Connection::commit() { run(QStringLiteral("COMMIT")); }
-void Connection::rollback() { run(QStringLiteral("ROLLBACK")); }
+void Connection::begin()
+{
+    Use use(*this);
+    ensureSession();
+    run(m_depth == 0 ? QStringLiteral("START TRANSACTION") : QStringLiteral("SAVEPOINT ovl_sp%1").arg(m_depth));
+    ++m_depth;
+}
+
+void Connection::commit()
+{
+    Use use(*this);
+    if (m_depth <= 0)
+        throw DbError(QStringLiteral("Não há transação aberta"));
+    const int level = --m_depth;
+    if (m_broken) {
+        if (level == 0)
+            m_broken = false;
+        throw DbError(QStringLiteral("A conexão com o servidor caiu no meio da operação; nada dela foi gravado."),
+                      2013);
+    }
+    run(level == 0 ? QStringLiteral("COMMIT") : QStringLiteral("RELEASE SAVEPOINT ovl_sp%1").arg(level));
+}
+
+void Connection::rollback()
+{
+    Use use(*this);
+    if (m_depth <= 0)
+        return;
+    const int level = --m_depth;
+    if (m_broken) {
+        // The server has dropped the whole transaction with the session.
+        if (level == 0)
+            m_broken = false;
+        return;
+    }
+    if (level == 0) {
+        run(QStringLiteral("ROLLBACK"));
+    } else {
+        run(QStringLiteral("ROLLBACK TO SAVEPOINT ovl_sp%1").arg(level));
+        run(QStringLiteral("RELEASE SAVEPOINT ovl_sp%1").arg(level));
+    }
+}
 
 QString Connection::literal(const QString &text) const
 {
@@ -389,6 +641,7 @@ QString Connection::bind(const QString &sql, const Params &params) const
 {
     if (!sql.contains(u':'))
         return sql;
+    const bool backslashEscapes = !(m_mysql && (m_mysql->server_status & SERVER_STATUS_NO_BACKSLASH_ESCAPES));
     QString out;
     out.reserve(sql.size() + 16);
     const qsizetype n = sql.size();
@@ -410,7 +663,7 @@ QString Connection::bind(const QString &sql, const Params &params) const
                 const QChar q = sql[i];
                 out += q;
                 ++i;
-                if (q == u'\\' && c != u'`' && i < n) {
+                if (q == u'\\' && c != u'`' && backslashEscapes && i < n) {
                     out += sql[i];
                     ++i;
                 } else if (q == c) {

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QVariant>
 #include <QVariantMap>
+#include <QElapsedTimer>
+#include <atomic>
 #include <functional>
 #include <vector>
 
@@ -22,6 +24,11 @@ struct ConnectParams
     QString user;
     QString password;
     unsigned connectTimeout = 10; // seconds
+    unsigned readTimeout = 120;   // seconds without an answer before a statement fails
+    unsigned writeTimeout = 60;   // seconds a send may block
+    // After this long unused, the session is checked before the next statement
+    // (a server restart or an idle timeout is then mended before anything is sent).
+    int idleCheckMs = 1000;
 };
 
 enum class ColumnType { Integer, Float, Text, Blob, Date, DateTime, Time, Other };
@@ -56,7 +63,13 @@ struct Result
 using Params = QVariantMap;
 
 // One connection to a MariaDB/MySQL server: one MYSQL handle, used by one
-// thread at a time (a worker may use it and later the UI thread).
+// thread at a time (a worker may use it and later the UI thread); a second
+// user while a statement runs is refused with an error, never let through.
+//
+// A session that was lost (killed, timed out, server restarted) is opened
+// again once, before the next statement, with the same account and session
+// settings. A read that failed because the session was lost is run once more;
+// a write is never sent twice (its result is unknown): it fails.
 class Connection
 {
 public:
@@ -70,7 +83,17 @@ public:
 
     void connect(const ConnectParams &params);
     void disconnect();
-    bool connected() const { return m_mysql != nullptr; }
+    // Connected, or holding a session that will be opened again on next use.
+    bool connected() const { return m_mysql != nullptr || m_reopen; }
+    // A statement that configures the session, run now and after every reconnect
+    // (one per key: a later one replaces it).
+    void setSessionStatement(const QString &key, const QString &sql);
+    // The largest statement the server takes (its max_allowed_packet).
+    quint64 maxStatementBytes() const { return m_maxPacket; }
+    // This session's id on the server (for KILL).
+    quint64 threadId() const;
+    // Transactions opened and not yet ended (inner ones are savepoints).
+    int transactionDepth() const { return m_depth; }
     const ConnectParams &params() const { return m_params; }
     QString serverVersion() const;
 
@@ -96,15 +119,35 @@ public:
     QString bind(const QString &sql, const Params &params) const;
 
 private:
+    class Use;
+    void open(const ConnectParams &params);
+    void closeHandle();
+    void configureSession();
+    void ensureSession();
+    void reopen();
     void require() const;
-    [[noreturn]] void fail(const QString &context = {}) const;
+    [[noreturn]] void fail(const QString &context = {});
     void run(const QString &sql);
+    void runQuery(const QString &sql, const std::function<void(const std::vector<Column> &)> &onColumns,
+                  const std::function<void(Row &&)> &onRow, bool &delivered);
 
     st_mysql *m_mysql = nullptr;
     ConnectParams m_params;
+    bool m_reopen = false;     // the session was lost: open it again before the next statement
+    bool m_broken = false;     // lost inside a transaction: everything fails until it is ended
+    int m_depth = 0;
+    quint64 m_maxPacket = 16 * 1024 * 1024;
+    std::vector<std::pair<QString, QString>> m_session;
+    QElapsedTimer m_lastUse;
+    std::atomic<bool> m_busy{false};
 };
 
+// The session was lost (killed, timed out, the server went away or restarted).
+bool isLostSession(unsigned errorCode);
+
 // Rolls back unless committed: wrap a group of statements that must all hold.
+// Inside another transaction it is a savepoint of it: its rollback undoes only
+// its own statements, and nothing is committed before the outer one commits.
 class Transaction
 {
 public:

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QLocale>
+#include <QThread>
 #include <QRegularExpression>
 #include <QTime>
 #include <algorithm>
@@ -11,6 +12,8 @@
 namespace db {
 
 namespace {
+
+thread_local Dataset::DeferredRegistry g_deferredHere = nullptr;
 
 const QLocale &brazil()
 {
@@ -74,7 +77,7 @@ QString quoteName(const QString &name)
 }
 
 // dd/mm/yyyy (or yy); a date mask always gives two-digit days and months.
-QDate parseDate(const QString &text, int yearDigits)
+QDate parseDate(const QString &text, int yearDigits, bool past)
 {
     static const QRegularExpression loose(QStringLiteral("^(\\d{1,2})/(\\d{1,2})/(\\d{2}|\\d{4})$"));
     static const QRegularExpression strict(QStringLiteral("^(\\d{2})/(\\d{2})/(\\d{2}|\\d{4})$"));
@@ -85,7 +88,7 @@ QDate parseDate(const QString &text, int yearDigits)
     const QString y = m.captured(3);
     if (yearDigits && y.size() != yearDigits)
         return {};
-    const int year = y.size() == 2 ? expandYear(y.toInt()) : y.toInt();
+    const int year = y.size() == 2 ? (past ? pastYear(y.toInt()) : expandYear(y.toInt())) : y.toInt();
     return QDate(year, m.captured(2).toInt(), m.captured(1).toInt());
 }
 
@@ -109,6 +112,13 @@ int expandYear(int twoDigitYear)
     return year;
 }
 
+int pastYear(int twoDigitYear)
+{
+    const int now = QDate::currentDate().year();
+    const int year = now / 100 * 100 + twoDigitYear;
+    return year > now ? year - 100 : year;
+}
+
 // ---------------------------------------------------------------- Field
 
 QString Field::name() const { return def().name; }
@@ -120,7 +130,7 @@ bool Field::readOnly() const { return def().readOnly; }
 
 QVariant Field::value() const
 {
-    const Row *row = m_dataset->currentValues();
+    const Row *row = m_dataset->currentRow();
     return row ? row->at(size_t(m_index)) : m_dataset->nullOf(m_index);
 }
 
@@ -136,7 +146,7 @@ void Field::setValue(const QVariant &value)
     if (sameValue(slot, v) && slot.metaType() == v.metaType())
         return;
     slot = std::move(v);
-    Q_EMIT ds->fieldChanged(m_index);
+    ds->notifyField(m_index);
 }
 
 bool Field::isNull() const
@@ -269,7 +279,7 @@ void Field::setEditText(const QString &text)
         }
         QString cleaned = t;
         cleaned.remove(mask().blank()).remove(u' ');
-        const QDate d = parseDate(cleaned, mask().isDateMask() ? mask().yearDigits() : 0);
+        const QDate d = parseDate(cleaned, mask().isDateMask() ? mask().yearDigits() : 0, def().pastDates);
         if (!d.isValid())
             throw invalid("uma data válida");
         setValue(d);
@@ -365,8 +375,7 @@ void Dataset::setMasterLink(DataSource *master, const QString &masterFields, con
     }
     if (active()) {
         rebuildView(0);
-        Q_EMIT rowsReset();
-        Q_EMIT currentChanged();
+        notify(RowsChange | CurrentChange);
     }
 }
 
@@ -382,8 +391,7 @@ void Dataset::setSort(const QString &sort)
     if (active()) {
         parseSort();
         rebuildView();
-        Q_EMIT rowsReset();
-        Q_EMIT currentChanged();
+        notify(RowsChange | CurrentChange);
     }
 }
 
@@ -392,7 +400,63 @@ void Dataset::setState(State s)
     if (m_state == s)
         return;
     m_state = s;
-    Q_EMIT stateChanged();
+    notify(StateChange);
+}
+
+// Controls hear of changes on their own thread, and only when they are not held:
+// a worker (or a loop over many rows) changes the dataset quietly and the
+// controls are told once, afterwards.
+void Dataset::notify(int changes)
+{
+    if (m_hold > 0 || QThread::currentThread() != thread()) {
+        const bool first = m_deferred == 0;
+        m_deferred |= changes;
+        if (first && m_hold == 0) {
+            if (!(g_deferredHere && g_deferredHere(this)))
+                QMetaObject::invokeMethod(this, [this] { releaseDeferred(); }, Qt::QueuedConnection);
+        }
+        return;
+    }
+    if (changes & StateChange)
+        Q_EMIT stateChanged();
+    if (changes & RowsChange)
+        Q_EMIT rowsReset();
+    if (changes & CurrentChange)
+        Q_EMIT currentChanged();
+}
+
+void Dataset::notifyField(int index)
+{
+    if (m_hold > 0 || QThread::currentThread() != thread()) {
+        notify(CurrentChange);
+        return;
+    }
+    Q_EMIT fieldChanged(index);
+}
+
+void Dataset::releaseDeferred()
+{
+    if (m_hold > 0 || m_deferred == 0)
+        return;
+    const int changes = m_deferred;
+    m_deferred = 0;
+    notify(changes);
+}
+
+void Dataset::disableControls()
+{
+    ++m_hold;
+}
+
+void Dataset::enableControls()
+{
+    if (m_hold > 0 && --m_hold == 0)
+        releaseDeferred();
+}
+
+void Dataset::setDeferredRegistry(DeferredRegistry registry)
+{
+    g_deferredHere = registry;
 }
 
 void Dataset::requireActive() const
@@ -458,6 +522,15 @@ void Dataset::fetch(std::vector<Record> &rows)
                     fields.push_back(info(named[size_t(found)], def));
                     map.push_back(found);
                 }
+                // The other columns stay, hidden: reports and the all-values check still see them.
+                for (size_t i = 0; i < named.size(); ++i) {
+                    if (std::find(map.begin(), map.end(), int(i)) != map.end())
+                        continue;
+                    FieldInfo f = info(named[i], FieldDef(named[i].name));
+                    f.hidden = true;
+                    fields.push_back(std::move(f));
+                    map.push_back(int(i));
+                }
             }
         },
         [&](Row &&row) {
@@ -483,6 +556,14 @@ void Dataset::parseSort()
     }
 }
 
+void Dataset::refuseWhilePending(const QString &what) const
+{
+    if (!m_pending.empty())
+        throw DbError(QStringLiteral("%1 tem alterações ainda não gravadas e não pode ser %2: grave-as ou "
+                                     "cancele-as antes.")
+                          .arg(name(), what));
+}
+
 void Dataset::open()
 {
     if (active())
@@ -494,14 +575,14 @@ void Dataset::open()
     m_cursor = -1;
     setState(State::Browse);
     rebuildView(0);
-    Q_EMIT rowsReset();
-    Q_EMIT currentChanged();
+    notify(RowsChange | CurrentChange);
 }
 
 void Dataset::close()
 {
     if (!active())
         return;
+    refuseWhilePending(QStringLiteral("fechado"));
     m_rows.clear();
     m_rows.shrink_to_fit();
     m_view.clear();
@@ -512,15 +593,13 @@ void Dataset::close()
     m_cursor = -1;
     m_eof = m_bof = true;
     setState(State::Inactive);
-    Q_EMIT rowsReset();
-    Q_EMIT currentChanged();
+    notify(RowsChange | CurrentChange);
 }
 
 void Dataset::announce()
 {
-    Q_EMIT stateChanged();
-    Q_EMIT rowsReset();
-    Q_EMIT currentChanged();
+    m_deferred = 0;
+    notify(StateChange | RowsChange | CurrentChange);
 }
 
 quint64 Dataset::execSql()
@@ -534,9 +613,10 @@ void Dataset::refresh()
 {
     requireActive();
     checkBrowse();
+    refuseWhilePending(QStringLiteral("relido"));
     const QList<int> keys = keyIndexes();
     QVariantList keyValues;
-    if (const Row *row = currentValues())
+    if (const Row *row = currentRow())
         for (const int k : keys)
             keyValues << row->at(size_t(k));
     const int oldCursor = m_cursor;
@@ -560,8 +640,7 @@ void Dataset::refresh()
     }
     m_cursor = oldCursor;
     rebuildView(keep);
-    Q_EMIT rowsReset();
-    Q_EMIT currentChanged();
+    notify(RowsChange | CurrentChange);
 }
 
 bool Dataset::masterFilters() const
@@ -585,8 +664,7 @@ void Dataset::onMasterChanged()
         return; // the row being edited keeps its link until it is posted
     m_cursor = 0;
     rebuildView(0);
-    Q_EMIT rowsReset();
-    Q_EMIT currentChanged();
+    notify(RowsChange | CurrentChange);
 }
 
 void Dataset::rebuildView(quint64 keepId)
@@ -643,7 +721,40 @@ quint64 Dataset::currentId() const
     return m_cursor >= 0 && size_t(m_cursor) < m_view.size() ? m_rows[size_t(m_view[size_t(m_cursor)])].id : 0;
 }
 
-const Row *Dataset::currentValues() const
+QVariantList Dataset::currentValues() const
+{
+    const Row *row = currentRow();
+    return row ? QVariantList(row->begin(), row->end()) : QVariantList();
+}
+
+void Dataset::keepRow(const QVariantList &values)
+{
+    if (!active() || size_t(values.size()) != m_fields.size() || m_state != State::Browse)
+        return;
+    const QList<int> keys = keyIndexes();
+    if (keys.isEmpty())
+        return;
+    for (size_t v = 0; v < m_view.size(); ++v) {
+        const Row &r = m_rows[size_t(m_view[v])].values;
+        bool same = true;
+        for (const int k : keys)
+            same = same && sameValue(r[size_t(k)], values[k]);
+        if (same) {
+            if (int(v) != m_cursor) {
+                m_cursor = int(v);
+                m_bof = m_cursor == 0;
+                m_eof = false;
+                notify(CurrentChange);
+            }
+            return;
+        }
+    }
+    m_rows.push_back({m_nextId++, Row(values.begin(), values.end())});
+    rebuildView(m_rows.back().id);
+    notify(RowsChange | CurrentChange);
+}
+
+const Row *Dataset::currentRow() const
 {
     if (m_state == State::Insert || m_state == State::Edit)
         return &m_buffer;
@@ -673,7 +784,7 @@ void Dataset::first()
     m_cursor = m_view.empty() ? -1 : 0;
     m_bof = true;
     m_eof = m_view.empty();
-    Q_EMIT currentChanged();
+    notify(CurrentChange);
 }
 
 void Dataset::next()
@@ -683,7 +794,7 @@ void Dataset::next()
     if (m_cursor + 1 < int(m_view.size())) {
         ++m_cursor;
         m_bof = m_eof = false;
-        Q_EMIT currentChanged();
+        notify(CurrentChange);
     } else {
         m_eof = true;
     }
@@ -696,7 +807,7 @@ void Dataset::prior()
     if (m_cursor > 0) {
         --m_cursor;
         m_bof = m_eof = false;
-        Q_EMIT currentChanged();
+        notify(CurrentChange);
     } else {
         m_bof = true;
     }
@@ -709,7 +820,7 @@ void Dataset::last()
     m_cursor = int(m_view.size()) - 1;
     m_eof = true;
     m_bof = m_view.empty();
-    Q_EMIT currentChanged();
+    notify(CurrentChange);
 }
 
 void Dataset::moveTo(int row)
@@ -722,7 +833,7 @@ void Dataset::moveTo(int row)
         return;
     m_cursor = std::clamp(row, 0, int(m_view.size()) - 1);
     m_bof = m_eof = false;
-    Q_EMIT currentChanged();
+    notify(CurrentChange);
 }
 
 bool Dataset::locate(const QString &fields, const QVariantList &values, LocateOptions options)
@@ -763,7 +874,7 @@ bool Dataset::locate(const QString &fields, const QVariantList &values, LocateOp
             checkBrowse();
             m_cursor = int(pos);
             m_bof = m_eof = false;
-            Q_EMIT currentChanged();
+            notify(CurrentChange);
             return true;
         }
     }
@@ -774,7 +885,7 @@ bool Dataset::currentKeyEmpty() const
 {
     if (!active() || m_fields.empty())
         return true;
-    const Row *row = currentValues();
+    const Row *row = currentRow();
     if (!row)
         return true;
     const QVariant &v = row->front();
@@ -784,9 +895,30 @@ bool Dataset::currentKeyEmpty() const
 int Dataset::fieldIndex(const QString &name) const
 {
     for (size_t i = 0; i < m_fields.size(); ++i)
+        if (!m_fields[i].hidden && m_fields[i].def.name.compare(name, Qt::CaseInsensitive) == 0)
+            return int(i);
+    return -1;
+}
+
+int Dataset::columnIndex(const QString &name) const
+{
+    for (size_t i = 0; i < m_fields.size(); ++i)
         if (m_fields[i].def.name.compare(name, Qt::CaseInsensitive) == 0)
             return int(i);
     return -1;
+}
+
+QStringList Dataset::columnNames() const
+{
+    QStringList names;
+    for (const FieldInfo &f : m_fields)
+        names << f.def.name;
+    return names;
+}
+
+int Dataset::fieldCount() const
+{
+    return int(std::count_if(m_fields.begin(), m_fields.end(), [](const FieldInfo &f) { return !f.hidden; }));
 }
 
 Field Dataset::field(const QString &name)
@@ -799,7 +931,7 @@ Field Dataset::field(const QString &name)
 
 Field Dataset::field(int index)
 {
-    if (index < 0 || index >= fieldCount())
+    if (index < 0 || size_t(index) >= m_fields.size())
         throw DbError(QStringLiteral("%1: campo %2 não existe").arg(name()).arg(index));
     return {this, index};
 }
@@ -808,13 +940,14 @@ QStringList Dataset::fieldNames() const
 {
     QStringList names;
     for (const FieldInfo &f : m_fields)
-        names << f.def.name;
+        if (!f.hidden)
+            names << f.def.name;
     return names;
 }
 
 QVariant Dataset::valueAt(int row, int fieldIndex) const
 {
-    if (row < 0 || size_t(row) >= m_view.size() || fieldIndex < 0 || fieldIndex >= fieldCount())
+    if (row < 0 || size_t(row) >= m_view.size() || fieldIndex < 0 || size_t(fieldIndex) >= m_fields.size())
         return {};
     return m_rows[size_t(m_view[size_t(row)])].values[size_t(fieldIndex)];
 }
@@ -865,7 +998,7 @@ QVariant Dataset::coerce(int index, const QVariant &value) const
             return value.toDateTime().date();
         QDate d = QDate::fromString(value.toString(), Qt::ISODate);
         if (!d.isValid())
-            d = parseDate(value.toString().trimmed(), 0);
+            d = parseDate(value.toString().trimmed(), 0, m_fields.at(size_t(index)).def.pastDates);
         if (!d.isValid())
             throw invalid();
         return d;
@@ -884,13 +1017,23 @@ QVariant Dataset::coerce(int index, const QVariant &value) const
     }
 }
 
+void Dataset::insert()
+{
+    requireActive();
+    checkBrowse();
+    const quint64 before = currentId();
+    append();
+    m_insertBefore = before;
+}
+
 void Dataset::append()
 {
     requireActive();
     checkBrowse();
+    m_insertBefore = 0;
     m_buffer.clear();
-    for (int i = 0; i < fieldCount(); ++i)
-        m_buffer.push_back(nullOf(i));
+    for (size_t i = 0; i < m_fields.size(); ++i)
+        m_buffer.push_back(nullOf(int(i)));
     if (masterFilters()) {
         for (int i = 0; i < m_detailFields.size(); ++i) {
             const int index = fieldIndex(m_detailFields[i]);
@@ -900,7 +1043,7 @@ void Dataset::append()
     }
     m_old.clear();
     setState(State::Insert);
-    Q_EMIT currentChanged();
+    notify(CurrentChange);
 }
 
 void Dataset::edit()
@@ -915,7 +1058,7 @@ void Dataset::edit()
     m_buffer = m_rows[size_t(m_view[size_t(m_cursor)])].values;
     m_old = m_buffer;
     setState(State::Edit);
-    Q_EMIT currentChanged();
+    notify(CurrentChange);
 }
 
 bool Dataset::modified() const
@@ -948,7 +1091,7 @@ void Dataset::resumeEdit(bool inserting, const QVariantList &values)
     }
     m_buffer.assign(values.begin(), values.end());
     m_buffer.resize(m_fields.size());
-    Q_EMIT currentChanged();
+    notify(CurrentChange);
 }
 
 void Dataset::post()
@@ -962,10 +1105,15 @@ void Dataset::post()
             m_pending.push_back({Pending::Insert, record.id, {}});
         else
             writeInsert(record);
-        m_rows.push_back(std::move(record));
+        const quint64 id = record.id;
+        auto at = m_insertBefore ? std::find_if(m_rows.begin(), m_rows.end(),
+                                                [this](const Record &r) { return r.id == m_insertBefore; })
+                                 : m_rows.end();
+        m_rows.insert(at, std::move(record));
+        m_insertBefore = 0;
         m_buffer.clear();
         setState(State::Browse);
-        rebuildView(m_rows.back().id);
+        rebuildView(id);
     } else {
         const quint64 id = currentId();
         if (modified()) {
@@ -984,8 +1132,7 @@ void Dataset::post()
         setState(State::Browse);
         rebuildView(id);
     }
-    Q_EMIT rowsReset();
-    Q_EMIT currentChanged();
+    notify(RowsChange | CurrentChange);
 }
 
 void Dataset::cancel()
@@ -995,7 +1142,7 @@ void Dataset::cancel()
     m_buffer.clear();
     m_old.clear();
     setState(State::Browse);
-    Q_EMIT currentChanged();
+    notify(CurrentChange);
 }
 
 void Dataset::remove()
@@ -1024,8 +1171,7 @@ void Dataset::remove()
     }
     m_rows.erase(m_rows.begin() + qsizetype(at));
     rebuildView(0);
-    Q_EMIT rowsReset();
-    Q_EMIT currentChanged();
+    notify(RowsChange | CurrentChange);
 }
 
 void Dataset::applyUpdates()
@@ -1054,7 +1200,7 @@ void Dataset::applyUpdates()
         throw;
     }
     m_pending.clear();
-    Q_EMIT currentChanged();
+    notify(CurrentChange);
 }
 
 void Dataset::writePending(const Pending &p)
@@ -1098,8 +1244,7 @@ void Dataset::cancelUpdates()
     m_pending.clear();
     if (had && active()) {
         rebuildView();
-        Q_EMIT rowsReset();
-        Q_EMIT currentChanged();
+        notify(RowsChange | CurrentChange);
     }
 }
 
@@ -1157,7 +1302,14 @@ QString Dataset::whereFor(const Row &old) const
             const FieldInfo &f = m_fields[i];
             if (!belongsTo(f, table) || f.def.type == FieldType::Blob || f.def.type == FieldType::Memo)
                 continue;
-            terms << QStringLiteral("%1 <=> %2").arg(quoteName(f.column), m_connection->valueLiteral(old[i]));
+            const QVariant &v = old[i];
+            if ((f.def.type == FieldType::Date || f.def.type == FieldType::DateTime) && (!v.isValid() || v.isNull())) {
+                // Read as empty: a real NULL, or a zero or partial date (1990-05-00) filled outside.
+                const QString c = quoteName(f.column);
+                terms << QStringLiteral("(%1 IS NULL OR MONTH(%1) = 0 OR DAYOFMONTH(%1) = 0)").arg(c);
+                continue;
+            }
+            terms << QStringLiteral("%1 <=> %2").arg(quoteName(f.column), m_connection->valueLiteral(v));
         }
     }
     if (terms.isEmpty())

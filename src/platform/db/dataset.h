@@ -24,6 +24,7 @@ struct FieldDef
     bool required = false; // mirrors NOT NULL; not checked here, the server refuses
     bool readOnly = false;
     bool currency = false; // shown as "R$ 1.234,50"
+    bool pastDates = false; // a date typed with two year digits is the latest such year not after today
     FieldType type = FieldType::Unknown;
     int size = 0;
 
@@ -35,6 +36,7 @@ struct FieldDef
     FieldDef &asRequired() { required = true; return *this; }
     FieldDef &asReadOnly() { readOnly = true; return *this; }
     FieldDef &asCurrency() { currency = true; return *this; }
+    FieldDef &inPast() { pastDates = true; return *this; }
     FieldDef &ofType(FieldType t, int s = 0) { type = t; size = s; return *this; }
 };
 
@@ -138,9 +140,21 @@ public:
     State state() const { return m_state; }
     void refresh();                 // re-reads, keeping the cursor on the same key where it can
     quint64 execSql();              // runs the SQL as a statement; the rows it affected
-    // Tells the controls everything may have changed (after a worker thread
-    // worked on the dataset with its signals blocked).
+    // Tells the controls everything may have changed.
     void announce();
+    // Holds the controls while a loop walks or writes many rows: they hear of
+    // it once, when the last hold is released. Nests.
+    void disableControls();
+    void enableControls();
+    bool controlsDisabled() const { return m_hold > 0; }
+    // A dataset changed on another thread tells its controls later, on its
+    // own thread. A worker can collect such datasets itself (to announce them
+    // before it ends): a registry of the calling thread that returns true
+    // when it took the dataset.
+    using DeferredRegistry = bool (*)(Dataset *);
+    static void setDeferredRegistry(DeferredRegistry registry); // for the calling thread
+    // Announces what was deferred (on the dataset's own thread).
+    void releaseDeferred();
     void prepare() { m_prepared = true; }
     void unprepare() { m_prepared = false; }
     bool prepared() const { return m_prepared; }
@@ -166,8 +180,12 @@ public:
     bool currentKeyEmpty() const;
 
     // Fields.
-    int fieldCount() const { return int(m_fields.size()); }
+    int fieldCount() const; // the declared fields (or every column, without a declaration)
     int fieldIndex(const QString &name) const; // -1 when absent
+    // Every column the statement returned, declared or not (a declared list
+    // keeps the others hidden from the screens but not from reports).
+    int columnIndex(const QString &name) const;
+    QStringList columnNames() const;
     Field field(const QString &name);          // throws DbError when absent
     Field field(int index);
     Field findField(const QString &name) { return {this, fieldIndex(name)}; }
@@ -176,6 +194,7 @@ public:
 
     // Editing.
     void append();
+    void insert(); // a new row that takes its place before the current one
     void edit();
     void post();
     void cancel();
@@ -187,6 +206,11 @@ public:
     // after cancelUpdates, the same mode again with those values.
     QVariantList editValues() const;
     void resumeEdit(bool inserting, const QVariantList &values);
+    // The current row's values (the row being edited, if any).
+    QVariantList currentValues() const;
+    // Puts the cursor on the row with these values' key; when the rows no
+    // longer hold it (a refreshed search), the row is kept as it was.
+    void keepRow(const QVariantList &values);
     void applyUpdates();
     void cancelUpdates();
     void commitUpdates();
@@ -209,6 +233,7 @@ private:
         QString columnTable; // the table it comes from
         bool autoIncrement = false;
         bool key = false;
+        bool hidden = false; // not declared: only reports read it
     };
     struct Record
     {
@@ -222,13 +247,17 @@ private:
         Row old;
     };
 
+    enum Change { StateChange = 1, RowsChange = 2, CurrentChange = 4 };
+    void notify(int changes);
+    void notifyField(int index);
     void setState(State s);
+    void refuseWhilePending(const QString &what) const;
     void fetch(std::vector<Record> &rows);
     void parseSort();
     void rebuildView(quint64 keepId);
     void rebuildView() { rebuildView(currentId()); }
     quint64 currentId() const;
-    const Row *currentValues() const;
+    const Row *currentRow() const;
     Record *recordById(quint64 id);
     void requireActive() const;
     void checkBrowse(); // posts a pending insert or edit before the cursor moves
@@ -273,6 +302,9 @@ private:
     Row m_buffer; // the row being inserted or edited
     Row m_old;    // and what it was
     std::vector<Pending> m_pending;
+    quint64 m_insertBefore = 0; // where an inserted row goes (0: at the end)
+    int m_hold = 0;     // disableControls depth
+    int m_deferred = 0; // changes not yet told to the controls
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(Dataset::LocateOptions)
@@ -296,7 +328,9 @@ private:
 
 // Money as this program shows it: "R$ 1.234,50".
 QString formatMoney(double value);
-// A date typed with a two-digit year falls in the 50 years around today.
+// A date typed with a two-digit year falls in the 50 years around today...
 int expandYear(int twoDigitYear);
+// ...or, for dates that are in the past (births, arrivals), in the 100 years up to this one.
+int pastYear(int twoDigitYear);
 
 } // namespace db

@@ -4,6 +4,11 @@
 #include "ui/modal.h"
 
 #include <QAction>
+#include <QBuffer>
+#include <QLocale>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <cmath>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -54,13 +59,8 @@ QByteArray pdfText(const QString &text)
 
 // Qt writes PDF 1.6 without author or subject: the version is raised in the
 // header and an incremental update adds the document information.
-void stampPdf(const QString &file, const PdfExport &settings)
+void stampPdf(QByteArray &data, const PdfExport &settings)
 {
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly))
-        throw ReportError(QStringLiteral("Não foi possível ler %1").arg(file).toStdString());
-    QByteArray data = f.readAll();
-    f.close();
     if (data.startsWith("%PDF-1.6"))
         data[7] = '7';
     const qsizetype trailerAt = data.lastIndexOf("trailer");
@@ -87,10 +87,7 @@ void stampPdf(const QString &file, const PdfExport &settings)
     add += "trailer\n<<\n/Size " + QByteArray::number(object + 1) + "\n/Root " + root.captured(1).toLatin1()
         + "\n/Info " + QByteArray::number(object) + " 0 R\n/Prev " + start.captured(1).toLatin1() + "\n>>\nstartxref\n"
         + QByteArray::number(xrefAt) + "\n%%EOF\n";
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw ReportError(QStringLiteral("Não foi possível gravar %1").arg(file).toStdString());
-    f.write(data);
-    f.write(add);
+    data += add;
 }
 
 } // namespace
@@ -130,7 +127,7 @@ ReportDataset::ReportDataset(const QString &name, std::function<db::DataSource *
     setObjectName(name);
 }
 
-QList<ReportDataset::Record> ReportDataset::read() const
+QList<ReportDataset::Record> ReportDataset::read(const std::function<bool(const QString &)> &wantImage) const
 {
     db::DataSource *source = m_source ? m_source() : nullptr;
     db::Dataset *ds = source ? source->dataset() : nullptr;
@@ -140,27 +137,37 @@ QList<ReportDataset::Record> ReportDataset::read() const
         ds->open(); // with the SQL it holds; it stays open
     QList<FieldAlias> fields = m_fields;
     if (fields.isEmpty())
-        for (const QString &f : ds->fieldNames())
+        for (const QString &f : ds->columnNames())
             fields.append({f, f});
     QList<int> indexes;
+    QList<bool> decode;
     for (const FieldAlias &f : std::as_const(fields)) {
-        const int i = ds->fieldIndex(f.field);
+        const int i = ds->columnIndex(f.field);
         if (i < 0)
             throw ReportError(QStringLiteral("%1: campo '%2' não encontrado").arg(name(), f.field).toStdString());
         indexes << i;
+        decode << (!wantImage || wantImage(f.alias));
     }
     auto record = [&](const std::function<QVariant(int)> &valueOf) {
         Record rec;
         for (int k = 0; k < fields.size(); ++k) {
             const db::Field field = ds->field(indexes[k]);
-            const QVariant v = valueOf(indexes[k]);
             Cell cell;
             if (field.type() == db::FieldType::Blob) {
                 cell.isImage = true;
-                if (v.isValid() && !v.isNull())
-                    cell.image.loadFromData(v.toByteArray());
+                if (decode[k]) {
+                    const QVariant v = valueOf(indexes[k]);
+                    if (v.isValid() && !v.isNull())
+                        cell.image.loadFromData(v.toByteArray());
+                    if (cell.image.isNull())
+                        cell.image = m_placeholders.value(fields[k].alias);
+                }
             } else {
+                const QVariant v = valueOf(indexes[k]);
+                cell.value = v;
                 cell.text = field.displayTextOf(v);
+                cell.isNumber = field.type() == db::FieldType::Integer || field.type() == db::FieldType::Float;
+                cell.isMoney = field.def().currency;
             }
             rec.append({fields[k].alias, cell});
         }
@@ -224,28 +231,34 @@ void Report::prepare()
     font.setPixelSize(12);
     doc->setDefaultFont(font);
     doc->setDocumentMargin(0);
-    doc->setPageSize(bodySize(defaultLayout()));
+    doc->setPageSize(bodySize(pageLayout()));
 
     mu::data context{mu::data::type::object};
     for (auto it = m_variables.cbegin(); it != m_variables.cend(); ++it)
         context.set(it.key().toStdString(), mu::data(it.value().toStdString()));
+    auto tagged = [this](const QString &name) {
+        const QRegularExpression re(QStringLiteral("\\{\\{[{#^/&]?\\s*%1\\s*\\}").arg(QRegularExpression::escape(name)));
+        return re.match(m_template).hasMatch();
+    };
     // Only the datasets the template names are read (reading opens their sources).
     for (const auto &d : std::as_const(m_datasets)) {
         if (!d)
             continue;
-        const QRegularExpression used(QStringLiteral("\\{\\{\\s*[#^]\\s*%1\\s*\\}\\}").arg(QRegularExpression::escape(d->name())));
+        const QString base = d->name();
+        const QRegularExpression used(
+            QStringLiteral("\\{\\{\\s*[#^]?\\s*%1(_count|_sum\\.|_by_|\\s*\\})").arg(QRegularExpression::escape(base)));
         if (!used.match(m_template).hasMatch())
             continue;
-        mu::data rows{mu::data::type::list};
+        const QList<ReportDataset::Record> records = d->read(tagged);
         int r = 0;
-        for (const ReportDataset::Record &rec : d->read()) {
+        auto rowData = [&](const ReportDataset::Record &rec) {
             mu::data row{mu::data::type::object};
             for (const auto &[alias, cell] : rec) {
                 if (cell.isImage) {
                     if (cell.image.isNull()) {
                         row.set(alias.toStdString(), mu::data(false));
                     } else {
-                        const QString url = QStringLiteral("img://%1/%2/%3").arg(d->name()).arg(r).arg(alias);
+                        const QString url = QStringLiteral("img://%1/%2/%3").arg(base).arg(r).arg(alias);
                         doc->addResource(QTextDocument::ImageResource, QUrl(url), cell.image);
                         row.set(alias.toStdString(), mu::data(url.toStdString()));
                     }
@@ -253,10 +266,65 @@ void Report::prepare()
                     row.set(alias.toStdString(), mu::data(cell.text.toStdString()));
                 }
             }
-            rows.push_back(row);
             ++r;
+            return row;
+        };
+        // Sums of the numeric fields of some rows, money shown as money.
+        auto sums = [](const QList<const ReportDataset::Record *> &rows) {
+            mu::data out{mu::data::type::object};
+            if (rows.isEmpty())
+                return out;
+            for (int k = 0; k < rows.first()->size(); ++k) {
+                const ReportDataset::Cell &first = rows.first()->at(k).second;
+                if (!first.isNumber)
+                    continue;
+                double total = 0;
+                for (const ReportDataset::Record *rec : rows)
+                    total += rec->at(k).second.value.toDouble();
+                const QString text = first.isMoney ? db::formatMoney(total)
+                                                   : QLocale().toString(total, 'f', std::fmod(total, 1.0) == 0 ? 0 : 2);
+                out.set(rows.first()->at(k).first.toStdString(), mu::data(text.toStdString()));
+            }
+            return out;
+        };
+        mu::data rows{mu::data::type::list};
+        QList<const ReportDataset::Record *> all;
+        for (const ReportDataset::Record &rec : records) {
+            rows.push_back(rowData(rec));
+            all << &rec;
         }
-        context.set(d->name().toStdString(), rows);
+        context.set(base.toStdString(), rows);
+        context.set((base + QStringLiteral("_count")).toStdString(), mu::data(std::to_string(records.size())));
+        context.set((base + QStringLiteral("_sum")).toStdString(), sums(all));
+        // Groups of consecutive rows, for each field the template groups by.
+        const QRegularExpression byRe(QStringLiteral("\\{\\{#\\s*%1_by_(\\w+)\\s*\\}\\}").arg(QRegularExpression::escape(base)));
+        for (auto m = byRe.globalMatch(m_template); m.hasNext();) {
+            const QString field = m.next().captured(1);
+            mu::data groups{mu::data::type::list};
+            r = 0;
+            for (qsizetype i = 0; i < records.size();) {
+                auto keyOf = [&](qsizetype at) {
+                    for (const auto &[alias, cell] : records[at])
+                        if (alias == field)
+                            return cell.text;
+                    throw ReportError(QStringLiteral("%1: campo '%2' não encontrado").arg(base, field).toStdString());
+                };
+                const QString key = keyOf(i);
+                QList<const ReportDataset::Record *> members;
+                mu::data groupRows{mu::data::type::list};
+                for (; i < records.size() && keyOf(i) == key; ++i) {
+                    members << &records[i];
+                    groupRows.push_back(rowData(records[i]));
+                }
+                mu::data group{mu::data::type::object};
+                group.set(field.toStdString(), mu::data(key.toStdString()));
+                group.set("rows", groupRows);
+                group.set("count", mu::data(std::to_string(members.size())));
+                group.set("sum", sums(members));
+                groups.push_back(group);
+            }
+            context.set((base + QStringLiteral("_by_") + field).toStdString(), groups);
+        }
     }
     mu::mustache tmpl(m_template.toStdString());
     if (!tmpl.is_valid())
@@ -268,6 +336,28 @@ void Report::prepare()
         throw ReportError(QString::fromStdString(tmpl.error_message()).toStdString());
     doc->setHtml(QString::fromStdString(html));
     m_doc = std::move(doc);
+}
+
+QPageLayout Report::pageLayout() const
+{
+    QPageLayout layout = defaultLayout();
+    static const QRegularExpression root(QStringLiteral("<\\s*(html|body)\\b([^>]*)>"), QRegularExpression::CaseInsensitiveOption);
+    const QString attributes = root.match(m_template).captured(2);
+    auto attribute = [&](const char *name) {
+        const QRegularExpression re(QStringLiteral("\\b%1\\s*=\\s*\"([^\"]*)\"").arg(QLatin1String(name)),
+                                    QRegularExpression::CaseInsensitiveOption);
+        return re.match(attributes).captured(1).trimmed().toLower();
+    };
+    static const QHash<QString, QPageSize::PageSizeId> sizes = {
+        {QStringLiteral("a4"), QPageSize::A4}, {QStringLiteral("a5"), QPageSize::A5},
+        {QStringLiteral("a3"), QPageSize::A3}, {QStringLiteral("letter"), QPageSize::Letter},
+        {QStringLiteral("legal"), QPageSize::Legal}};
+    const QString size = attribute("data-page-size");
+    if (sizes.contains(size))
+        layout.setPageSize(QPageSize(sizes.value(size)));
+    if (attribute("data-orientation") == QLatin1String("landscape"))
+        layout.setOrientation(QPageLayout::Landscape);
+    return layout;
 }
 
 int Report::pageCount() const
@@ -282,7 +372,6 @@ QString Report::text() const
 
 void Report::paint(QPagedPaintDevice *device, const std::function<void(int, int)> &progress)
 {
-    device->setPageLayout(defaultLayout());
     const QSizeF body = bodySize(device->pageLayout());
     m_doc->setPageSize(body);
     const double scale = device->logicalDpiX() / screenDpi;
@@ -313,7 +402,7 @@ void Report::paint(QPagedPaintDevice *device, const std::function<void(int, int)
 int Report::showPreview()
 {
     QPrinter printer(QPrinter::HighResolution);
-    printer.setPageLayout(defaultLayout());
+    printer.setPageLayout(pageLayout());
     QPrintPreviewDialog preview(&printer);
     preview.setObjectName(QStringLiteral("frxPreview"));
     preview.setWindowTitle(QStringLiteral("Visualizar Impressão"));
@@ -324,7 +413,14 @@ int Report::showPreview()
         pdf->setObjectName(QStringLiteral("exportPdf"));
         connect(pdf, &QAction::triggered, &preview, [this, &preview] {
             ui::guarded([this, &preview] {
-                const QString file = ui::chooseSaveFile(&preview, QStringLiteral("Exportar PDF"), m_pdf.defaultFileName,
+                QString suggested = m_pdf.defaultFileName.isEmpty()
+                    ? QFileInfo(m_file).completeBaseName() + QStringLiteral(".pdf")
+                    : m_pdf.defaultFileName;
+                if (QFileInfo(suggested).isRelative()) {
+                    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+                    suggested = QDir(documents.isEmpty() ? QDir::homePath() : documents).filePath(suggested);
+                }
+                const QString file = ui::chooseSaveFile(&preview, QStringLiteral("Exportar PDF"), suggested,
                                                         QStringLiteral("PDF (*.pdf)"), m_pdf.overwritePrompt);
                 if (file.isEmpty())
                     return;
@@ -350,18 +446,27 @@ int Report::showPreview()
 
 void Report::exportPdf(const QString &file, const std::function<void(int, int)> &progress)
 {
+    QByteArray pdf;
     {
-        QPdfWriter writer(file);
+        QBuffer buffer(&pdf);
+        buffer.open(QIODevice::WriteOnly);
+        QPdfWriter writer(&buffer);
         writer.setPdfVersion(QPagedPaintDevice::PdfVersion_1_6);
         writer.setResolution(300);
         writer.setCreator(m_pdf.author);
         writer.setTitle(m_pdf.title.isEmpty() ? QFileInfo(m_file).completeBaseName() : m_pdf.title);
+        writer.setPageLayout(pageLayout());
         paint(&writer, progress);
     }
     PdfExport settings = m_pdf;
     if (settings.title.isEmpty())
         settings.title = QFileInfo(m_file).completeBaseName();
-    stampPdf(file, settings);
+    stampPdf(pdf, settings);
+    // All or nothing: the file appears only when every byte was written.
+    QSaveFile out(file);
+    if (!out.open(QIODevice::WriteOnly) || out.write(pdf) != pdf.size() || !out.commit())
+        throw ReportError(
+            QStringLiteral("Não foi possível gravar o PDF em %1: %2").arg(file, out.errorString()).toStdString());
 }
 
 } // namespace report

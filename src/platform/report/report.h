@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QImage>
 #include <QObject>
+#include <QPageLayout>
 #include <QPageSize>
 #include <QPointer>
 #include <QStringList>
@@ -48,21 +49,30 @@ public:
     void setFields(const QList<FieldAlias> &fields) { m_fields = fields; }
     void setCurrentRecordOnly(bool on) { m_currentOnly = on; }
     bool currentRecordOnly() const { return m_currentOnly; }
+    // What a picture field shows when it holds no picture.
+    void setPlaceholderImage(const QString &alias, const QImage &image) { m_placeholders.insert(alias, image); }
 
     struct Cell
     {
         QString text;   // the field's display text
         QImage image;   // for picture fields
+        QVariant value; // the value itself (sums)
         bool isImage = false;
+        bool isNumber = false;
+        bool isMoney = false;
     };
     using Record = QList<QPair<QString, Cell>>;
     // Opens a closed source with the SQL it holds (and leaves it open), then
-    // yields its rows in the source's order without moving its cursor.
-    QList<Record> read() const;
+    // yields its rows in the source's order without moving its cursor. Every
+    // column of the source is there (also those its screens do not declare),
+    // unless a field subset was set. Pictures are decoded only for the aliases
+    // wantImage accepts (all when it is empty).
+    QList<Record> read(const std::function<bool(const QString &)> &wantImage = {}) const;
 
 private:
     std::function<db::DataSource *()> m_source;
     QList<FieldAlias> m_fields;
+    QHash<QString, QImage> m_placeholders;
     bool m_currentOnly = false;
 };
 
@@ -81,6 +91,12 @@ struct PdfExport
 // The report object: one template at a time (HTML with mustache tags, our
 // own format), named text variables, the report datasets it may read, pages
 // with "Página N de M", a modal preview that prints and exports to PDF.
+//
+// Besides each dataset D's rows ({{#D}}...{{/D}}), a template can use
+// {{D_count}}, {{D_sum.FIELD}} (money fields as "R$ 1.234,50") and groups of
+// consecutive rows with the same FIELD: {{#D_by_FIELD}} {{FIELD}} {{count}}
+// {{sum.X}} {{#rows}}...{{/rows}} {{/D_by_FIELD}}. The root element may carry
+// data-page-size="A4|A5|Letter|Legal" and data-orientation="portrait|landscape".
 class Report : public QObject
 {
     Q_OBJECT
@@ -109,11 +125,15 @@ public:
 
     // Modal preview (through ui::showModal) with printing and PDF export.
     int showPreview();
+    // Writes the whole file or nothing (a full disk leaves no cut file); throws ReportError.
     void exportPdf(const QString &file, const std::function<void(int, int)> &progress = {});
+    // The page as the template asks for it.
+    QPageLayout pageLayout() const;
     PdfExport &pdfSettings() { return m_pdf; }
 
-    // Paints the prepared pages on a printer or PDF writer, telling progress
-    // (pages done, pages in all) as it goes.
+    // Paints the prepared pages on a printer or PDF writer in the device's own
+    // page layout (the person may have changed it in the preview), telling
+    // progress (pages done, pages in all) as it goes.
     void paint(QPagedPaintDevice *device, const std::function<void(int, int)> &progress = {});
 
 private:

@@ -1,8 +1,22 @@
 #include "ui/dbcontrols.h"
 
+#include "ui/messages.h"
+#include "ui/modal.h"
+
+#include <QBuffer>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QDialog>
+#include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QMimeData>
+#include <QPainter>
 #include <QPixmap>
 #include <QResizeEvent>
+#include <QScreen>
+#include <QScrollArea>
+#include <QStyle>
+#include <QVBoxLayout>
 
 namespace ui {
 
@@ -41,6 +55,27 @@ QString classicText(const QLineEdit *edit, const db::EditMask &mask)
 
 } // namespace
 
+QImage personSilhouette()
+{
+    QImage image(240, 300, QImage::Format_RGB32);
+    image.fill(QColor(235, 235, 235));
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(150, 150, 150));
+    p.drawEllipse(QPointF(120, 105), 52, 60);
+    p.drawRoundedRect(QRectF(30, 180, 180, 160), 80, 80);
+    return image;
+}
+
+void applyReadOnlyLook(QWidget *input, bool readOnly)
+{
+    QPalette p = input->palette();
+    const QPalette standard = input->style()->standardPalette();
+    p.setColor(QPalette::Base, readOnly ? standard.color(QPalette::Window) : standard.color(QPalette::Base));
+    input->setPalette(p);
+}
+
 void forceCase(QLineEdit *edit, CharCase c)
 {
     QObject::connect(edit, &QLineEdit::textEdited, edit, [edit, c](const QString &text) { recase(edit, text, c); });
@@ -64,6 +99,13 @@ QString MaskEdit::maskText() const
     return classicText(this, m_mask);
 }
 
+void MaskEdit::changeEvent(QEvent *event)
+{
+    QLineEdit::changeEvent(event);
+    if (event->type() == QEvent::ReadOnlyChange)
+        applyReadOnlyLook(this, isReadOnly());
+}
+
 // ---------------------------------------------------------------- DBEdit
 
 DBEdit::DBEdit(QWidget *parent)
@@ -71,7 +113,18 @@ DBEdit::DBEdit(QWidget *parent)
 {
     m_link.onRefresh = [this] { showField(); };
     m_link.onUpdateRecord = [this] { write(true); };
-    connect(this, &QLineEdit::textEdited, this, &DBEdit::typed);
+    // Typed or set from code alike: both reach the field (but not the field's own text shown here).
+    connect(this, &QLineEdit::textChanged, this, [this](const QString &text) {
+        if (!m_showing)
+            typed(text);
+    });
+}
+
+void DBEdit::changeEvent(QEvent *event)
+{
+    QLineEdit::changeEvent(event);
+    if (event->type() == QEvent::ReadOnlyChange)
+        applyReadOnlyLook(this, isReadOnly());
 }
 
 QString DBEdit::maskText() const
@@ -104,7 +157,9 @@ void DBEdit::showField()
 
 void DBEdit::typed(const QString &text)
 {
+    m_showing = true; // putting the text in case is not another change
     recase(this, text, m_case);
+    m_showing = false;
     if (!m_link.editing() || !m_link.field().isValid())
         return;
     m_pending = true;
@@ -152,6 +207,7 @@ DBText::DBText(QWidget *parent)
     m_link.onRefresh = [this] {
         const db::Field f = m_link.field();
         setText(f.isValid() ? f.displayText() : QString());
+        setAccessibleName(text()); // what a screen reader says is the value shown
     };
 }
 
@@ -186,6 +242,13 @@ DBMemo::DBMemo(QWidget *parent)
         f.setValue(text.isEmpty() ? QVariant() : QVariant(text));
         m_showing = false;
     });
+}
+
+void DBMemo::changeEvent(QEvent *event)
+{
+    QPlainTextEdit::changeEvent(event);
+    if (event->type() == QEvent::ReadOnlyChange)
+        applyReadOnlyLook(this, isReadOnly());
 }
 
 // ---------------------------------------------------------------- DBComboBox
@@ -359,6 +422,85 @@ void DBImage::loadBytes(const QByteArray &bytes)
     f.setValue(bytes.isEmpty() ? QVariant() : QVariant(bytes));
 }
 
+void DBImage::setPlaceholder(const QImage &image)
+{
+    m_placeholder = image;
+    paintImage();
+}
+
+QByteArray DBImage::clipboardPng(qsizetype maxBytes) const
+{
+    const QMimeData *data = QGuiApplication::clipboard()->mimeData();
+    const QImage image = data && data->hasImage() ? qvariant_cast<QImage>(data->imageData()) : QImage();
+    if (image.isNull())
+        throw db::DbError(QStringLiteral("A área de transferência não tem uma imagem."));
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    if (png.size() > maxBytes)
+        throw db::DbError(QStringLiteral("A imagem colada tem %1 KB; o limite é %2 KB.")
+                              .arg((png.size() + 1023) / 1024)
+                              .arg(maxBytes / 1000));
+    return png;
+}
+
+void DBImage::pasteImage(qsizetype maxBytes)
+{
+    if (!m_link.editing())
+        throw db::DbError(QStringLiteral("Inicie a inclusão ou a edição antes de colar a imagem."));
+    loadBytes(clipboardPng(maxBytes));
+}
+
+void DBImage::showFullSize()
+{
+    const QImage shown = m_image.isNull() ? m_placeholder : m_image;
+    if (shown.isNull())
+        return;
+    QDialog view(window());
+    view.setObjectName(QStringLiteral("dbImageFullSize"));
+    view.setWindowTitle(accessibleName().isEmpty() ? QStringLiteral("Imagem") : accessibleName());
+    auto *layout = new QVBoxLayout(&view);
+    auto *area = new QScrollArea;
+    auto *label = new QLabel;
+    label->setPixmap(QPixmap::fromImage(shown));
+    area->setWidget(label);
+    layout->addWidget(area);
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        view.resize(shown.size().boundedTo(screen->availableSize() * 0.9).expandedTo(QSize(200, 200)) + QSize(40, 40));
+    showModal(&view);
+}
+
+QMenu *DBImage::buildMenu(QWidget *parent)
+{
+    auto *menu = new QMenu(parent);
+    QAction *paste = menu->addAction(QStringLiteral("Colar imagem"));
+    paste->setObjectName(QStringLiteral("colarImagem"));
+    paste->setEnabled(m_link.editing() && QGuiApplication::clipboard()->mimeData()
+                      && QGuiApplication::clipboard()->mimeData()->hasImage());
+    connect(paste, &QAction::triggered, this, [this] { guarded([this] { pasteImage(m_maxPaste); }); });
+    QAction *full = menu->addAction(QStringLiteral("Ver em tamanho real"));
+    full->setObjectName(QStringLiteral("verTamanhoReal"));
+    full->setEnabled(!m_image.isNull() || !m_placeholder.isNull());
+    connect(full, &QAction::triggered, this, [this] { guarded([this] { showFullSize(); }); });
+    if (m_menuHook)
+        m_menuHook(menu);
+    return menu;
+}
+
+void DBImage::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    QLabel::mouseDoubleClickEvent(event);
+    Q_EMIT doubleClicked();
+}
+
+void DBImage::contextMenuEvent(QContextMenuEvent *event)
+{
+    QMenu *menu = buildMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
+}
+
 void DBImage::showField()
 {
     const db::Field f = m_link.field();
@@ -370,11 +512,12 @@ void DBImage::showField()
 
 void DBImage::paintImage()
 {
-    if (m_image.isNull()) {
+    const QImage &shown = m_image.isNull() ? m_placeholder : m_image;
+    if (shown.isNull()) {
         setPixmap(QPixmap());
         return;
     }
-    const QPixmap pixmap = QPixmap::fromImage(m_image);
+    const QPixmap pixmap = QPixmap::fromImage(shown);
     setPixmap(m_stretch ? pixmap.scaled(size(), Qt::KeepAspectRatio, Qt::SmoothTransformation) : pixmap);
 }
 

@@ -5,6 +5,8 @@
 #include "ui/datalink.h"
 
 #include <QComboBox>
+#include <QMenu>
+#include <functional>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -18,6 +20,12 @@ enum class CharCase { Normal, Upper, Lower };
 
 // Text in the given case.
 QString applyCase(const QString &text, CharCase c);
+// A grey silhouette of a person: the picture of someone without a photo.
+QImage personSilhouette();
+
+// Gives an input the platform's read-only look (the window's colour, not the
+// white of a field one can type into) while it is read-only.
+void applyReadOnlyLook(QWidget *input, bool readOnly);
 // Keeps what is typed into a plain edit in the given case (the cursor stays).
 void forceCase(QLineEdit *edit, CharCase c);
 
@@ -32,6 +40,9 @@ public:
     // The text as the classic control reports it: literals in place, empty
     // positions as blanks ("  /  /    " when nothing was typed).
     QString maskText() const;
+
+protected:
+    void changeEvent(QEvent *event) override;
 
 private:
     db::EditMask m_mask;
@@ -56,6 +67,7 @@ public:
 
 protected:
     void focusOutEvent(QFocusEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     void showField();
@@ -91,6 +103,9 @@ public:
     void setDataSource(db::DataSource *source) { m_link.setDataSource(source); }
     void setDataField(const QString &field) { m_link.setDataField(field); }
     void setCharCase(CharCase c) { m_case = c; }
+
+protected:
+    void changeEvent(QEvent *event) override;
 
 private:
     DataLink m_link;
@@ -154,7 +169,9 @@ private:
     bool m_showing = false;
 };
 
-// The picture held in a blob field.
+// The picture held in a blob field. A double-click is told (doubleClicked); a
+// right click opens a menu with "Colar imagem" and "Ver em tamanho real", to
+// which a screen may add its own items (setMenuHook).
 class DBImage : public QLabel
 {
     Q_OBJECT
@@ -162,14 +179,33 @@ public:
     explicit DBImage(QWidget *parent = nullptr);
     void setDataSource(db::DataSource *source) { m_link.setDataSource(source); }
     void setDataField(const QString &field) { m_link.setDataField(field); }
+    db::Field field() const { return m_link.field(); }
     void setStretch(bool on);
+    // Shown when the field holds no picture (a silhouette, say).
+    void setPlaceholder(const QImage &image);
     // Puts picture bytes (JPEG, PNG, BMP...) into the field; the dataset must be editing.
     void loadBytes(const QByteArray &bytes);
+    // The clipboard's picture as PNG, refused (DbError) when there is none or
+    // when it takes more than maxBytes. Nothing is written then.
+    QByteArray clipboardPng(qsizetype maxBytes) const;
+    // Pastes the clipboard's picture into the field (the dataset must be editing).
+    void pasteImage(qsizetype maxBytes);
+    void setMaxPasteBytes(qsizetype maxBytes) { m_maxPaste = maxBytes; }
+    // The picture at full size, in a window of its own.
+    void showFullSize();
     bool hasPicture() const { return !m_image.isNull(); }
     QImage image() const { return m_image; }
+    void setMenuHook(std::function<void(QMenu *)> hook) { m_menuHook = std::move(hook); }
+    // The context menu as it would open now (for the hook and the tests).
+    QMenu *buildMenu(QWidget *parent);
+
+Q_SIGNALS:
+    void doubleClicked();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
     void showField();
@@ -177,7 +213,10 @@ private:
 
     DataLink m_link;
     QImage m_image;
+    QImage m_placeholder;
     bool m_stretch = true;
+    qsizetype m_maxPaste = 100000;
+    std::function<void(QMenu *)> m_menuHook;
 };
 
 // Buttons that move the cursor of a dataset (and edit it, if shown).

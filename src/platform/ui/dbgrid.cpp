@@ -1,5 +1,7 @@
 #include "ui/dbgrid.h"
 
+#include <QMouseEvent>
+
 #include <QHeaderView>
 #include <QPainter>
 #include <QStyledItemDelegate>
@@ -200,6 +202,14 @@ DBGrid::DBGrid(QWidget *parent)
         followCursor();
     });
     connect(this, &QTableView::doubleClicked, this, [this](const QModelIndex &) { Q_EMIT rowDoubleClicked(); });
+}
+
+void DBGrid::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    const bool onRow = indexAt(event->pos()).isValid();
+    QTableView::mouseDoubleClickEvent(event);
+    if (!onRow)
+        Q_EMIT rowDoubleClicked();
 }
 
 void DBGrid::setDataSource(db::DataSource *source)

@@ -79,6 +79,10 @@ public:
 Q_SIGNALS:
     void rowDoubleClicked();
 
+protected:
+    // A double-click anywhere on the grid, on a row or not, is told.
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+
 private:
     void applyWidths();
     void followCursor();

@@ -99,6 +99,26 @@ bool ask(const QString &caption, const QString &text, QWidget *owner)
         .toBool();
 }
 
+Answer askYesNoCancel(const QString &text)
+{
+    const QVariant v = deliver(MessageKind::YesNoCancel, title(), text, [&] {
+        QMessageBox box(QMessageBox::Question, title(), shown(text),
+                        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QApplication::activeWindow());
+        box.setDefaultButton(QMessageBox::Cancel);
+        box.setEscapeButton(QMessageBox::Cancel);
+        switch (box.exec()) {
+        case QMessageBox::Yes: return QVariant(int(Answer::Yes));
+        case QMessageBox::No: return QVariant(int(Answer::No));
+        default: return QVariant(int(Answer::Cancel));
+        }
+    });
+    bool ok = false;
+    const int a = v.toInt(&ok);
+    if (ok && (a == int(Answer::Yes) || a == int(Answer::No)))
+        return Answer(a);
+    return Answer::Cancel;
+}
+
 QString chooseFile(QWidget *owner, const QString &caption, const QString &filter)
 {
     return deliver(MessageKind::ChooseFile, caption, filter, [&] {

@@ -8,7 +8,9 @@ class QWidget;
 
 namespace ui {
 
-enum class MessageKind { Message, Error, Confirm, Ask, ChooseFile, ChooseSaveFile };
+enum class MessageKind { Message, Error, Confirm, Ask, ChooseFile, ChooseSaveFile, YesNoCancel };
+
+enum class Answer { Yes, No, Cancel };
 
 struct MessageRecord
 {
@@ -23,7 +25,8 @@ class MessageSink
 {
 public:
     virtual ~MessageSink() = default;
-    // The answer: a bool for Confirm and Ask, a file path (or empty) for ChooseFile.
+    // The answer: a bool for Confirm and Ask, a file path (or empty) for ChooseFile,
+    // an int of Answer for YesNoCancel (anything else is Cancel).
     virtual QVariant deliver(const MessageRecord &message) = 0;
 };
 
@@ -36,6 +39,7 @@ void showMessage(const QString &text);             // caption = application titl
 void errorBox(const QString &text);                // error icon, OK
 bool confirm(const QString &text);                 // confirmation icon, Yes / No
 bool ask(const QString &caption, const QString &text, QWidget *owner = nullptr); // Yes / No
+Answer askYesNoCancel(const QString &text);        // confirmation icon, Yes / No / Cancel
 QString chooseFile(QWidget *owner, const QString &caption = {}, const QString &filter = {});
 // Where to save: the suggested name, asking before overwriting only when told to.
 QString chooseSaveFile(QWidget *owner, const QString &caption, const QString &suggested, const QString &filter,

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QDialog>
+#include <QPointer>
+
+class QKeyEvent;
+
+namespace db {
+class Dataset;
+}
+
+namespace ui {
+
+// What every record screen does alike:
+// - it sees keys before its controls (a focused edit never swallows Ctrl+A,
+//   Ctrl+S or F2): override previewKey;
+// - F2 (a search) does nothing while its row is being inserted or edited;
+// - closing it (Esc, the window's button, close()) while its row is being
+//   inserted or edited asks "Deseja salvar as alterações?": Sim saves through
+//   the screen's own save, Não cancels, Cancelar keeps the screen open; it
+//   never closes with its dataset left in insert or edit mode;
+// - its opening work (formShow) runs once per opening, not on every show
+//   event (a window restored by the window manager is shown again).
+class DataScreen : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit DataScreen(QWidget *parent = nullptr,
+                        Qt::WindowFlags flags = Qt::Dialog | Qt::WindowCloseButtonHint | Qt::WindowTitleHint);
+    ~DataScreen() override;
+
+    // The row being inserted or edited on this screen, if any.
+    bool editing() const;
+
+    void reject() override;
+
+protected:
+    // The dataset whose insert or edit guards closing and F2.
+    void setEditedDataset(db::Dataset *dataset) { m_edited = dataset; }
+    db::Dataset *editedDataset() const { return m_edited; }
+    // Closing while editing: Sim runs saveEdits, Não cancelEdits.
+    virtual void saveEdits() {}
+    virtual void cancelEdits() {}
+    // A key before any control has it; true when the screen took it.
+    virtual bool previewKey(QKeyEvent *) { return false; }
+    // Keys that open a search (F2 unless told otherwise): ignored while editing.
+    virtual bool isSearchKey(const QKeyEvent *event) const;
+    // Once per opening.
+    virtual void formShow() {}
+
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    bool mayLeave();
+
+    QPointer<db::Dataset> m_edited;
+    bool m_opened = false;
+    bool m_filtering = false;
+};
+
+} // namespace ui
