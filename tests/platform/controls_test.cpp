@@ -1,8 +1,19 @@
 #include "support/testsupport.h"
 #include "ui/dbcontrols.h"
 #include "ui/dbgrid.h"
+#include "ui/datascreen.h"
+#include "ui/waitdialog.h"
+#include "ui/workerthread.h"
 
 #include <QAbstractItemModelTester>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QStyle>
+#include <QThread>
+#include <QTimer>
+#include <atomic>
 #include <QBuffer>
 #include <QImage>
 #include <QTest>
@@ -298,4 +309,265 @@ TEST(MaskEdit, AcceptsAndRefusesWhatTheMaskSays)
     }
 }
 
+TEST_F(ControlsTest, TextSetFromCodeReachesTheFieldAndReadOnlyLooksReadOnly)
+{
+    auto *birth = add<ui::DBEdit>(QStringLiteral("dt_nasc"));
+    auto *name = add<ui::DBEdit>(QStringLiteral("nomec"));
+    name->setCharCase(ui::CharCase::Upper);
+    members->open();
+    ASSERT_TRUE(members->locate(QStringLiteral("cod_mem"), 2));
+    show();
+    birth->setText(QStringLiteral("01/02/2003")); // browsing: nothing is written
+    EXPECT_EQ(members->field(QStringLiteral("dt_nasc")).asDate(), QDate(1985, 3, 14));
+    members->next();
+    members->prior();
+    EXPECT_EQ(birth->text(), QLatin1String("14/03/1985"));
+    members->edit();
+    birth->setText(QStringLiteral("01/02/2003"));
+    name->setText(QStringLiteral("ana maria"));
+    EXPECT_EQ(members->field(QStringLiteral("dt_nasc")).asDate(), QDate(2003, 2, 1));
+    EXPECT_EQ(members->field(QStringLiteral("nomec")).asString(), QLatin1String("ANA MARIA"));
+    EXPECT_EQ(name->text(), QLatin1String("ANA MARIA"));
+    members->post();
+    EXPECT_EQ(church.query(QStringLiteral("SELECT dt_nasc FROM membros WHERE cod_mem = 2")).rows[0][0].toDate(),
+              QDate(2003, 2, 1));
+
+    const QColor typing = name->palette().color(QPalette::Base);
+    name->setReadOnly(true);
+    EXPECT_NE(name->palette().color(QPalette::Base), typing);
+    EXPECT_EQ(name->palette().color(QPalette::Base), name->style()->standardPalette().color(QPalette::Window));
+    name->setReadOnly(false);
+    EXPECT_EQ(name->palette().color(QPalette::Base), typing);
+}
+
+TEST_F(ControlsTest, PictureControlDoubleClickMenuPasteAndFullSize)
+{
+    auto *photo = add<ui::DBImage>(QStringLiteral("foto"));
+    photo->setFixedSize(120, 150);
+    QImage placeholder(10, 10, QImage::Format_RGB32);
+    placeholder.fill(Qt::gray);
+    photo->setPlaceholder(placeholder);
+    bool hooked = false;
+    photo->setMenuHook([&](QMenu *menu) {
+        hooked = true;
+        menu->addAction(QStringLiteral("Remover foto"));
+    });
+    members->open();
+    ASSERT_TRUE(members->locate(QStringLiteral("cod_mem"), 2));
+    show();
+    EXPECT_FALSE(photo->hasPicture());
+    ASSERT_FALSE(photo->pixmap().isNull()); // the placeholder shows where there is no picture
+
+    int doubleClicks = 0;
+    QObject::connect(photo, &ui::DBImage::doubleClicked, [&] { ++doubleClicks; });
+    QTest::mouseDClick(photo, Qt::LeftButton);
+    EXPECT_EQ(doubleClicks, 1);
+
+    QImage picture(40, 30, QImage::Format_RGB32);
+    picture.fill(Qt::darkGreen);
+    QGuiApplication::clipboard()->setImage(picture);
+    std::unique_ptr<QMenu> menu(photo->buildMenu(nullptr));
+    EXPECT_TRUE(hooked);
+    QStringList items;
+    for (QAction *a : menu->actions())
+        items << a->text();
+    EXPECT_EQ(items, QStringList({"Colar imagem", "Ver em tamanho real", "Remover foto"}));
+    EXPECT_FALSE(menu->actions().at(0)->isEnabled()); // not editing: nothing to paste into
+    EXPECT_THROW(photo->pasteImage(100000), db::DbError);
+
+    members->edit();
+    menu.reset(photo->buildMenu(nullptr));
+    EXPECT_TRUE(menu->actions().at(0)->isEnabled());
+    menu->actions().at(0)->trigger();
+    members->post();
+    const QByteArray stored = church.query(QStringLiteral("SELECT foto FROM membros WHERE cod_mem = 2")).rows[0][0].toByteArray();
+    EXPECT_TRUE(stored.startsWith("\x89PNG"));
+    EXPECT_EQ(QImage::fromData(stored).size(), picture.size());
+    EXPECT_TRUE(photo->hasPicture());
+
+    // Too big a picture is refused and nothing changes.
+    QImage noisy(500, 500, QImage::Format_RGB32);
+    for (int y = 0; y < 500; ++y)
+        for (int x = 0; x < 500; ++x)
+            noisy.setPixel(x, y, qRgb((x * 7919 + y * 104729) % 256, (x * y) % 256, (x + y * 31) % 256));
+    QGuiApplication::clipboard()->setImage(noisy);
+    members->edit();
+    EXPECT_THROW(photo->pasteImage(100000), db::DbError);
+    EXPECT_EQ(members->field(QStringLiteral("foto")).asBytes(), stored);
+    members->cancel();
+    QGuiApplication::clipboard()->clear();
+    EXPECT_THROW(photo->clipboardPng(100000), db::DbError);
+
+    // The full-size view shows the picture as it is.
+    testsupport::ModalDriver driver;
+    QSize shown;
+    driver.on(QStringLiteral("dbImageFullSize"), [&](QDialog *d) {
+        if (auto *label = d->findChild<QLabel *>())
+            shown = label->pixmap().size();
+        return 0;
+    });
+    photo->showFullSize();
+    EXPECT_EQ(shown, picture.size());
+}
+
+// A screen of the record kind, for the behaviour every screen shares.
+class ProbeScreen : public ui::DataScreen
+{
+public:
+    explicit ProbeScreen(db::Dataset *ds)
+    {
+        setEditedDataset(ds);
+        edit = new QLineEdit(this);
+        auto *l = new QVBoxLayout(this);
+        l->addWidget(edit);
+    }
+    QLineEdit *edit;
+    QStringList keys;
+    int opened = 0, saves = 0, cancels = 0;
+    bool saveWorks = true;
+
+protected:
+    bool previewKey(QKeyEvent *e) override
+    {
+        const QString k = QKeySequence(e->keyCombination()).toString();
+        if (k == QLatin1String("Ctrl+A") || k == QLatin1String("Ctrl+S") || k == QLatin1String("F2")) {
+            keys << k;
+            return true;
+        }
+        return false;
+    }
+    void formShow() override { ++opened; }
+    void saveEdits() override
+    {
+        ++saves;
+        if (saveWorks)
+            editedDataset()->post();
+    }
+    void cancelEdits() override
+    {
+        ++cancels;
+        editedDataset()->cancel();
+    }
+};
+
+TEST_F(ControlsTest, ScreensSeeTheirKeysFirstAndNeverCloseOverARowBeingTyped)
+{
+    members->open();
+    ProbeScreen screen(members.get());
+    screen.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&screen));
+    screen.edit->setFocus();
+    screen.edit->setText(QStringLiteral("abc"));
+    QTest::keyClick(screen.edit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(screen.edit, Qt::Key_S, Qt::ControlModifier);
+    QTest::keyClick(screen.edit, Qt::Key_F2);
+    EXPECT_EQ(screen.keys, QStringList({"Ctrl+A", "Ctrl+S", "F2"}));
+    EXPECT_FALSE(screen.edit->hasSelectedText()); // the edit never saw Ctrl+A
+    QTest::keyClick(screen.edit, Qt::Key_B);
+    EXPECT_EQ(screen.edit->text(), QLatin1String("abcb"));
+
+    // While a row is typed F2 is ignored, and closing asks first.
+    testsupport::MessageRecorder messages;
+    members->edit();
+    members->field(QStringLiteral("nomec")).setValue(QStringLiteral("TYPED"));
+    QTest::keyClick(screen.edit, Qt::Key_F2);
+    EXPECT_EQ(screen.keys.size(), 3);
+    const struct
+    {
+        const char *how;
+        ui::Answer answer;
+        bool saveWorks;
+        bool closed;
+        Dataset::State state;
+    } cases[] = {
+        {"esc", ui::Answer::Cancel, true, false, Dataset::State::Edit},
+        {"close", ui::Answer::Cancel, true, false, Dataset::State::Edit},
+        {"reject", ui::Answer::Cancel, true, false, Dataset::State::Edit},
+        {"esc", ui::Answer::Yes, false, false, Dataset::State::Edit}, // the save's checks refused
+        {"esc", ui::Answer::No, true, true, Dataset::State::Browse},
+    };
+    for (const auto &c : cases) {
+        if (!screen.isVisible())
+            screen.show();
+        if (members->state() == Dataset::State::Browse) {
+            members->edit();
+            members->field(QStringLiteral("nomec")).setValue(QStringLiteral("TYPED"));
+        }
+        screen.saveWorks = c.saveWorks;
+        messages.records.clear();
+        messages.answers << int(c.answer);
+        if (QLatin1String(c.how) == QLatin1String("esc"))
+            QTest::keyClick(screen.edit, Qt::Key_Escape);
+        else if (QLatin1String(c.how) == QLatin1String("close"))
+            screen.close();
+        else
+            screen.reject();
+        ASSERT_EQ(messages.records.size(), 1) << c.how;
+        EXPECT_EQ(messages.records[0].text, QStringLiteral("Deseja salvar as alterações?"));
+        EXPECT_EQ(!screen.isVisible(), c.closed) << c.how << int(c.answer);
+        EXPECT_EQ(members->state(), c.state) << c.how << int(c.answer);
+        if (c.state != Dataset::State::Browse) {
+            EXPECT_EQ(members->field(QStringLiteral("nomec")).asString(), QLatin1String("TYPED"));
+        }
+    }
+    EXPECT_EQ(screen.cancels, 1);
+    // Sim with a save that works stores the row and closes.
+    screen.show();
+    members->edit();
+    members->field(QStringLiteral("nomec")).setValue(QStringLiteral("SAVED"));
+    screen.saveWorks = true;
+    messages.answers << int(ui::Answer::Yes);
+    screen.close();
+    EXPECT_FALSE(screen.isVisible());
+    EXPECT_EQ(church.query(QStringLiteral("SELECT COUNT(*) FROM membros WHERE nomec = 'SAVED'")).rows[0][0].toInt(), 1);
+    // Browsing: closes without a question.
+    screen.show();
+    messages.records.clear();
+    screen.close();
+    EXPECT_FALSE(screen.isVisible());
+    EXPECT_TRUE(messages.records.isEmpty());
+
+    // The opening work runs once per opening, not when the window manager shows it again.
+    const int openings = screen.opened;
+    screen.show();
+    EXPECT_EQ(screen.opened, openings + 1);
+    QShowEvent again;
+    QCoreApplication::sendEvent(&screen, &again);
+    EXPECT_EQ(screen.opened, openings + 1);
+}
+
+TEST(WaitDialogTest, OnlyItsWorkerClosesIt)
+{
+    ui::WaitDialog wait;
+    wait.setObjectName(QStringLiteral("wait"));
+    std::atomic<bool> release{false};
+    std::atomic<bool> stillOpen{true};
+    class Worker : public ui::WorkerThread
+    {
+    public:
+        std::function<void()> work, done;
+        void execute() override { work(); }
+        void finish() override { done(); }
+    };
+    auto *worker = new Worker;
+    worker->work = [&] {
+        while (!release)
+            QThread::msleep(10);
+    };
+    worker->done = [&] { ui::WorkerThread::synchronize([&] { wait.closeByWorker(); }); };
+    QTimer::singleShot(50, &wait, [&] {
+        QTest::keyClick(&wait, Qt::Key_Escape);
+        wait.close();
+        wait.reject();
+        stillOpen = wait.isVisible();
+        release = true;
+    });
+    worker->resume();
+    const int result = wait.exec();
+    EXPECT_TRUE(stillOpen);
+    EXPECT_TRUE(wait.closedByWorker());
+    EXPECT_EQ(result, int(QDialog::Accepted));
+}
+
 } // namespace
+

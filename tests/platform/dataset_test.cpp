@@ -1,7 +1,10 @@
 #include "db/dataset.h"
 #include "support/testsupport.h"
 
+#include <QCoreApplication>
 #include <QSignalSpy>
+#include <QThread>
+#include <thread>
 
 using db::Dataset;
 using db::DbError;
@@ -439,4 +442,172 @@ TEST_F(DatasetTest, DisplayAndEditTextsFollowTypesAndMasks)
     EXPECT_THROW(tithes->field(QStringLiteral("receita")).setValue(1.0), DbError); // not editing
 }
 
+TEST_F(DatasetTest, TwoDigitYearsOfPastDatesNeverLandInTheFuture)
+{
+    auto ds = table(QStringLiteral("tb_membros"), QStringLiteral("membros"));
+    ds->setFieldDefs({FieldDef(QStringLiteral("cod_mem")),
+                      FieldDef(QStringLiteral("dt_nasc")).withMask(QStringLiteral("!99/99/99;1;_")).inPast(),
+                      FieldDef(QStringLiteral("dt_chegada")).withMask(QStringLiteral("!99/99/99;1;_"))});
+    ds->open();
+    ds->edit();
+    const int year = QDate::currentDate().year();
+    const int yy = year % 100;
+    auto two = [](int y) { return QStringLiteral("%1").arg(y % 100, 2, 10, QLatin1Char('0')); };
+    const struct
+    {
+        const char *field;
+        QString typed;
+        int year;
+    } cases[] = {
+        {"dt_nasc", QStringLiteral("15/03/60"), year / 100 * 100 + 60 > year ? year / 100 * 100 - 40 : year / 100 * 100 + 60},
+        {"dt_nasc", QStringLiteral("15/03/") + two(yy), year},             // this year is still the past
+        {"dt_nasc", QStringLiteral("15/03/") + two(yy + 1), year - 99},    // next year's digits: a century ago
+        {"dt_nasc", QStringLiteral("15/03/") + two(yy - 1), year - 1},
+        {"dt_nasc", QStringLiteral("15/03/00"), year / 100 * 100},
+        // Other dates keep the window of 50 years around today.
+        {"dt_chegada", QStringLiteral("15/03/") + two(yy + 10), year + 10},
+        {"dt_chegada", QStringLiteral("15/03/") + two(yy + 60), year + 60 - 100},
+    };
+    for (const auto &c : cases) {
+        db::Field f = ds->field(QString::fromLatin1(c.field));
+        f.setEditText(c.typed);
+        EXPECT_EQ(f.asDate().year(), c.year) << c.field << " " << c.typed.toStdString();
+    }
+    EXPECT_EQ(db::pastYear(60), year >= 2060 ? 2060 : 1960);
+    ds->cancel();
+}
+
+TEST_F(DatasetTest, PendingChangesAreNeverDroppedSilently)
+{
+    auto ds = table(QStringLiteral("tb_dizimo"), QStringLiteral("dizimo"));
+    ds->setCachedUpdates(true);
+    ds->open();
+    ds->append();
+    ds->field(QStringLiteral("data")).setValue(QDate(2024, 5, 1));
+    ds->field(QStringLiteral("receita")).setValue(30.0);
+    ds->field(QStringLiteral("cod_mem")).setValue(2);
+    ds->field(QStringLiteral("sit")).setValue(QStringLiteral("A"));
+    ds->post();
+    ASSERT_TRUE(ds->updatesPending());
+    EXPECT_THROW(ds->refresh(), DbError);
+    EXPECT_THROW(ds->close(), DbError);
+    EXPECT_TRUE(ds->active());
+    EXPECT_TRUE(ds->updatesPending());
+    ds->applyUpdates();
+    ds->commitUpdates();
+    ds->refresh();
+    ds->close();
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM dizimo WHERE receita = 30")), 1);
+}
+
+TEST_F(DatasetTest, AllValuesUpdatesFindRowsWithZeroOrPartialDates)
+{
+    // Rows filled outside the program may hold dates the strict session never writes.
+    db::Connection lax;
+    lax.connect(m_settings.connectParams(m_settings.churchDatabase(m_flag)));
+    lax.execute(QStringLiteral("SET SESSION sql_mode = ''"));
+    lax.execute(QStringLiteral("INSERT INTO membros (nomec, dt_nasc, dt_chegada) VALUES "
+                               "('ZERO', '0000-00-00', '1990-05-00'), ('NULA', NULL, NULL)"));
+    auto ds = table(QStringLiteral("tb_membros"), QStringLiteral("membros"));
+    ds->setUpdateMode(Dataset::UpdateMode::AllValues);
+    ds->open();
+    for (const char *name : {"ZERO", "NULA"}) {
+        ASSERT_TRUE(ds->locate(QStringLiteral("nomec"), QString::fromLatin1(name)));
+        ds->edit();
+        ds->field(QStringLiteral("cidade")).setValue(QStringLiteral("OLINDA"));
+        ds->post();
+    }
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM membros WHERE cidade = 'OLINDA'")), 2);
+    // The other columns still guard: a row changed elsewhere is not overwritten.
+    church.execute(QStringLiteral("UPDATE membros SET sexo = 'F' WHERE nomec = 'ZERO'"));
+    ASSERT_TRUE(ds->locate(QStringLiteral("nomec"), QStringLiteral("ZERO")));
+    ds->edit();
+    ds->field(QStringLiteral("cidade")).setValue(QStringLiteral("RECIFE"));
+    EXPECT_THROW(ds->post(), DbError);
+}
+
+TEST_F(DatasetTest, InsertGoesBeforeTheCurrentRowAndHeldControlsHearOnce)
+{
+    auto ds = table(QStringLiteral("tb_dizimo"), QStringLiteral("dizimo"));
+    ds->setCachedUpdates(true);
+    ds->open();
+    ds->moveTo(1);
+    const QVariant second = ds->field(QStringLiteral("descriminacao")).value();
+    ds->insert();
+    ds->field(QStringLiteral("descriminacao")).setValue(QStringLiteral("SALDO ANTERIOR"));
+    ds->post();
+    EXPECT_EQ(ds->row(), 1);
+    EXPECT_EQ(ds->valueAt(1, ds->fieldIndex(QStringLiteral("descriminacao"))), QVariant(QStringLiteral("SALDO ANTERIOR")));
+    EXPECT_EQ(ds->valueAt(2, ds->fieldIndex(QStringLiteral("descriminacao"))), second);
+    ds->first();
+    ds->insert();
+    ds->field(QStringLiteral("descriminacao")).setValue(QStringLiteral("TOPO"));
+    ds->post();
+    EXPECT_EQ(ds->valueAt(0, ds->fieldIndex(QStringLiteral("descriminacao"))), QVariant(QStringLiteral("TOPO")));
+    ds->cancelUpdates();
+
+    QSignalSpy resets(ds.get(), &Dataset::rowsReset);
+    QSignalSpy moves(ds.get(), &Dataset::currentChanged);
+    ds->disableControls();
+    ds->disableControls(); // holds nest
+    for (int i = 0; i < 50; ++i) {
+        ds->append();
+        ds->field(QStringLiteral("descriminacao")).setValue(QStringLiteral("L%1").arg(i));
+        ds->post();
+    }
+    ds->first();
+    while (!ds->eof())
+        ds->next();
+    ds->enableControls();
+    EXPECT_EQ(resets.count(), 0);
+    ds->enableControls();
+    EXPECT_EQ(resets.count(), 1);
+    EXPECT_EQ(moves.count(), 1);
+    EXPECT_EQ(ds->recordCount(), 53);
+    ds->cancelUpdates();
+}
+
+TEST_F(DatasetTest, ChangesMadeOnAWorkerAreToldOnTheDatasetsThread)
+{
+    auto ds = table(QStringLiteral("tb_membros"), QStringLiteral("membros"));
+    QList<QThread *> heardOn;
+    QObject::connect(ds.get(), &Dataset::rowsReset, ds.get(), [&] { heardOn << QThread::currentThread(); },
+                     Qt::DirectConnection);
+    std::thread worker([&] {
+        db::ThreadScope scope;
+        ds->open();
+        ds->next();
+    });
+    worker.join();
+    EXPECT_TRUE(heardOn.isEmpty()); // nothing was told on the worker
+    QCoreApplication::processEvents();
+    ASSERT_EQ(heardOn.size(), 1);
+    EXPECT_EQ(heardOn.first(), QThread::currentThread());
+    EXPECT_EQ(ds->recordCount(), 6);
+}
+
+TEST_F(DatasetTest, UndeclaredColumnsStayForReportsOnly)
+{
+    Dataset q(QStringLiteral("zqFiliacao"), &church);
+    church.execute(QStringLiteral("INSERT INTO filiacao (nome_pai, sitacao, cod_mem) VALUES ('JOSE', 'VIVO', 2)"));
+    q.sql() << QStringLiteral("select * from filiacao");
+    q.setFieldDefs({FieldDef(QStringLiteral("cod_fil")), FieldDef(QStringLiteral("nome_pai"))});
+    q.open();
+    EXPECT_EQ(q.fieldCount(), 2);
+    EXPECT_EQ(q.fieldNames(), QStringList({"cod_fil", "nome_pai"}));
+    EXPECT_THROW(q.field(QStringLiteral("sitacao")), DbError);
+    const int hidden = q.columnIndex(QStringLiteral("sitacao"));
+    ASSERT_GE(hidden, 2);
+    EXPECT_EQ(q.field(hidden).asString(), QLatin1String("VIVO"));
+    EXPECT_TRUE(q.columnNames().contains(QLatin1String("dt_sitaucao_mae")));
+    // Editing a declared field leaves the hidden ones as they are.
+    q.setUpdateTable(QStringLiteral("filiacao"));
+    q.edit();
+    q.field(QStringLiteral("nome_pai")).setValue(QStringLiteral("JOSÉ"));
+    q.post();
+    EXPECT_EQ(church.query(QStringLiteral("SELECT nome_pai, sitacao FROM filiacao")).rows[0],
+              db::Row({QStringLiteral("JOSÉ"), QStringLiteral("VIVO")}));
+}
+
 } // namespace
+

@@ -1,7 +1,9 @@
 #include "report/report.h"
 #include "support/testsupport.h"
 
+#include <QBuffer>
 #include <QDir>
+#include <QPrinter>
 #include <QFile>
 #include <QPrintPreviewDialog>
 #include <QProcess>
@@ -177,4 +179,102 @@ TEST_F(ReportTest, PdfExportHoldsTheTextAndOurMetadata)
     EXPECT_TRUE(many.contains(QStringLiteral("Página 2 de %1").arg(engine.pageCount()))) << many.toStdString();
 }
 
+TEST_F(ReportTest, SumsCountsAndGroupsOfADataset)
+{
+    church.execute(QStringLiteral("INSERT INTO dizimo (data, receita, cod_mem, sit) VALUES "
+                                  "('2024-01-10', 1000, 1, 'A'), ('2024-01-20', 234.5, 2, 'A'), ('2024-02-05', 50.25, 3, 'A')"));
+    db::Dataset tithes(QStringLiteral("zqDizimos"), &church);
+    tithes.sql() << QStringLiteral("select month(data) as mes, receita, cod_mem from dizimo order by data");
+    tithes.setFieldDefs({db::FieldDef(QStringLiteral("mes")), db::FieldDef(QStringLiteral("receita")).asCurrency(),
+                         db::FieldDef(QStringLiteral("cod_mem"))});
+    db::DataSource ds(QStringLiteral("dsZqDizimos"), &tithes);
+    engine.addDataset(new ReportDataset(QStringLiteral("fr_zq_dizimos"), [&ds] { return &ds; }, &engine));
+    engine.loadFromFile(writeTemplate(
+        QStringLiteral("somas.fr3"),
+        QStringLiteral("<p>Total: {{fr_zq_dizimos_sum.receita}} em {{fr_zq_dizimos_count}} dízimos; códigos {{fr_zq_dizimos_sum.cod_mem}}</p>"
+                       "{{#fr_zq_dizimos_by_mes}}<p>Mês {{mes}}: {{count}} = {{sum.receita}}</p>"
+                       "{{#rows}}<p>- {{receita}}</p>{{/rows}}{{/fr_zq_dizimos_by_mes}}")));
+    engine.prepare();
+    const QString text = engine.text();
+    EXPECT_TRUE(text.contains(QStringLiteral("Total: R$ 1.284,75 em 3 dízimos; códigos 6"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Mês 1: 2 = R$ 1.234,50"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Mês 2: 1 = R$ 50,25"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("- R$ 234,50"))) << text.toStdString();
+}
+
+TEST_F(ReportTest, PicturesHeadersAndPageLayoutFromTheTemplate)
+{
+    QImage photo(30, 40, QImage::Format_RGB32);
+    photo.fill(Qt::blue);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    photo.save(&buffer, "PNG");
+    church.execute(QStringLiteral("UPDATE membros SET foto = :f WHERE nomec = 'MARÍA JOÃO'"), {{QStringLiteral("f"), png}});
+    for (int i = 0; i < 80; ++i)
+        church.execute(QStringLiteral("INSERT INTO membros (nomec) VALUES ('MEMBRO %1')").arg(i, 2, 10, QLatin1Char('0')));
+    members->sql().clear();
+    members->sql() << QStringLiteral("select cod_mem, nomec, foto from membros order by cod_mem");
+    auto *pics = new ReportDataset(QStringLiteral("fr_fotos"), [this] { return dsMembers.get(); }, &engine);
+    QImage none(8, 8, QImage::Format_RGB32);
+    none.fill(Qt::gray);
+    pics->setPlaceholderImage(QStringLiteral("foto"), none);
+    engine.addDataset(pics);
+
+    // Only the pictures a template shows are decoded.
+    const auto rows = pics->read([](const QString &alias) { return alias != QLatin1String("foto"); });
+    for (const auto &rec : rows)
+        for (const auto &[alias, cell] : rec)
+            if (alias == QLatin1String("foto")) {
+                EXPECT_TRUE(cell.image.isNull());
+            }
+
+    engine.loadFromFile(writeTemplate(
+        QStringLiteral("fotos.fr3"),
+        QStringLiteral("<html data-page-size=\"A5\" data-orientation=\"landscape\"><body>"
+                       "<table border=\"1\"><thead><tr><th>CABECALHO</th><th>Foto</th></tr></thead>"
+                       "{{#fr_fotos}}<tr><td>{{nomec}}</td><td>{{#foto}}<img src=\"{{foto}}\"/>{{/foto}}</td></tr>{{/fr_fotos}}"
+                       "</table></body></html>")));
+    const QPageLayout layout = engine.pageLayout();
+    EXPECT_EQ(layout.pageSize().id(), QPageSize::A5);
+    EXPECT_EQ(layout.orientation(), QPageLayout::Landscape);
+    engine.prepare();
+    ASSERT_GT(engine.pageCount(), 1);
+    const QString file = dir.filePath(QStringLiteral("fotos.pdf"));
+    engine.exportPdf(file);
+    const QString page2 = run(QStringLiteral("pdftotext"), {QStringLiteral("-f"), QStringLiteral("2"), QStringLiteral("-l"),
+                                                            QStringLiteral("2"), file, QStringLiteral("-")});
+    EXPECT_TRUE(page2.contains(QStringLiteral("CABECALHO"))) << page2.toStdString(); // the header repeats
+    const QString info = run(QStringLiteral("pdfinfo"), {file});
+    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Page size:\\s+595(\\.\\d+)? x 420")))) << info.toStdString();
+    const QString images = run(QStringLiteral("pdfimages"), {QStringLiteral("-list"), file});
+    EXPECT_TRUE(images.contains(QRegularExpression(QStringLiteral("\\s30\\s+40\\s")))) << images.toStdString();
+
+    // The page the person chose in the preview is the page painted.
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(dir.filePath(QStringLiteral("a4.pdf")));
+    printer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(12, 12, 12, 12),
+                                      QPageLayout::Millimeter));
+    engine.paint(&printer);
+    EXPECT_EQ(printer.pageLayout().pageSize().id(), QPageSize::A4);
+}
+
+TEST_F(ReportTest, AFailedPdfWriteIsAnErrorAndLeavesNoFile)
+{
+    engine.loadFromFile(writeTemplate(QStringLiteral("erro.fr3"), QStringLiteral("<p>texto</p>")));
+    engine.prepare();
+    const QString notAFolder = writeTemplate(QStringLiteral("arquivo.txt"), QStringLiteral("x"));
+    for (const QString &target : {notAFolder + QStringLiteral("/saida.pdf"), dir.filePath(QStringLiteral("nao/existe/saida.pdf"))}) {
+        try {
+            engine.exportPdf(target);
+            ADD_FAILURE() << "exported to " << target.toStdString();
+        } catch (const report::ReportError &e) {
+            EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QStringLiteral("Não foi possível gravar o PDF"))) << e.what();
+        }
+        EXPECT_FALSE(QFile::exists(target));
+    }
+}
+
 } // namespace
+
