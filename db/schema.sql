@@ -435,6 +435,7 @@ CREATE PROCEDURE `setLcTimeNames`()
 
 -- The schema version of this database (ovelio-admin upgrade-church raises it).
 CREATE TABLE `versao_schema` (
-  `versao` int NOT NULL
+  `versao` int NOT NULL,
+  PRIMARY KEY (`versao`)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 INSERT INTO `versao_schema` (`versao`) VALUES (2);

@@ -127,7 +127,7 @@ namespace {
 void setVersion(db::Connection &server, const QString &database, int version)
 {
     const QString table = identifier(database) + QStringLiteral(".versao_schema");
-    server.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (`versao` int NOT NULL) ENGINE=InnoDB "
+    server.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (`versao` int NOT NULL, PRIMARY KEY (`versao`)) ENGINE=InnoDB "
                                   "DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci")
                        .arg(table));
     db::Transaction t(server);

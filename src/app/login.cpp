@@ -174,7 +174,7 @@ void Tfm_login::buildControls()
     Label7->setObjectName(QStringLiteral("Label7"));
     Label7->setAlignment(Qt::AlignCenter);
     Label7->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 15px; background: transparent;"));
-    Label7->setAccessibleName(QStringLiteral("Privilégio"));
+    Label7->setAccessibleDescription(QStringLiteral("Privilégio")); // its name is the profile it shows
     auto *panelLayout = new QHBoxLayout(Panel2);
     panelLayout->setContentsMargins(2, 2, 2, 2);
     panelLayout->addWidget(Label7);

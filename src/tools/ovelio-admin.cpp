@@ -63,6 +63,35 @@ QString readPassword()
     return QString::fromStdString(line);
 }
 
+// upgrade-church FLAG, or every church of the prefix with --all.
+int upgradeChurches(const QString &configFile, const QString &flag)
+{
+    try {
+        const Settings settings = Settings::load(configFile);
+        for (const QString &warning : settings.warnings)
+            std::cerr << "ovelio-admin: aviso: " << warning.toStdString() << '\n';
+        if (flag != QLatin1String("--all") && !churchdb::validFlag(flag))
+            return failure(QStringLiteral("flag inválida \"%1\": use de 1 a 8 letras, dígitos ou sublinhados.").arg(flag));
+        db::Connection server;
+        server.connect(settings.connectParams());
+        const QStringList flags =
+            flag == QLatin1String("--all") ? churchdb::churchFlags(server, settings) : QStringList{flag};
+        for (const QString &f : flags) {
+            const int from = churchdb::upgradeChurch(server, settings, f);
+            std::cout << settings.churchDatabase(f).toStdString() << ": versão " << from;
+            if (from == churchdb::currentSchemaVersion)
+                std::cout << " (já atualizada)\n";
+            else
+                std::cout << " -> " << churchdb::currentSchemaVersion << '\n';
+        }
+    } catch (const SettingsError &e) {
+        return failure(e.message());
+    } catch (const db::DbError &e) {
+        return failure(e.message());
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -85,10 +114,13 @@ int main(int argc, char *argv[])
     const QString command = args.takeFirst();
     const bool create = command == QLatin1String("create-church") && args.size() == 1;
     const bool setPassword = command == QLatin1String("set-password") && args.size() == 2;
-    if (!create && !setPassword)
+    const bool upgrade = command == QLatin1String("upgrade-church") && args.size() == 1;
+    if (!create && !setPassword && !upgrade)
         return usage();
 
     const QString flag = args.at(0);
+    if (upgrade)
+        return upgradeChurches(configFile, flag);
     if (!churchdb::validFlag(flag))
         return failure(QStringLiteral("flag inválida \"%1\": use de 1 a 8 letras, dígitos ou sublinhados.").arg(flag));
 

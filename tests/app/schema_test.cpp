@@ -122,7 +122,7 @@ TEST_F(SchemaTest, EveryTableHasItsColumnsInOrderWithTheirTypes)
             type = QStringLiteral("int");
         actual[c[0].toString()] << c[1].toString() + QLatin1Char(' ') + type;
         // Every table's key is an auto-increment integer named first.
-        if (c[3].toString() == QLatin1String("PRI")) {
+        if (c[3].toString() == QLatin1String("PRI") && c[0].toString() != QLatin1String("versao_schema")) {
             EXPECT_EQ(c[4].toString(), QLatin1String("auto_increment")) << c[1].toString().toStdString();
         }
     }

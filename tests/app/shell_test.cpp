@@ -1,3 +1,4 @@
+#include "app/churchdb.h"
 #include "app/login.h"
 #include "app/profu/profu.h"
 #include "app/splashScream.h"
@@ -8,6 +9,7 @@
 #include "support/testsupport.h"
 #include "ui/workerthread.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QLabel>
 #include <QLineEdit>
@@ -357,4 +359,82 @@ TEST_F(ShellTest, MenuErrorsAndSmallScreens)
     EXPECT_FALSE(fm_login->isVisible());
 }
 
+TEST_F(ShellTest, TheWaitScreenStaysUntilTheSignInEndsAndSaysWhatHappened)
+{
+    ui::setPauseScale(0.1);
+    bool stayed = false;
+    QString status;
+    int titleRoom = 0;
+    int width = 0;
+    modal->on(QStringLiteral("fm_wating"), [&](QDialog *d) {
+        auto *wait = static_cast<Tfm_wating *>(d);
+        QTimer::singleShot(30, wait, [&, wait] {
+            QTest::keyClick(wait, Qt::Key_Escape);
+            wait->close();
+            wait->reject();
+            stayed = wait->isVisible();
+        });
+        const int r = d->exec();
+        status = wait->lbStatus->text();
+        titleRoom = wait->fontMetrics().horizontalAdvance(wait->windowTitle());
+        width = wait->width();
+        return r;
+    });
+    signIn(QStringLiteral("INICIAL"), QStringLiteral("errada"), m_flag);
+    EXPECT_TRUE(stayed);
+    EXPECT_EQ(status, QStringLiteral("Erro na Autenticação! Tente Novamente!"));
+    EXPECT_GT(width, titleRoom);
+    EXPECT_TRUE(fm_login->sbtnLogon->isVisible());
+
+    signIn(QStringLiteral("INICIAL"), QStringLiteral("segredo"), m_flag);
+    EXPECT_EQ(status, QStringLiteral("Autenticado!"));
+    // The profile panel tells assistive tools which profile is signed in.
+    QAccessibleInterface *panel = QAccessible::queryAccessibleInterface(fm_login->Label7);
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->text(QAccessible::Name), QLatin1String("PLENO"));
+}
+
+TEST_F(ShellTest, AFailingSignInQueryIsReportedWithItsError)
+{
+    church.execute(QStringLiteral("RENAME TABLE users TO users_fora"));
+    signIn(QStringLiteral("INICIAL"), QStringLiteral("segredo"), m_flag);
+    ASSERT_EQ(messages->records.size(), 1);
+    EXPECT_EQ(messages->records[0].kind, ui::MessageKind::Error);
+    EXPECT_TRUE(messages->records[0].text.startsWith(QStringLiteral("Erro de Consulta no Acesso!\r")));
+    EXPECT_TRUE(messages->records[0].text.contains(QLatin1String("users"))) << messages->records[0].text.toStdString();
+    EXPECT_EQ(captions.last(), QStringLiteral("Erro na Autenticação! Tente Novamente!"));
+    EXPECT_EQ(fm_login->Label7->text(), QLatin1String("STATUS"));
+    church.execute(QStringLiteral("RENAME TABLE users_fora TO users"));
+}
+
+TEST_F(ShellTest, AnOlderChurchDatabaseIsRefusedUntilUpgraded)
+{
+    church.execute(QStringLiteral("DROP TABLE versao_schema")); // as databases were before versions were kept
+    signIn(QStringLiteral("INICIAL"), QStringLiteral("segredo"), m_flag);
+    ASSERT_EQ(messages->records.size(), 1);
+    EXPECT_TRUE(messages->records[0].text.contains(QStringLiteral("ovelio-admin upgrade-church %1").arg(m_flag)))
+        << messages->records[0].text.toStdString();
+    EXPECT_EQ(fm_login->Label7->text(), QLatin1String("STATUS"));
+    EXPECT_FALSE(dmConn->zConnR.connected());
+    EXPECT_EQ(usable(fm_login->menu), QStringList({"Facilidades > Contato", "Fechar"}));
+
+    EXPECT_EQ(churchdb::upgradeChurch(server, m_settings, m_flag), 1);
+    messages->records.clear();
+    signIn(QStringLiteral("INICIAL"), QStringLiteral("segredo"), m_flag);
+    EXPECT_TRUE(messages->records.isEmpty()) << messages->texts().join(u'|').toStdString();
+    EXPECT_EQ(fm_login->Label7->text(), QLatin1String("PLENO"));
+}
+
+TEST_F(ShellTest, NamesWithEmojiAreUnknownUsersAndStoredAsTyped)
+{
+    const QString name = QStringLiteral("JOÃO 😀");
+    signIn(name, QStringLiteral("segredo"), m_flag);
+    EXPECT_TRUE(messages->records.isEmpty()) << messages->texts().join(u'|').toStdString();
+    EXPECT_EQ(captions.last(), QStringLiteral("Erro na Autenticação! Tente Novamente!"));
+    church.execute(QStringLiteral("INSERT INTO membros (nomec) VALUES (:n)"), {{QStringLiteral("n"), name}});
+    EXPECT_EQ(church.query(QStringLiteral("SELECT nomec FROM membros WHERE cod_mem = LAST_INSERT_ID()")).rows[0][0].toString(),
+              name);
+}
+
 } // namespace
+

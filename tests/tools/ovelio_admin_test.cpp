@@ -1,7 +1,9 @@
 #include "app/churchdb.h"
 #include "app/profu/profu.h"
+#include "db/sqlscript.h"
 #include "support/testsupport.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -173,4 +175,63 @@ TEST_F(OvelioAdminTest, RefusesAnUnreachableServerAWrongAccountAndABadConfig)
     EXPECT_EQ(usage.exitCode, 2);
 }
 
+TEST_F(OvelioAdminTest, UpgradesAnOlderChurchKeepingEveryRowAndTwiceChangesNothing)
+{
+    // A church database as the previous version of the schema made it, with rows in it.
+    const QString database = m_settings.churchDatabase(m_flag);
+    m_server.execute(QStringLiteral("CREATE DATABASE `%1` CHARACTER SET utf8").arg(database));
+    m_server.execute(QStringLiteral("USE `%1`").arg(database));
+    for (const char *file : {"/tests/fixtures/schema-v1.sql", "/db/seed.sql"}) {
+        QFile f(QStringLiteral(OVELIO_SOURCE_DIR) + QString::fromLatin1(file));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << file;
+        for (const QString &statement : db::splitSqlScript(QString::fromUtf8(f.readAll())))
+            m_server.execute(statement);
+    }
+    m_server.execute(QStringLiteral("INSERT INTO membros (nomec, cidade, dt_nasc) VALUES ('JOSÉ D''ÁVILA', 'SÃO PAULO', "
+                                    "'1980-05-06'), ('MARIA', NULL, NULL)"));
+    m_server.execute(QStringLiteral("INSERT INTO dizimo (data, receita, cod_mem, sit) VALUES ('2024-01-10', 1234.5, 2, 'F')"));
+    EXPECT_THROW(m_server.execute(QStringLiteral("INSERT INTO membros (nomec) VALUES ('EMOJI 😀')")), db::DbError);
+    EXPECT_EQ(churchdb::schemaVersion(m_server, database), 1);
+    auto snapshot = [&] {
+        QStringList rows;
+        for (const char *sql : {"SELECT cod_mem, nomec, cidade, dt_nasc FROM membros ORDER BY cod_mem",
+                                "SELECT cod_diz, data, receita, cod_mem, sit FROM dizimo",
+                                "SELECT login, senha, perfil FROM users"})
+            for (const db::Row &r : m_server.query(QString::fromLatin1(sql)).rows) {
+                QStringList cells;
+                for (const QVariant &v : r)
+                    cells << v.toString();
+                rows << cells.join(u'|');
+            }
+        return rows;
+    };
+    const QStringList before = snapshot();
+
+    const AdminRun first = admin({QStringLiteral("upgrade-church"), m_flag}, {});
+    ASSERT_EQ(first.exitCode, 0) << first.err.toStdString();
+    EXPECT_TRUE(first.out.contains(QStringLiteral("versão 1 -> %1").arg(churchdb::currentSchemaVersion)))
+        << first.out.toStdString();
+    EXPECT_EQ(churchdb::schemaVersion(m_server, database), churchdb::currentSchemaVersion);
+    EXPECT_EQ(snapshot(), before);
+    const db::Result old = m_server.query(
+        QStringLiteral("SELECT TABLE_NAME FROM information_schema.TABLES WHERE TABLE_SCHEMA = :d "
+                       "AND TABLE_COLLATION NOT LIKE 'utf8mb4%'"),
+        {{QStringLiteral("d"), database}});
+    EXPECT_TRUE(old.rows.empty()) << old.rows.front().front().toString().toStdString();
+    m_server.execute(QStringLiteral("INSERT INTO membros (nomec) VALUES ('EMOJI 😀')"));
+    EXPECT_EQ(m_server.query(QStringLiteral("SELECT nomec FROM membros WHERE nomec LIKE 'EMOJI%'")).rows[0][0].toString(),
+              QStringLiteral("EMOJI 😀"));
+
+    const QStringList after = snapshot();
+    const AdminRun second = admin({QStringLiteral("upgrade-church"), QStringLiteral("--all")}, {});
+    ASSERT_EQ(second.exitCode, 0) << second.err.toStdString();
+    EXPECT_TRUE(second.out.contains(database + QStringLiteral(": versão %1 (já atualizada)").arg(churchdb::currentSchemaVersion)))
+        << second.out.toStdString();
+    EXPECT_EQ(snapshot(), after);
+
+    expectOneLineRefusal(admin({QStringLiteral("upgrade-church"), QStringLiteral("naoexiste")}, {}), "missing church");
+    expectOneLineRefusal(admin({QStringLiteral("upgrade-church"), QStringLiteral("a;b")}, {}), "bad flag");
+}
+
 } // namespace
+
