@@ -186,8 +186,10 @@ QStringList churchFlags(db::Connection &server, const Settings &settings)
 {
     QString pattern = settings.server.prefix;
     pattern.replace(u'\\', QStringLiteral("\\\\")).replace(u'_', QStringLiteral("\\_")).replace(u'%', QStringLiteral("\\%"));
-    const db::Result r = server.query(QStringLiteral("SELECT SCHEMA_NAME FROM information_schema.SCHEMATA "
-                                                     "WHERE SCHEMA_NAME LIKE %1 ORDER BY SCHEMA_NAME")
+    // Church databases only: those that hold the member register.
+    const db::Result r = server.query(QStringLiteral("SELECT TABLE_SCHEMA FROM information_schema.TABLES "
+                                                     "WHERE TABLE_SCHEMA LIKE %1 AND TABLE_NAME = 'membros' "
+                                                     "ORDER BY TABLE_SCHEMA")
                                           .arg(server.literal(pattern + QLatin1Char('%'))));
     QStringList flags;
     for (const db::Row &row : r.rows) {

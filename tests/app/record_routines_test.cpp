@@ -2,9 +2,14 @@
 #include "support/testsupport.h"
 #include "db/dataset.h"
 #include "ui/dbcontrols.h"
+#include "ui/dbgrid.h"
 #include "ui/messages.h"
 
+#include <QComboBox>
 #include <QCoreApplication>
+#include <QDateEdit>
+#include <QPlainTextEdit>
+#include <QSpinBox>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -118,6 +123,36 @@ TEST(RecordRoutines, LoginNamesAndInitials)
     for (const auto &c : cases) {
         EXPECT_EQ(profu::retornaIniciais(QString::fromUtf8(c.name)), QString::fromUtf8(c.initials)) << c.name;
         EXPECT_EQ(profu::nomeLogin(QString::fromUtf8(c.name).trimmed()), QString::fromUtf8(c.login)) << c.name;
+    }
+}
+
+
+// Read-only switching touches the screen's data inputs only: the edit inside a
+// date picker, a spin box or a list belongs to that control.
+TEST(RecordRoutines, ReadOnlySwitchTouchesOnlyTheDataInputs)
+{
+    QWidget screen;
+    auto *plain = new QLineEdit(&screen);
+    auto *masked = new ui::MaskEdit(&screen);
+    auto *bound = new ui::DBEdit(&screen);
+    auto *memo = new ui::DBMemo(&screen);
+    auto *note = new QPlainTextEdit(&screen);
+    auto *year = new QDateEdit(&screen);
+    auto *spin = new QSpinBox(&screen);
+    auto *list = new QComboBox(&screen);
+    list->setEditable(true);
+    auto *grid = new ui::DBGrid(&screen);
+    for (const bool readOnly : {true, false}) {
+        profu::campos(&screen, readOnly);
+        EXPECT_EQ(plain->isReadOnly(), readOnly);
+        EXPECT_EQ(masked->isReadOnly(), readOnly);
+        EXPECT_EQ(bound->isReadOnly(), readOnly);
+        EXPECT_EQ(memo->isReadOnly(), readOnly);
+        EXPECT_EQ(grid->isEnabled(), !readOnly);
+        EXPECT_FALSE(note->isReadOnly());
+        EXPECT_FALSE(year->findChild<QLineEdit *>()->isReadOnly());
+        EXPECT_FALSE(spin->findChild<QLineEdit *>()->isReadOnly());
+        EXPECT_FALSE(list->lineEdit()->isReadOnly());
     }
 }
 

@@ -15,6 +15,9 @@
 #include "ui/dbgrid.h"
 
 #include <QAction>
+#include <QBuffer>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
@@ -475,4 +478,255 @@ TEST_F(MembersTest, MemberSheetPrintsTheMemberWithItsSections)
     }
 }
 
+// Esc or the window's button while a row is typed: asked first, never lost.
+TEST_F(MembersTest, ClosingWhileTypingAsksAndKeepsTheRow)
+{
+    openMemberScreen();
+    searchFor(QStringLiteral("ANA D"));
+    struct Screen
+    {
+        const char *name;
+        std::function<QDialog *()> make;
+        std::function<void(QDialog *)> type; // starts an insert and types a row
+        const char *stored;                  // counts the typed row on the server
+        Dataset *ds;
+    };
+    const QList<Screen> screens = {
+        {"fm_dep", [] { return new Tfm_dep; },
+         [](QDialog *d) {
+             auto *s = static_cast<Tfm_dep *>(d);
+             s->Inserir1->trigger();
+             typeInto(s->DBEdit2, QStringLiteral("NOVO FILHO"));
+         },
+         "SELECT COUNT(*) FROM dependentes WHERE nomec = 'NOVO FILHO' AND cod_mem = 2", dmQ->zqDependentes},
+        {"fm_fili", [] { return new Tfm_fili; },
+         [](QDialog *d) {
+             auto *s = static_cast<Tfm_fili *>(d);
+             s->Inserir1->trigger();
+             typeInto(s->DBEdit2, QStringLiteral("NOVO PAI"));
+         },
+         "SELECT COUNT(*) FROM filiacao WHERE nome_pai = 'NOVO PAI' AND cod_mem = 2", dmQ->zqFiliacao},
+        {"fm_hist", [] { return new Tfm_hist; },
+         [](QDialog *d) {
+             auto *s = static_cast<Tfm_hist *>(d);
+             s->Inserir1->trigger();
+             typeInto(s->DBEdit2, QStringLiteral("NOVO LOCAL"));
+         },
+         "SELECT COUNT(*) FROM historico WHERE local = 'NOVO LOCAL' AND cod_mem = 2", dmQ->zqHistorico},
+        {"fm_cad", [this] { return fm_cad; },
+         [](QDialog *) {
+             fm_cad->Inserir1->trigger();
+             typeInto(fm_cad->DBEdit2, QStringLiteral("NOVO MEMBRO"));
+         },
+         "SELECT COUNT(*) FROM membros WHERE nomec = 'NOVO MEMBRO'", dmQ->zqMembros},
+    };
+    for (const Screen &sc : screens) {
+        SCOPED_TRACE(sc.name);
+        QDialog *d = sc.make();
+        d->show();
+        sc.type(d);
+        // Cancelar: the screen stays, typing as it was.
+        messages->records.clear();
+        messages->answers << int(ui::Answer::Cancel);
+        QTest::keyClick(d, Qt::Key_Escape);
+        EXPECT_EQ(messages->texts(), QStringList({QStringLiteral("Deseja salvar as alterações?")}));
+        EXPECT_TRUE(d->isVisible());
+        EXPECT_EQ(sc.ds->state(), Dataset::State::Insert);
+        auto *menu = d->findChild<QMenuBar *>();
+        EXPECT_EQ(menuState(menu), editing);
+        // Não: closed, nothing stored, the dataset browsing.
+        messages->answers << int(ui::Answer::No);
+        d->close();
+        EXPECT_FALSE(d->isVisible());
+        EXPECT_EQ(sc.ds->state(), Dataset::State::Browse);
+        EXPECT_EQ(count(QString::fromLatin1(sc.stored)), 0);
+        // Sim: saved through the screen's own save, then closed.
+        d->show();
+        sc.type(d);
+        messages->answers << int(ui::Answer::Yes);
+        QTest::keyClick(d, Qt::Key_Escape);
+        EXPECT_FALSE(d->isVisible());
+        EXPECT_EQ(sc.ds->state(), Dataset::State::Browse);
+        EXPECT_EQ(count(QString::fromLatin1(sc.stored)), 1);
+        if (d != fm_cad)
+            delete d;
+    }
+}
+
+TEST_F(MembersTest, F2WhileTypingKeepsTheRowAndTheSearchOpensOnlyWhileBrowsing)
+{
+    openMemberScreen();
+    modal->on(QStringLiteral("fm_buscaMembros"), [](QDialog *) { return 0; });
+    fm_cad->Inserir1->trigger();
+    typeInto(fm_cad->DBEdit2, QStringLiteral("DIGITANDO"));
+    modal->shown.clear();
+    QTest::keyClick(fm_cad->DBEdit2, Qt::Key_F2);
+    EXPECT_TRUE(modal->shown.isEmpty());
+    EXPECT_EQ(dmQ->zqMembros->state(), Dataset::State::Insert);
+    EXPECT_EQ(fm_cad->DBEdit2->text(), QLatin1String("DIGITANDO"));
+    fm_cad->Cancelar1->trigger();
+    QTest::keyClick(fm_cad->DBEdit2, Qt::Key_F2);
+    EXPECT_EQ(modal->shown, QStringList({"fm_buscaMembros"}));
+}
+
+TEST_F(MembersTest, APhotoTheServerRefusesLeavesTheMemberAsItWas)
+{
+    openMemberScreen();
+    QTemporaryDir dir;
+    QImage image(60, 80, QImage::Format_RGB32);
+    for (int y = 0; y < 80; ++y)
+        for (int x = 0; x < 60; ++x)
+            image.setPixel(x, y, qRgb((x * 7919 + y * 104729) % 256, (x * y) % 256, (x + y * 31) % 256));
+    const QString file = dir.filePath(QStringLiteral("foto.png"));
+    image.save(file); // a few KB: more than a TINYBLOB holds
+    // Member 1 takes no photo here, like any other change.
+    ASSERT_EQ(fm_cad->DBText1->text(), QLatin1String("1"));
+    messages->answers << file;
+    QTest::keyClick(fm_cad, Qt::Key_F5);
+    EXPECT_EQ(messages->texts(), QStringList({QStringLiteral("Não é possível apagar esse membro!")}));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM membros WHERE cod_mem = 1 AND foto IS NOT NULL")), 0);
+
+    // A column too small for the picture: the server refuses it.
+    church.execute(QStringLiteral("ALTER TABLE membros MODIFY foto TINYBLOB"));
+    dmQ->zqMembros->next();
+    messages->records.clear();
+    messages->answers.clear();
+    messages->answers << file;
+    QTest::keyClick(fm_cad, Qt::Key_F5);
+    ASSERT_EQ(messages->records.size(), 2); // the file choice, then the error
+    EXPECT_EQ(messages->records[1].kind, ui::MessageKind::Error);
+    EXPECT_EQ(dmQ->zqMembros->state(), Dataset::State::Browse);
+    EXPECT_EQ(menuState(fm_cad->MainMenu1), browsing);
+    EXPECT_TRUE(fm_cad->DBImage1->field().isNull());
+    EXPECT_FALSE(fm_cad->DBImage1->hasPicture());
+    EXPECT_FALSE(fm_cad->DBImage1->pixmap().isNull()); // the silhouette
+
+    // While editing, a refused photo keeps what was typed and the edit goes on.
+    fm_cad->Editar1->trigger();
+    typeInto(fm_cad->DBEdit5, QStringLiteral("OLINDA"));
+    messages->answers << file;
+    QTest::keyClick(fm_cad, Qt::Key_F5);
+    EXPECT_EQ(dmQ->zqMembros->state(), Dataset::State::Edit);
+    EXPECT_EQ(menuState(fm_cad->MainMenu1), editing);
+    EXPECT_EQ(fm_cad->DBEdit5->text(), QLatin1String("OLINDA"));
+    EXPECT_TRUE(dmQ->zqMembros->field(QStringLiteral("foto")).isNull());
+    fm_cad->Salvar1->trigger();
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM membros WHERE cidade = 'OLINDA'")), 1);
+}
+
+TEST_F(MembersTest, TwoDigitBirthYearsAreInThePastAndSavedMembersStayShown)
+{
+    openMemberScreen();
+    searchFor(QStringLiteral("LUANA"));
+    ASSERT_EQ(fm_cad->DBEdit2->text(), QLatin1String("LUANA SOUZA"));
+    fm_cad->Inserir1->trigger();
+    typeInto(fm_cad->DBEdit2, QStringLiteral("PEDRO NOVO"));
+    typeInto(fm_cad->DBEdit17, QStringLiteral("150360"));
+    fm_cad->Salvar1->trigger();
+    EXPECT_EQ(church.query(QStringLiteral("SELECT dt_nasc FROM membros WHERE nomec = 'PEDRO NOVO'")).rows[0][0].toDate(),
+              QDate(db::pastYear(60), 3, 15));
+    EXPECT_LT(db::pastYear(60), QDate::currentDate().year() + 1);
+    // The list held LUANA's search: the saved member is still the one shown.
+    EXPECT_EQ(fm_cad->DBEdit2->text(), QLatin1String("PEDRO NOVO"));
+    EXPECT_EQ(fm_cad->DBEdit17->text(), QStringLiteral("15/03/%1").arg(db::pastYear(60) % 100, 2, 10, QLatin1Char('0')));
+    EXPECT_EQ(dmQ->zqMembros->field(QStringLiteral("cod_mem")).asInteger(),
+              church.query(QStringLiteral("SELECT cod_mem FROM membros WHERE nomec = 'PEDRO NOVO'")).rows[0][0].toLongLong());
+}
+
+TEST_F(MembersTest, OpeningWorkRunsOncePerOpeningAndEmptySearchesCanBePicked)
+{
+    openMemberScreen();
+    searchFor(QStringLiteral("ANA D"));
+    auto *dep = new Tfm_dep;
+    dep->show();
+    dep->Inserir1->trigger();
+    typeInto(dep->DBEdit2, QStringLiteral("AINDA DIGITANDO"));
+    // The window manager shows it again (restored): no reload, the row stays.
+    QShowEvent restored;
+    QCoreApplication::sendEvent(dep, &restored);
+    EXPECT_EQ(dmQ->zqDependentes->state(), Dataset::State::Insert);
+    EXPECT_EQ(dep->DBEdit2->text(), QLatin1String("AINDA DIGITANDO"));
+    dep->Cancelar1->trigger();
+    delete dep;
+
+    // A search that finds nobody: a double-click still picks (nobody) and closes.
+    bool closed = false;
+    bool picked = false;
+    modal->on(QStringLiteral("fm_buscaMembros"), [&](QDialog *d) {
+        auto *s = static_cast<Tfm_buscaMembros *>(d);
+        d->show();
+        s->Edit1->setText(QStringLiteral("NINGUÉM ASSIM"));
+        QTest::keyClick(s->Edit1, Qt::Key_Return);
+        EXPECT_EQ(dmQ->zqMembros->recordCount(), 0);
+        QTest::mouseDClick(s->DBGrid1->viewport(), Qt::LeftButton, {}, QPoint(20, 20));
+        closed = !d->isVisible();
+        picked = s->escolheu();
+        return 0;
+    });
+    QTest::keyClick(fm_cad, Qt::Key_F2);
+    EXPECT_TRUE(closed);
+    EXPECT_TRUE(picked);
+    EXPECT_TRUE(fm_cad->DBEdit2->text().isEmpty());
+}
+
+TEST_F(MembersTest, TheMemberSheetShowsParentsPhotoAndCityWithState)
+{
+    church.execute(QStringLiteral("UPDATE membros SET uf_end = 'PE' WHERE cod_mem = 2"));
+    church.execute(QStringLiteral("INSERT INTO filiacao (nome_pai, nome_mae, sitacao, cod_mem) VALUES "
+                                  "('JOSÉ PAI', 'MARIA MÃE', 'FALECIDO', 2)"));
+    QImage photo(50, 60, QImage::Format_RGB32);
+    photo.fill(Qt::darkCyan);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    photo.save(&buffer, "PNG");
+    church.execute(QStringLiteral("UPDATE membros SET foto = :f WHERE cod_mem = 2"), {{QStringLiteral("f"), png}});
+    openMemberScreen();
+    QString printed;
+    QStringList images;
+    modal->on(QStringLiteral("frxPreview"), [&](QDialog *) {
+        printed = dt2->Report1->text();
+        for (QTextBlock b = dt2->Report1->document()->begin(); b.isValid(); b = b.next())
+            for (auto it = b.begin(); !it.atEnd(); ++it)
+                if (it.fragment().charFormat().isImageFormat())
+                    images << it.fragment().charFormat().toImageFormat().name();
+        return 0;
+    });
+    for (const char *who : {"ANA D", "LUANA"}) {
+        searchFor(QString::fromUtf8(who));
+        printed.clear();
+        images.clear();
+        fm_cad->Imprimir1->trigger();
+        ASSERT_EQ(images.size(), 1) << who; // her photo, or the silhouette
+        const QImage shown = dt2->Report1->document()->resource(QTextDocument::ImageResource, QUrl(images[0])).value<QImage>();
+        if (QLatin1String(who) == QLatin1String("ANA D")) {
+            EXPECT_EQ(shown.size(), photo.size());
+            EXPECT_TRUE(printed.contains(QStringLiteral("RECIFE / PE"))) << printed.toStdString();
+            EXPECT_TRUE(printed.contains(QStringLiteral("JOSÉ PAI")));
+            EXPECT_TRUE(printed.contains(QStringLiteral("MARIA MÃE")));
+            EXPECT_TRUE(printed.contains(QStringLiteral("Parentesco")));
+            // The report sees every column of the member and parents, declared on the screens or not.
+            const auto parents = dt2->fr_filiacao->read();
+            ASSERT_FALSE(parents.isEmpty());
+            QStringList aliases;
+            for (const auto &[alias, cell] : parents.first())
+                aliases << alias;
+            EXPECT_TRUE(aliases.contains(QLatin1String("sitacao")));
+            EXPECT_TRUE(aliases.contains(QLatin1String("tel_mae2")));
+            const auto member = dt2->fr_membros->read();
+            ASSERT_EQ(member.size(), 1);
+            QStringList columns;
+            for (const auto &[alias, cell] : member.first())
+                columns << alias;
+            EXPECT_TRUE(columns.contains(QLatin1String("rg")));
+        } else {
+            EXPECT_EQ(shown.size(), ui::personSilhouette().size());
+            EXPECT_TRUE(printed.contains(QStringLiteral("RECIFE"))) << printed.toStdString();
+            EXPECT_FALSE(printed.contains(QStringLiteral("RECIFE /")));
+        }
+        EXPECT_FALSE(printed.contains(QStringLiteral("sem foto")));
+    }
+}
+
 } // namespace
+

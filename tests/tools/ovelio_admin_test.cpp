@@ -177,6 +177,9 @@ TEST_F(OvelioAdminTest, RefusesAnUnreachableServerAWrongAccountAndABadConfig)
 
 TEST_F(OvelioAdminTest, UpgradesAnOlderChurchKeepingEveryRowAndTwiceChangesNothing)
 {
+    // A prefix of its own: --all must not reach the other tests' churches.
+    m_settings.server.prefix += m_flag + QStringLiteral("_");
+    testsupport::writeConfig(m_config, m_settings);
     // A church database as the previous version of the schema made it, with rows in it.
     const QString database = m_settings.churchDatabase(m_flag);
     m_server.execute(QStringLiteral("CREATE DATABASE `%1` CHARACTER SET utf8").arg(database));

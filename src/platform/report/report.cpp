@@ -262,6 +262,8 @@ void Report::prepare()
                         doc->addResource(QTextDocument::ImageResource, QUrl(url), cell.image);
                         row.set(alias.toStdString(), mu::data(url.toStdString()));
                     }
+                } else if (cell.text.isEmpty()) {
+                    row.set(alias.toStdString(), mu::data(false)); // shows nothing, and {{^field}} holds
                 } else {
                     row.set(alias.toStdString(), mu::data(cell.text.toStdString()));
                 }
