@@ -12,12 +12,11 @@
 #include <QTranslator>
 #include <clocale>
 #include <string>
-#include <sys/prctl.h>
 
 int main(int argc, char *argv[])
 {
     // No core dump of this process may hold the server's password.
-    prctl(PR_SET_DUMPABLE, 0);
+    protectSecrets();
     // The program speaks Portuguese whatever the environment says (file
     // dialogs, dates in them, standard buttons), where the system has the locale.
     if (!qEnvironmentVariable("LANG").startsWith(QLatin1String("pt_BR"))) {

@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <sys/prctl.h>
 
 namespace {
 
@@ -213,3 +214,8 @@ db::ConnectParams Settings::connectParams(const QString &database) const
 
 const Settings &appSettings() { return g_settings; }
 void setAppSettings(const Settings &settings) { g_settings = settings; }
+
+void protectSecrets()
+{
+    prctl(PR_SET_DUMPABLE, 0);
+}

@@ -74,3 +74,6 @@ struct Settings
 // The settings of this program run, set once at start-up.
 const Settings &appSettings();
 void setAppSettings(const Settings &settings);
+
+// Keeps this process's memory out of core dumps (it holds the server's password).
+void protectSecrets();

@@ -16,7 +16,6 @@
 #include <cstdio>
 #include <iostream>
 #include <string>
-#include <sys/prctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -97,7 +96,7 @@ int upgradeChurches(const QString &configFile, const QString &flag)
 int main(int argc, char *argv[])
 {
     // No core dump of this process may hold the server's password.
-    prctl(PR_SET_DUMPABLE, 0);
+    protectSecrets();
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
 

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/prctl.h>
 
 namespace {
 
@@ -151,6 +152,12 @@ TEST(Settings, FindsTheFileInTheUserConfigFolder)
     EXPECT_EQ(Settings::locate(), f.fileName());
     EXPECT_EQ(Settings::locate(QStringLiteral("/other.conf")), QLatin1String("/other.conf"));
     qputenv("XDG_CONFIG_HOME", saved);
+}
+
+TEST(Settings, TheProcessKeepsItsSecretsOutOfCoreDumps)
+{
+    protectSecrets();
+    EXPECT_EQ(prctl(PR_GET_DUMPABLE), 0);
 }
 
 } // namespace

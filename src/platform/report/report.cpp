@@ -419,8 +419,10 @@ int Report::showPreview()
                     ? QFileInfo(m_file).completeBaseName() + QStringLiteral(".pdf")
                     : m_pdf.defaultFileName;
                 if (QFileInfo(suggested).isRelative()) {
+                    // The person's documents folder (their home when they have none).
                     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-                    suggested = QDir(documents.isEmpty() ? QDir::homePath() : documents).filePath(suggested);
+                    const bool has = !documents.isEmpty() && QDir(documents).exists();
+                    suggested = QDir(has ? documents : QDir::homePath()).filePath(suggested);
                 }
                 const QString file = ui::chooseSaveFile(&preview, QStringLiteral("Exportar PDF"), suggested,
                                                         QStringLiteral("PDF (*.pdf)"), m_pdf.overwritePrompt);
