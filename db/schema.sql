@@ -438,4 +438,67 @@ CREATE TABLE `versao_schema` (
   `versao` int NOT NULL,
   PRIMARY KEY (`versao`)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
-INSERT INTO `versao_schema` (`versao`) VALUES (2);
+INSERT INTO `versao_schema` (`versao`) VALUES (3);
+
+-- Closed months are guarded here too: whatever the client, an entry dated in a
+-- month that has a closing row (balancetesmensais) cannot be inserted, changed
+-- (except its sit alone, which closing and reopening switch) or deleted.
+DELIMITER //
+CREATE TRIGGER `dizimo_mes_fechado_ins` BEFORE INSERT ON `dizimo` FOR EACH ROW
+BEGIN
+  IF EXISTS (SELECT 1 FROM `balancetesmensais` b WHERE b.`ano` = YEAR(NEW.`data`) AND b.`mes` = MONTH(NEW.`data`)) THEN
+    SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'Mês fechado: reabra o mês para incluir, alterar ou excluir lançamentos dessa data.';
+  END IF;
+END//
+CREATE TRIGGER `dizimo_mes_fechado_upd` BEFORE UPDATE ON `dizimo` FOR EACH ROW
+BEGIN
+  IF NOT (NEW.`cod_diz` <=> OLD.`cod_diz` AND NEW.`data` <=> OLD.`data` AND NEW.`descriminacao` <=> OLD.`descriminacao` AND NEW.`receita` <=> OLD.`receita` AND NEW.`despesa` <=> OLD.`despesa` AND NEW.`saldo` <=> OLD.`saldo` AND NEW.`cod_mem` <=> OLD.`cod_mem`)
+     AND (EXISTS (SELECT 1 FROM `balancetesmensais` b WHERE b.`ano` = YEAR(OLD.`data`) AND b.`mes` = MONTH(OLD.`data`)) OR EXISTS (SELECT 1 FROM `balancetesmensais` b WHERE b.`ano` = YEAR(NEW.`data`) AND b.`mes` = MONTH(NEW.`data`))) THEN
+    SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'Mês fechado: reabra o mês para incluir, alterar ou excluir lançamentos dessa data.';
+  END IF;
+END//
+CREATE TRIGGER `dizimo_mes_fechado_del` BEFORE DELETE ON `dizimo` FOR EACH ROW
+BEGIN
+  IF EXISTS (SELECT 1 FROM `balancetesmensais` b WHERE b.`ano` = YEAR(OLD.`data`) AND b.`mes` = MONTH(OLD.`data`)) THEN
+    SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'Mês fechado: reabra o mês para incluir, alterar ou excluir lançamentos dessa data.';
+  END IF;
+END//
+CREATE TRIGGER `ofertas_mes_fechado_ins` BEFORE INSERT ON `ofertas` FOR EACH ROW
+BEGIN
+  IF EXISTS (SELECT 1 FROM `balancetesmensais` b WHERE b.`ano` = YEAR(NEW.`data`) AND b.`mes` = MONTH(NEW.`data`)) THEN
+    SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'Mês fechado: reabra o mês para incluir, alterar ou excluir lançamentos dessa data.';
+  END IF;
+END//
+CREATE TRIGGER `ofertas_mes_fechado_upd` BEFORE UPDATE ON `ofertas` FOR EACH ROW
+BEGIN
+  IF NOT (NEW.`cod_oferta` <=> OLD.`cod_oferta` AND NEW.`data` <=> OLD.`data` AND NEW.`descriminacao` <=> OLD.`descriminacao` AND NEW.`receita` <=> OLD.`receita` AND NEW.`despesa` <=> OLD.`despesa` AND NEW.`saldo` <=> OLD.`saldo` AND NEW.`culto` <=> OLD.`culto`)
+     AND (EXISTS (SELECT 1 FROM `balancetesmensais` b WHERE b.`ano` = YEAR(OLD.`data`) AND b.`mes` = MONTH(OLD.`data`)) OR EXISTS (SELECT 1 FROM `balancetesmensais` b WHERE b.`ano` = YEAR(NEW.`data`) AND b.`mes` = MONTH(NEW.`data`))) THEN
+    SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'Mês fechado: reabra o mês para incluir, alterar ou excluir lançamentos dessa data.';
+  END IF;
+END//
+CREATE TRIGGER `ofertas_mes_fechado_del` BEFORE DELETE ON `ofertas` FOR EACH ROW
+BEGIN
+  IF EXISTS (SELECT 1 FROM `balancetesmensais` b WHERE b.`ano` = YEAR(OLD.`data`) AND b.`mes` = MONTH(OLD.`data`)) THEN
+    SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'Mês fechado: reabra o mês para incluir, alterar ou excluir lançamentos dessa data.';
+  END IF;
+END//
+CREATE TRIGGER `despesa_mes_fechado_ins` BEFORE INSERT ON `despesa` FOR EACH ROW
+BEGIN
+  IF EXISTS (SELECT 1 FROM `balancetesmensais` b WHERE b.`ano` = YEAR(NEW.`data`) AND b.`mes` = MONTH(NEW.`data`)) THEN
+    SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'Mês fechado: reabra o mês para incluir, alterar ou excluir lançamentos dessa data.';
+  END IF;
+END//
+CREATE TRIGGER `despesa_mes_fechado_upd` BEFORE UPDATE ON `despesa` FOR EACH ROW
+BEGIN
+  IF NOT (NEW.`cod_desp` <=> OLD.`cod_desp` AND NEW.`data` <=> OLD.`data` AND NEW.`empresa` <=> OLD.`empresa` AND NEW.`qtd` <=> OLD.`qtd` AND NEW.`valorUn` <=> OLD.`valorUn` AND NEW.`receita` <=> OLD.`receita` AND NEW.`despesa` <=> OLD.`despesa` AND NEW.`saldo` <=> OLD.`saldo` AND NEW.`descriminacao` <=> OLD.`descriminacao` AND NEW.`nf` <=> OLD.`nf` AND NEW.`finalidade` <=> OLD.`finalidade` AND NEW.`departamento` <=> OLD.`departamento` AND NEW.`dataLancamento` <=> OLD.`dataLancamento` AND NEW.`parcelado` <=> OLD.`parcelado` AND NEW.`nfScan` <=> OLD.`nfScan`)
+     AND (EXISTS (SELECT 1 FROM `balancetesmensais` b WHERE b.`ano` = YEAR(OLD.`data`) AND b.`mes` = MONTH(OLD.`data`)) OR EXISTS (SELECT 1 FROM `balancetesmensais` b WHERE b.`ano` = YEAR(NEW.`data`) AND b.`mes` = MONTH(NEW.`data`))) THEN
+    SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'Mês fechado: reabra o mês para incluir, alterar ou excluir lançamentos dessa data.';
+  END IF;
+END//
+CREATE TRIGGER `despesa_mes_fechado_del` BEFORE DELETE ON `despesa` FOR EACH ROW
+BEGIN
+  IF EXISTS (SELECT 1 FROM `balancetesmensais` b WHERE b.`ano` = YEAR(OLD.`data`) AND b.`mes` = MONTH(OLD.`data`)) THEN
+    SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'Mês fechado: reabra o mês para incluir, alterar ou excluir lançamentos dessa data.';
+  END IF;
+END//
+DELIMITER ;

@@ -158,6 +158,26 @@ void toVersion2(db::Connection &server, const QString &database)
     server.execute(QStringLiteral("SET FOREIGN_KEY_CHECKS = 1"));
 }
 
+// 2 -> 3: the triggers that guard closed months, as db/schema.sql defines them.
+void toVersion3(db::Connection &server, const QString &database)
+{
+    const QStringList statements = scriptStatements(QStringLiteral("schema.sql"));
+    static const QRegularExpression trigger(QStringLiteral("^\\s*CREATE\\s+TRIGGER\\s+`?(\\w+)`?"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    server.execute(QStringLiteral("USE %1").arg(identifier(database)));
+    int made = 0;
+    for (const QString &statement : statements) {
+        const QRegularExpressionMatch m = trigger.match(statement);
+        if (!m.hasMatch())
+            continue;
+        server.execute(QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(identifier(m.captured(1))));
+        server.execute(statement);
+        ++made;
+    }
+    if (made == 0)
+        throw db::DbError(QStringLiteral("schema.sql não define os gatilhos dos meses fechados."));
+}
+
 } // namespace
 
 int upgradeChurch(db::Connection &server, const Settings &settings, const QString &flag)
@@ -174,7 +194,7 @@ int upgradeChurch(db::Connection &server, const Settings &settings, const QStrin
                               .arg(from)
                               .arg(currentSchemaVersion));
     using Step = void (*)(db::Connection &, const QString &);
-    static const Step steps[] = {nullptr, nullptr, &toVersion2}; // steps[v] brings v-1 to v
+    static const Step steps[] = {nullptr, nullptr, &toVersion2, &toVersion3}; // steps[v] brings v-1 to v
     for (int v = from + 1; v <= currentSchemaVersion; ++v) {
         steps[v](server, database);
         setVersion(server, database, v);

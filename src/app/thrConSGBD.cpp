@@ -5,7 +5,6 @@
 #include <QToolButton>
 
 #include "app/churchdb.h"
-#include "app/login.h"
 #include "app/profu/profu.h"
 #include "app/settings.h"
 #include "app/wait.h"
@@ -57,7 +56,9 @@ void TCon::execute()
             users->close();
             synchronize([this, perfil] {
                 atualizaTela();
-                Tfm_login *w = fm_login;
+                const profu::TelaPrincipal *w = profu::telaPrincipal();
+                if (!w)
+                    return;
                 w->sbtnLogoff->show();
                 w->Edit1->setReadOnly(true);
                 w->Edit2->setReadOnly(true);

@@ -1,5 +1,5 @@
 #include "app/churchdb.h"
-#include "app/login.h"
+#include "shell/login.h"
 #include "app/profu/profu.h"
 #include "app/splashScream.h"
 #include "app/wait.h"

@@ -73,6 +73,8 @@ protected:
                 found = dmQ->zqMembros->active() ? dmQ->zqMembros->recordCount() : -1;
                 if (found > pickRow) {
                     const QRect r = s->DBGrid1->visualRect(s->DBGrid1->model()->index(pickRow, 0));
+                    // A real double-click is a press and release, then the double-click.
+                    QTest::mouseClick(s->DBGrid1->viewport(), Qt::LeftButton, {}, r.center());
                     QTest::mouseDClick(s->DBGrid1->viewport(), Qt::LeftButton, {}, r.center());
                 }
             }

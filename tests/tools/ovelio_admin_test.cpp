@@ -180,58 +180,79 @@ TEST_F(OvelioAdminTest, UpgradesAnOlderChurchKeepingEveryRowAndTwiceChangesNothi
     // A prefix of its own: --all must not reach the other tests' churches.
     m_settings.server.prefix += m_flag + QStringLiteral("_");
     testsupport::writeConfig(m_config, m_settings);
-    // A church database as the previous version of the schema made it, with rows in it.
     const QString database = m_settings.churchDatabase(m_flag);
-    m_server.execute(QStringLiteral("CREATE DATABASE `%1` CHARACTER SET utf8").arg(database));
-    m_server.execute(QStringLiteral("USE `%1`").arg(database));
-    for (const char *file : {"/tests/fixtures/schema-v1.sql", "/db/seed.sql"}) {
-        QFile f(QStringLiteral(OVELIO_SOURCE_DIR) + QString::fromLatin1(file));
-        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << file;
-        for (const QString &statement : db::splitSqlScript(QString::fromUtf8(f.readAll())))
-            m_server.execute(statement);
+    const struct
+    {
+        int version;
+        const char *schema;
+        const char *charset;
+    } olders[] = {{1, "/tests/fixtures/schema-v1.sql", "utf8"}, {2, "/tests/fixtures/schema-v2.sql", "utf8mb4"}};
+    for (const auto &older : olders) {
+        SCOPED_TRACE(older.version);
+        // A church database as that version of the schema made it, with rows in it.
+        m_server.execute(QStringLiteral("DROP DATABASE IF EXISTS `%1`").arg(database));
+        m_server.execute(QStringLiteral("CREATE DATABASE `%1` CHARACTER SET %2").arg(database, QLatin1String(older.charset)));
+        m_server.execute(QStringLiteral("USE `%1`").arg(database));
+        for (const char *file : {older.schema, "/db/seed.sql"}) {
+            QFile f(QStringLiteral(OVELIO_SOURCE_DIR) + QString::fromLatin1(file));
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << file;
+            for (const QString &statement : db::splitSqlScript(QString::fromUtf8(f.readAll())))
+                m_server.execute(statement);
+        }
+        m_server.execute(QStringLiteral("INSERT INTO membros (nomec, cidade, dt_nasc) VALUES ('JOSÉ D''ÁVILA', "
+                                        "'SÃO PAULO', '1980-05-06'), ('MARIA', NULL, NULL)"));
+        m_server.execute(QStringLiteral("INSERT INTO dizimo (data, receita, cod_mem, sit) VALUES "
+                                        "('2024-01-10', 1234.5, 2, 'F'), ('2024-02-10', 50, 3, 'A')"));
+        m_server.execute(QStringLiteral("INSERT INTO balancetesmensais (mes, ano, receita, despesa, saldo, dtRef, MEAN, MEAR) "
+                                        "VALUES (1, 2024, 1234.5, 0, 1234.5, '2024-01-01', 61.725, 61.725)"));
+        if (older.version == 1) {
+            EXPECT_THROW(m_server.execute(QStringLiteral("INSERT INTO membros (nomec) VALUES ('EMOJI 😀')")), db::DbError);
+        }
+        EXPECT_EQ(churchdb::schemaVersion(m_server, database), older.version);
+        auto snapshot = [&] {
+            QStringList rows;
+            for (const char *sql : {"SELECT cod_mem, nomec, cidade, dt_nasc FROM membros ORDER BY cod_mem",
+                                    "SELECT cod_diz, data, receita, cod_mem, sit FROM dizimo",
+                                    "SELECT * FROM balancetesmensais", "SELECT login, senha, perfil FROM users"})
+                for (const db::Row &r : m_server.query(QString::fromLatin1(sql)).rows) {
+                    QStringList cells;
+                    for (const QVariant &v : r)
+                        cells << v.toString();
+                    rows << cells.join(u'|');
+                }
+            return rows;
+        };
+        const QStringList before = snapshot();
+
+        const AdminRun first = admin({QStringLiteral("upgrade-church"), m_flag}, {});
+        ASSERT_EQ(first.exitCode, 0) << first.err.toStdString();
+        EXPECT_TRUE(first.out.contains(QStringLiteral("versão %1 -> %2").arg(older.version).arg(churchdb::currentSchemaVersion)))
+            << first.out.toStdString();
+        EXPECT_EQ(churchdb::schemaVersion(m_server, database), churchdb::currentSchemaVersion);
+        EXPECT_EQ(snapshot(), before);
+        const db::Result old = m_server.query(
+            QStringLiteral("SELECT TABLE_NAME FROM information_schema.TABLES WHERE TABLE_SCHEMA = :d "
+                           "AND TABLE_COLLATION NOT LIKE 'utf8mb4%'"),
+            {{QStringLiteral("d"), database}});
+        EXPECT_TRUE(old.rows.empty()) << old.rows.front().front().toString().toStdString();
+        m_server.execute(QStringLiteral("INSERT INTO membros (nomec) VALUES ('EMOJI 😀')"));
+        EXPECT_EQ(m_server.query(QStringLiteral("SELECT nomec FROM membros WHERE nomec LIKE 'EMOJI%'")).rows[0][0].toString(),
+                  QStringLiteral("EMOJI 😀"));
+        // The closed month is guarded now; the open one is not.
+        const db::Result triggers = m_server.query(
+            QStringLiteral("SELECT COUNT(*) FROM information_schema.TRIGGERS WHERE TRIGGER_SCHEMA = :d"),
+            {{QStringLiteral("d"), database}});
+        EXPECT_EQ(triggers.rows[0][0].toInt(), 9);
+        EXPECT_THROW(m_server.execute(QStringLiteral("DELETE FROM dizimo WHERE data = '2024-01-10'")), db::DbError);
+        EXPECT_EQ(m_server.execute(QStringLiteral("UPDATE dizimo SET receita = 60 WHERE data = '2024-02-10'")), 1u);
+
+        const QStringList after = snapshot();
+        const AdminRun second = admin({QStringLiteral("upgrade-church"), QStringLiteral("--all")}, {});
+        ASSERT_EQ(second.exitCode, 0) << second.err.toStdString();
+        EXPECT_TRUE(second.out.contains(database + QStringLiteral(": versão %1 (já atualizada)").arg(churchdb::currentSchemaVersion)))
+            << second.out.toStdString();
+        EXPECT_EQ(snapshot(), after);
     }
-    m_server.execute(QStringLiteral("INSERT INTO membros (nomec, cidade, dt_nasc) VALUES ('JOSÉ D''ÁVILA', 'SÃO PAULO', "
-                                    "'1980-05-06'), ('MARIA', NULL, NULL)"));
-    m_server.execute(QStringLiteral("INSERT INTO dizimo (data, receita, cod_mem, sit) VALUES ('2024-01-10', 1234.5, 2, 'F')"));
-    EXPECT_THROW(m_server.execute(QStringLiteral("INSERT INTO membros (nomec) VALUES ('EMOJI 😀')")), db::DbError);
-    EXPECT_EQ(churchdb::schemaVersion(m_server, database), 1);
-    auto snapshot = [&] {
-        QStringList rows;
-        for (const char *sql : {"SELECT cod_mem, nomec, cidade, dt_nasc FROM membros ORDER BY cod_mem",
-                                "SELECT cod_diz, data, receita, cod_mem, sit FROM dizimo",
-                                "SELECT login, senha, perfil FROM users"})
-            for (const db::Row &r : m_server.query(QString::fromLatin1(sql)).rows) {
-                QStringList cells;
-                for (const QVariant &v : r)
-                    cells << v.toString();
-                rows << cells.join(u'|');
-            }
-        return rows;
-    };
-    const QStringList before = snapshot();
-
-    const AdminRun first = admin({QStringLiteral("upgrade-church"), m_flag}, {});
-    ASSERT_EQ(first.exitCode, 0) << first.err.toStdString();
-    EXPECT_TRUE(first.out.contains(QStringLiteral("versão 1 -> %1").arg(churchdb::currentSchemaVersion)))
-        << first.out.toStdString();
-    EXPECT_EQ(churchdb::schemaVersion(m_server, database), churchdb::currentSchemaVersion);
-    EXPECT_EQ(snapshot(), before);
-    const db::Result old = m_server.query(
-        QStringLiteral("SELECT TABLE_NAME FROM information_schema.TABLES WHERE TABLE_SCHEMA = :d "
-                       "AND TABLE_COLLATION NOT LIKE 'utf8mb4%'"),
-        {{QStringLiteral("d"), database}});
-    EXPECT_TRUE(old.rows.empty()) << old.rows.front().front().toString().toStdString();
-    m_server.execute(QStringLiteral("INSERT INTO membros (nomec) VALUES ('EMOJI 😀')"));
-    EXPECT_EQ(m_server.query(QStringLiteral("SELECT nomec FROM membros WHERE nomec LIKE 'EMOJI%'")).rows[0][0].toString(),
-              QStringLiteral("EMOJI 😀"));
-
-    const QStringList after = snapshot();
-    const AdminRun second = admin({QStringLiteral("upgrade-church"), QStringLiteral("--all")}, {});
-    ASSERT_EQ(second.exitCode, 0) << second.err.toStdString();
-    EXPECT_TRUE(second.out.contains(database + QStringLiteral(": versão %1 (já atualizada)").arg(churchdb::currentSchemaVersion)))
-        << second.out.toStdString();
-    EXPECT_EQ(snapshot(), after);
-
     expectOneLineRefusal(admin({QStringLiteral("upgrade-church"), QStringLiteral("naoexiste")}, {}), "missing church");
     expectOneLineRefusal(admin({QStringLiteral("upgrade-church"), QStringLiteral("a;b")}, {}), "bad flag");
 }

@@ -1,4 +1,3 @@
-#include "app/login.h"
 #include "app/profu/profu.h"
 #include "app/settings.h"
 #include "db/dataset.h"
@@ -141,9 +140,23 @@ void setamenu(QLabel *priv, QMenuBar *menu)
     }
 }
 
+namespace {
+const TelaPrincipal *g_tela = nullptr;
+}
+
+void registraTelaPrincipal(const TelaPrincipal *tela)
+{
+    g_tela = tela;
+}
+
+const TelaPrincipal *telaPrincipal()
+{
+    return g_tela;
+}
+
 void resetaBotaologin()
 {
-    Tfm_login *w = fm_login;
+    const TelaPrincipal *w = g_tela;
     if (!w)
         return;
     w->sbtnLogon->show();

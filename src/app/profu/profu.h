@@ -24,6 +24,8 @@ QString hashSenha(const QString &senha); // with the settings of this run
 class QAction;
 class QLabel;
 class QMenuBar;
+class QToolButton;
+class QLineEdit;
 namespace db {
 class Connection;
 class Dataset;
@@ -63,6 +65,21 @@ void guardaEstadoInicial(QMenuBar *menu);
 
 // The main window back to signed out after a failed sign-in.
 void resetaBotaologin();
+
+// The main window's sign-in controls, as the main window registers them: the
+// sign-in thread and the shared routines reach the main window through
+// these, never through the window's class.
+struct TelaPrincipal
+{
+    QLineEdit *Edit1 = nullptr; // user name
+    QLineEdit *Edit2 = nullptr; // password
+    QLabel *Label7 = nullptr;   // profile
+    QToolButton *sbtnLogon = nullptr;
+    QToolButton *sbtnLogoff = nullptr;
+    QMenuBar *menu = nullptr;
+};
+void registraTelaPrincipal(const TelaPrincipal *tela); // nullptr when it goes
+const TelaPrincipal *telaPrincipal();
 
 } // namespace profu
 
@@ -148,4 +165,67 @@ namespace profu {
 // (installed templates when none is set); folders and names match without
 // regard to case. A Windows-style path is reduced to its file name.
 QString caminhoRelatorio(const QString &arquivo);
+} // namespace profu
+
+// ---- Accounting months (meses.cpp)
+
+#include <QDate>
+
+class QComboBox;
+
+namespace profu {
+
+// Month record: only ano and mesPassado (dataAnteriorAtual) or ano and mes
+// (mesEstaFechado) are filled.
+struct TDatas
+{
+    qint32 anoPassado = 0;
+    qint32 ano = 0;
+    qint32 anoPosterior = 0;
+    qint32 mesPassado = 0;
+    qint32 mes = 0;
+    qint32 dia = 0;
+    qint32 mesPosterior = 0;
+};
+
+// What closing a month adds up.
+struct TCaixa
+{
+    double receita = 0;
+    double despesa = 0;
+    double saldo = 0;
+    double saldoAnterior = 0;
+    db::Dataset *qry = nullptr;
+};
+
+// "JANEIRO" .. "DEZEMBRO", then "TODOS" (the whole year).
+const QStringList &mesesMaiusculos();
+// "Janeiro" .. "Dezembro".
+const QStringList &nomesDosMeses();
+
+// 1..12 for a month caption, 13 for "TODOS", 0 for anything else.
+int retornaMes(const QString &caption);
+int retornaMes(const QComboBox *cbMes);
+// The caption of the month before ("JANEIRO" and "TODOS" give "DEZEMBRO").
+QString qualMesAnterior(const QString &caption);
+QString qualMesAnterior(const QComboBox *cbMes);
+// "A" when any row has sit "A", else "F" (also for no rows).
+QString verificaMesAnterior(db::Dataset *qryMesAnt);
+QString verificaMesAtual(db::Dataset *qryMesAtual);
+// Adds up the processed month (first row: the carried balance), marks its
+// rows "F" in the client-side copy only, and hands the dataset back.
+TCaixa fechaMesAtual(db::Dataset *&qryMesAtual);
+// UPDATE tabela SET sit = ... WHERE data BETWEEN dtInicial AND dtFinal.
+void mudaStatusMesSit(db::Dataset *&tbl, const QDate &dtInicial, const QDate &dtFinal, const QString &sit,
+                      const QString &tabela);
+// The previous month and its year (1 and 13 give December of the year before).
+TDatas dataAnteriorAtual(int mes, int ano);
+// The last day of a month (Gregorian leap years).
+int ultimoDiaMes(int mes, int ano);
+TDatas mesEstaFechado(const QDate &data);
+// Whether the date's month has a closing row (the query is left open on balancetesmensais).
+bool verficaMesFechado(const QDate &dataLancamento, db::Dataset *query);
+// "Março" for a date in March; empty for an invalid date.
+QString NomedoMes(const QDate &dData);
+
 } // namespace profu

@@ -1,4 +1,4 @@
-#include "app/login.h"
+#include "shell/login.h"
 
 #include "app/aguarde.h"
 #include "app/profu/profu.h"
@@ -6,6 +6,7 @@
 #include "app/threadQuery.h"
 #include "app/wait.h"
 #include "data/dmConexao.h"
+#include "finance/dizimo.h"
 #include "members/cadastro.h"
 #include "data/dmQry.h"
 #include "data/dm_matriz.h"
@@ -115,6 +116,8 @@ Tfm_login::Tfm_login(QWidget *parent)
                    | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     buildControls();
     buildMenu();
+    m_tela = {Edit1, Edit2, Label7, sbtnLogon, sbtnLogoff, menu};
+    profu::registraTelaPrincipal(&m_tela);
     setFixedSize(936, 491 + menu->sizeHint().height());
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->geometry().center() - rect().center());
@@ -125,6 +128,8 @@ Tfm_login::~Tfm_login()
 {
     if (fm_login == this)
         fm_login = nullptr;
+    if (profu::telaPrincipal() == &m_tela)
+        profu::registraTelaPrincipal(nullptr);
 }
 
 void Tfm_login::buildControls()
@@ -435,7 +440,7 @@ void Tfm_login::Dzimos1Click()
 {
     if (dm1->tb_dizimo->active())
         dm1->tb_dizimo->close();
-    // The tithes screen opens here.
+    ui::openModal(fm_diz, this);
 }
 
 void Tfm_login::Empresas1Click()

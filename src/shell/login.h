@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/profu/profu.h"
+
 #include <QMainWindow>
 
 class QAction;
@@ -77,6 +79,8 @@ protected:
 private:
     void buildControls();
     void buildMenu();
+
+    profu::TelaPrincipal m_tela;
 };
 
 extern Tfm_login *fm_login;

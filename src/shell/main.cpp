@@ -1,4 +1,4 @@
-#include "app/login.h"
+#include "shell/login.h"
 #include "app/settings.h"
 #include "app/splashScream.h"
 #include "data/datamodules.h"

@@ -1,0 +1,354 @@
+#include "finance/dizimo.h"
+
+#include "app/profu/profu.h"
+#include "data/dm2.h"
+#include "data/dmQry.h"
+#include "data/dm_matriz.h"
+#include "members/buscaMembros.h"
+#include "members/telas.h"
+#include "ui/dbcontrols.h"
+#include "ui/dbgrid.h"
+#include "ui/messages.h"
+#include "ui/modal.h"
+
+#include <QAction>
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenuBar>
+#include <QToolButton>
+
+Tfm_diz *fm_diz = nullptr;
+
+namespace {
+
+const QString mesFechado = QStringLiteral("Mês está FECHADO p/ essa Data!!\rAltere a Data ou Cancele a Operação!");
+
+bool editando(const db::Dataset *ds)
+{
+    return ds->state() == db::Dataset::State::Insert || ds->state() == db::Dataset::State::Edit;
+}
+
+} // namespace
+
+Tfm_diz::Tfm_diz(QWidget *parent)
+    : ui::DataScreen(parent)
+{
+    setObjectName(QStringLiteral("fm_diz"));
+    setWindowTitle(QStringLiteral("Recebimentos de Dízimos"));
+    setEditedDataset(dm1->tb_dizimo);
+    auto *grid = new QGridLayout(this);
+
+    DBEdit5 = telas::dbEdit(dmQ->dsZqMembros, "DBEdit5", "nomec", false);
+    DBEdit5->setEnabled(false);
+    DBEdit5->setStyleSheet(QStringLiteral("QLineEdit { background: yellow; color: black; font-weight: bold; }"));
+    DBEdit5->setMinimumWidth(360);
+    Label6 = telas::captioned(grid, 0, 0, QStringLiteral("Membro (F2)"), DBEdit5, 3);
+    DBEdit2 = telas::dbEdit(dm1->ds_dizimo, "DBEdit2", "receita", false);
+    Label2 = telas::captioned(grid, 2, 0, QStringLiteral("Valor"), DBEdit2);
+    DBEdit3 = telas::dbEdit(dm1->ds_dizimo, "DBEdit3", "data", false);
+    Label3 = telas::captioned(grid, 2, 1, QStringLiteral("Data"), DBEdit3);
+
+    DBGrid1 = new ui::DBGrid;
+    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
+    DBGrid1->setAccessibleName(QStringLiteral("Dízimos do membro"));
+    DBGrid1->setDataSource(dm1->ds_dizimo);
+    DBGrid1->setColumns({{QStringLiteral("data"), QStringLiteral("Data"), 110},
+                         {QStringLiteral("receita"), QStringLiteral("Valor"), 140, Qt::AlignRight | Qt::AlignVCenter}});
+    DBGrid1->setMinimumSize(300, 240);
+    grid->addWidget(DBGrid1, 4, 0, 1, 3);
+
+    Label1 = new QLabel(QStringLiteral("Imprimir Extrato Anual:"));
+    grid->addWidget(Label1, 5, 0);
+    anoExtrato = new QDateEdit(QDate(QDate::currentDate().year(), 1, 11));
+    anoExtrato->setObjectName(QStringLiteral("anoExtrato"));
+    anoExtrato->setDisplayFormat(QStringLiteral("yyyy"));
+    anoExtrato->setAccessibleName(QStringLiteral("Ano do extrato"));
+    Label1->setBuddy(anoExtrato);
+    grid->addWidget(anoExtrato, 5, 1);
+    SpeedButton1 = new QToolButton;
+    SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
+    SpeedButton1->setText(QStringLiteral("🖶 Extrato"));
+    SpeedButton1->setToolTip(QStringLiteral("Imprimir o extrato anual de dízimos do membro"));
+    SpeedButton1->setAccessibleName(QStringLiteral("Imprimir extrato anual"));
+    SpeedButton1->setAutoRaise(true);
+    SpeedButton1->setCursor(Qt::PointingHandCursor);
+    grid->addWidget(SpeedButton1, 5, 2, Qt::AlignLeft);
+
+    const telas::RecordMenu m = telas::recordMenu(this);
+    MainMenu1 = m.bar;
+    Inserir1 = m.inserir;
+    Editar1 = m.editar;
+    Salvar1 = m.salvar;
+    Excluir1 = m.excluir;
+    Cancelar1 = m.cancelar;
+    Fechar1 = m.fechar;
+    profu::habilita(Inserir1, false);
+    profu::habilita(Editar1, false);
+    N1 = MainMenu1->addAction(QStringLiteral("||"));
+    N1->setObjectName(QStringLiteral("N1"));
+    N1->setEnabled(false);
+    ImprimirComprovante1 = MainMenu1->addAction(QStringLiteral("Imprimir Comprovante"));
+    ImprimirComprovante1->setObjectName(QStringLiteral("ImprimirComprovante1"));
+
+    telas::onClick(Inserir1, [this] { Inserir1Click(); });
+    telas::onClick(Editar1, [this] { Editar1Click(); });
+    telas::onClick(Salvar1, [this] { Salvar1Click(); });
+    telas::onClick(Excluir1, [this] { Excluir1Click(); });
+    telas::onClick(Cancelar1, [this] { Cancelar1Click(); });
+    telas::onClick(Fechar1, [this] { Fechar1Click(); });
+    telas::onClick(ImprimirComprovante1, [this] { ImprimirComprovante1Click(); });
+    connect(SpeedButton1, &QToolButton::clicked, this, [this] { ui::guarded([this] { SpeedButton1Click(); }); });
+
+    Tfm_buscaMembros::aoEscolher(this, 1, [this] { escolheuMembro(); });
+    profu::campos(this, true);
+    telas::fixAndCentre(this);
+}
+
+Tfm_diz::~Tfm_diz()
+{
+    if (fm_diz == this)
+        fm_diz = nullptr;
+}
+
+void Tfm_diz::FormShow()
+{
+    dm1->tb_dizimo->close();
+    dmQ->zqMembros->close();
+}
+
+bool Tfm_diz::isSearchKey(const QKeyEvent *event) const
+{
+    return (event->key() == Qt::Key_F2 && event->modifiers() == Qt::NoModifier)
+        || (event->key() == Qt::Key_A && event->modifiers() == Qt::ControlModifier);
+}
+
+bool Tfm_diz::previewKey(QKeyEvent *event)
+{
+    if (!isSearchKey(event))
+        return false;
+    FormKeyDown(event->key(), event->modifiers());
+    return true;
+}
+
+void Tfm_diz::FormKeyDown(int key, Qt::KeyboardModifiers modifiers)
+{
+    const bool f2 = key == Qt::Key_F2 && modifiers == Qt::NoModifier;
+    const bool ctrlA = key == Qt::Key_A && modifiers == Qt::ControlModifier;
+    if (!f2 && !ctrlA)
+        return;
+    if (editando(dm1->tb_dizimo))
+        return; // the search would drop the tithe being typed
+    bool escolheu = false;
+    fm_buscaMembros = new Tfm_buscaMembros(this);
+    try {
+        ui::showModal(fm_buscaMembros);
+        escolheu = fm_buscaMembros->escolheu();
+    } catch (...) {
+        delete fm_buscaMembros;
+        fm_buscaMembros = nullptr;
+        throw;
+    }
+    delete fm_buscaMembros;
+    fm_buscaMembros = nullptr;
+    if (!escolheu) {
+        semMembro(); // never a member left over from the search
+        return;
+    }
+    profu::habilita(Inserir1, true);
+    profu::habilita(Editar1, true);
+}
+
+void Tfm_diz::escolheuMembro()
+{
+    db::Dataset *tithes = dm1->tb_dizimo;
+    tithes->close();
+    tithes->setMasterLink(dmQ->dsZqMembros, QStringLiteral("cod_mem"), QStringLiteral("cod_mem"));
+    tithes->open();
+    const db::Field name = dmQ->zqMembros->findField(QStringLiteral("nomec"));
+    DBEdit5->setText(name.isValid() ? name.asString() : QString());
+    DBGrid1->setEnabled(true);
+    tithes->first();
+}
+
+void Tfm_diz::semMembro()
+{
+    dm1->tb_dizimo->close();
+    dmQ->zqMembros->close();
+    DBEdit5->clear();
+    profu::habilita(Inserir1, false);
+    profu::habilita(Editar1, false);
+}
+
+bool Tfm_diz::mesFechadoDoDizimo()
+{
+    db::Dataset *tithes = dm1->tb_dizimo;
+    if (!tithes->active() || tithes->isEmpty())
+        return false;
+    const QDate stored = tithes->field(QStringLiteral("data")).asDate();
+    if (!stored.isValid() || !profu::verficaMesFechado(stored, dmQ->zqBalancetesMensais))
+        return false;
+    ui::showMessage(mesFechado);
+    return true;
+}
+
+void Tfm_diz::Inserir1Click()
+{
+    if (DBEdit5->text().isEmpty()) {
+        ui::showMessage(QStringLiteral("Escolha um Membro Primeiro!!"));
+        return;
+    }
+    profu::campos(this, false);
+    DBGrid1->setEnabled(false);
+    profu::ins(MainMenu1, dm1->tb_dizimo);
+    DBEdit3->setText(QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")));
+    DBEdit2->setFocus();
+}
+
+void Tfm_diz::Editar1Click()
+{
+    if (mesFechadoDoDizimo())
+        return;
+    profu::edt(MainMenu1, dm1->tb_dizimo);
+    if (!editando(dm1->tb_dizimo))
+        return; // an empty list: the routine said so
+    profu::campos(this, false);
+    DBEdit2->setFocus();
+    // The list stays put while the tithe is edited: a click on another row would post it unchecked.
+    DBGrid1->setEnabled(false);
+}
+
+void Tfm_diz::Salvar1Click()
+{
+    db::Dataset *tithes = dm1->tb_dizimo;
+    if (!editando(tithes))
+        return;
+    const db::Field member = dmQ->zqMembros->findField(QStringLiteral("cod_mem"));
+    const QVariant code = member.isValid() && dmQ->zqMembros->active() ? member.value() : QVariant();
+    tithes->field(QStringLiteral("cod_mem")).setValue(code);
+
+    const QString dateRefused = QStringLiteral("Verifique a Data Digitada!\rLembre-se: O Sistema NÃO aceita Data "
+                                               "Superior/Posterior ao Dia de Hoje!");
+    if (!profu::DTOk(DBEdit3)) {
+        ui::showMessage(dateRefused);
+        return;
+    }
+    tithes->flush(); // what the edits still hold (a bad amount is an error here)
+    const QDate date = tithes->field(QStringLiteral("data")).asDate();
+    if (!date.isValid() || date > QDate::currentDate()) {
+        ui::showMessage(dateRefused);
+        return;
+    }
+    if (profu::verficaMesFechado(date, dmQ->zqBalancetesMensais)) {
+        ui::showMessage(mesFechado);
+        DBEdit3->setFocus();
+        return;
+    }
+    // The closing leaves such amounts out while the period report adds them: refused here.
+    const db::Field amount = tithes->field(QStringLiteral("receita"));
+    if (amount.isNull() || amount.asFloat() <= 0) {
+        ui::showMessage(QStringLiteral("Preencha um Valor maior que zero!"));
+        DBEdit2->setFocus();
+        return;
+    }
+    tithes->field(QStringLiteral("descriminacao"))
+        .setValue(QStringLiteral("DÍZIMO DE MEMBRO COD [%1]").arg(code.isValid() ? code.toLongLong() : 0));
+    tithes->field(QStringLiteral("sit")).setValue(QStringLiteral("A"));
+    profu::salva(MainMenu1, tithes, this);
+    if (!editando(tithes)) {
+        profu::campos(this, true);
+        DBGrid1->setEnabled(true);
+    }
+}
+
+void Tfm_diz::Excluir1Click()
+{
+    if (mesFechadoDoDizimo())
+        return;
+    profu::del(dm1->tb_dizimo);
+}
+
+void Tfm_diz::Cancelar1Click()
+{
+    profu::campos(this, true);
+    profu::cancel(MainMenu1, dm1->tb_dizimo);
+}
+
+void Tfm_diz::Fechar1Click()
+{
+    close();
+}
+
+void Tfm_diz::FormClose()
+{
+    dmQ->zqMembros->close();
+}
+
+void Tfm_diz::done(int result)
+{
+    ui::DataScreen::done(result);
+    ui::guarded([this] { FormClose(); });
+}
+
+void Tfm_diz::ImprimirComprovante1Click()
+{
+    if (!dmQ->zqMembros->active())
+        return;
+    db::Dataset *tithes = dm1->tb_dizimo;
+    // Only a saved tithe has a receipt.
+    if (!tithes->active() || tithes->isEmpty() || editando(tithes)) {
+        ui::showMessage(QStringLiteral("Não existem registros a serem impressos!"));
+        return;
+    }
+    report::Report *report = dt2->Report1;
+    report->loadFromFile(profu::caminhoRelatorio(QStringLiteral("C:\\Ovelio\\report\\comprovaDizimo.fr3")));
+    report->setVariable(QStringLiteral("nomeMembro"), DBEdit5->text());
+    const QDate date = tithes->field(QStringLiteral("data")).asDate();
+    report->setVariable(QStringLiteral("mes"), profu::NomedoMes(date) + QLatin1Char('/') + QString::number(date.year()));
+    report->prepare();
+    report->showPreview();
+}
+
+void Tfm_diz::SpeedButton1Click()
+{
+    if (!dmQ->zqMembros->active()) {
+        ui::showMessage(QStringLiteral("Escolha um Membro Primeiro!"));
+        return;
+    }
+    const db::Field member = dmQ->zqMembros->findField(QStringLiteral("cod_mem"));
+    const qlonglong code = member.isValid() ? member.asInteger() : 0;
+    const QString year = anoExtrato->date().toString(QStringLiteral("yyyy"));
+    db::Dataset *q = dmQ->zqExtratoDizimo;
+    q->close();
+    q->sql().clear();
+    q->sql() << QStringLiteral("select membros.nomec, membros.cod_mem, dizimo.cod_mem, dizimo.cod_diz, ")
+             << QStringLiteral("dizimo.data as dataDizimo, dizimo.receita as Dizimo, ")
+             << QStringLiteral("date_format(dizimo.data, \"%M\") as MES") << QStringLiteral("from membros, dizimo")
+             << QStringLiteral("where membros.cod_mem = dizimo.cod_mem and membros.cod_mem = %1").arg(code)
+             << QStringLiteral(" and year(dizimo.data) = %1").arg(year.toInt()) << QStringLiteral("order by dataDizimo");
+    q->open();
+    // The month in Portuguese, in the client-side copy only.
+    q->disableControls();
+    try {
+        q->first();
+        while (!q->eof()) {
+            q->edit();
+            q->field(QStringLiteral("MES")).setValue(profu::NomedoMes(q->field(QStringLiteral("dataDizimo")).asDate()));
+            q->post();
+            q->next();
+        }
+        q->commitUpdates();
+    } catch (...) {
+        q->cancelUpdates();
+        q->enableControls();
+        throw;
+    }
+    q->enableControls();
+    report::Report *report = dt2->Report1;
+    report->loadFromFile(profu::caminhoRelatorio(QStringLiteral("C:\\Ovelio\\report\\extratoDizimos.fr3")));
+    report->setVariable(QStringLiteral("nomeMembro"), DBEdit5->text());
+    report->setVariable(QStringLiteral("ano"), QStringLiteral("Ano de ") + year);
+    report->prepare();
+    report->showPreview();
+}
