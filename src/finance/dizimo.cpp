@@ -14,6 +14,7 @@
 #include <QAction>
 #include <QDateEdit>
 #include <QGridLayout>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
@@ -43,7 +44,7 @@ Tfm_diz::Tfm_diz(QWidget *parent)
     DBEdit5 = telas::dbEdit(dmQ->dsZqMembros, "DBEdit5", "nomec", false);
     DBEdit5->setEnabled(false);
     DBEdit5->setStyleSheet(QStringLiteral("QLineEdit { background: yellow; color: black; font-weight: bold; }"));
-    DBEdit5->setMinimumWidth(360);
+    DBEdit5->setMinimumWidth(560); // room for the whole menu bar too
     Label6 = telas::captioned(grid, 0, 0, QStringLiteral("Membro (F2)"), DBEdit5, 3);
     DBEdit2 = telas::dbEdit(dm1->ds_dizimo, "DBEdit2", "receita", false);
     Label2 = telas::captioned(grid, 2, 0, QStringLiteral("Valor"), DBEdit2);
@@ -69,7 +70,9 @@ Tfm_diz::Tfm_diz(QWidget *parent)
     grid->addWidget(anoExtrato, 5, 1);
     SpeedButton1 = new QToolButton;
     SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
-    SpeedButton1->setText(QStringLiteral("🖶 Extrato"));
+    SpeedButton1->setText(QStringLiteral("Imprimir"));
+    SpeedButton1->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    SpeedButton1->setIcon(QIcon::fromTheme(QStringLiteral("document-print")));
     SpeedButton1->setToolTip(QStringLiteral("Imprimir o extrato anual de dízimos do membro"));
     SpeedButton1->setAccessibleName(QStringLiteral("Imprimir extrato anual"));
     SpeedButton1->setAutoRaise(true);
