@@ -144,17 +144,8 @@ void Tfm_diz::FormKeyDown(int key, Qt::KeyboardModifiers modifiers)
     if (editando(dm1->tb_dizimo))
         return; // the search would drop the tithe being typed
     bool escolheu = false;
-    fm_buscaMembros = new Tfm_buscaMembros(this);
-    try {
-        ui::showModal(fm_buscaMembros);
-        escolheu = fm_buscaMembros->escolheu();
-    } catch (...) {
-        delete fm_buscaMembros;
-        fm_buscaMembros = nullptr;
-        throw;
-    }
-    delete fm_buscaMembros;
-    fm_buscaMembros = nullptr;
+    ui::openModalThen<Tfm_buscaMembros>(
+        fm_buscaMembros, [&escolheu](Tfm_buscaMembros *busca) { escolheu = busca->escolheu(); }, this);
     if (!escolheu) {
         semMembro(); // never a member left over from the search
         return;

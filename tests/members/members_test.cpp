@@ -338,10 +338,7 @@ TEST_F(MembersTest, PhotoIsStoredAtOnceEvenWhileInserting)
     image.fill(Qt::darkRed);
     const QString small = dir.filePath(QStringLiteral("foto.png"));
     image.save(small);
-    QImage noisy(400, 400, QImage::Format_RGB32);
-    for (int y = 0; y < 400; ++y)
-        for (int x = 0; x < 400; ++x)
-            noisy.setPixel(x, y, qRgb((x * 7919 + y * 104729) % 256, (x * y) % 256, (x + y * 31) % 256));
+    const QImage noisy = testsupport::noisyImage(400, 400);
     const QString big = dir.filePath(QStringLiteral("grande.bmp"));
     noisy.save(big); // well over 100000 bytes
 
@@ -575,10 +572,7 @@ TEST_F(MembersTest, APhotoTheServerRefusesLeavesTheMemberAsItWas)
 {
     openMemberScreen();
     QTemporaryDir dir;
-    QImage image(60, 80, QImage::Format_RGB32);
-    for (int y = 0; y < 80; ++y)
-        for (int x = 0; x < 60; ++x)
-            image.setPixel(x, y, qRgb((x * 7919 + y * 104729) % 256, (x * y) % 256, (x + y * 31) % 256));
+    const QImage image = testsupport::noisyImage(60, 80);
     const QString file = dir.filePath(QStringLiteral("foto.png"));
     image.save(file); // a few KB: more than a TINYBLOB holds
     // Member 1 takes no photo here, like any other change.
@@ -678,10 +672,7 @@ TEST_F(MembersTest, TheMemberSheetShowsParentsPhotoAndCityWithState)
                                   "('JOSÉ PAI', 'MARIA MÃE', 'FALECIDO', 2)"));
     QImage photo(50, 60, QImage::Format_RGB32);
     photo.fill(Qt::darkCyan);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    photo.save(&buffer, "PNG");
+    const QByteArray png = testsupport::pngOf(photo);
     church.execute(QStringLiteral("UPDATE membros SET foto = :f WHERE cod_mem = 2"), {{QStringLiteral("f"), png}});
     openMemberScreen();
     QString printed;

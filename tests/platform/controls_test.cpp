@@ -386,11 +386,7 @@ TEST_F(ControlsTest, PictureControlDoubleClickMenuPasteAndFullSize)
     EXPECT_TRUE(photo->hasPicture());
 
     // Too big a picture is refused and nothing changes.
-    QImage noisy(500, 500, QImage::Format_RGB32);
-    for (int y = 0; y < 500; ++y)
-        for (int x = 0; x < 500; ++x)
-            noisy.setPixel(x, y, qRgb((x * 7919 + y * 104729) % 256, (x * y) % 256, (x + y * 31) % 256));
-    QGuiApplication::clipboard()->setImage(noisy);
+    QGuiApplication::clipboard()->setImage(testsupport::noisyImage(500, 500));
     members->edit();
     EXPECT_THROW(photo->pasteImage(100000), db::DbError);
     EXPECT_EQ(members->field(QStringLiteral("foto")).asBytes(), stored);

@@ -206,10 +206,7 @@ TEST_F(ReportTest, PicturesHeadersAndPageLayoutFromTheTemplate)
 {
     QImage photo(30, 40, QImage::Format_RGB32);
     photo.fill(Qt::blue);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    photo.save(&buffer, "PNG");
+    const QByteArray png = testsupport::pngOf(photo);
     church.execute(QStringLiteral("UPDATE membros SET foto = :f WHERE nomec = 'MARÍA JOÃO'"), {{QStringLiteral("f"), png}});
     for (int i = 0; i < 80; ++i)
         church.execute(QStringLiteral("INSERT INTO membros (nomec) VALUES ('MEMBRO %1')").arg(i, 2, 10, QLatin1Char('0')));

@@ -4,6 +4,7 @@
 #include "data/datamodules.h"
 #include "data/dmConexao.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QSettings>
@@ -32,6 +33,24 @@ Settings settings()
     s.security.salt2 = QStringLiteral("2468");
     s.security.initialPassword = QStringLiteral("123");
     return s;
+}
+
+QByteArray pngOf(const QImage &image)
+{
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return png;
+}
+
+QImage noisyImage(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.setPixel(x, y, qRgb((x * 7919 + y * 104729) % 256, (x * y) % 256, (x + y * 31) % 256));
+    return image;
 }
 
 void writeConfig(const QString &file, const Settings &s)

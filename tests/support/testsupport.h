@@ -3,6 +3,7 @@
 #include "app/settings.h"
 #include "db/connection.h"
 
+#include <QImage>
 #include <QString>
 #include <gtest/gtest.h>
 
@@ -12,6 +13,10 @@ namespace testsupport {
 // (written by scripts/dbserver start), with fixed salts for the tests. Fails
 // the calling test, never skips it, when the server is not configured.
 Settings settings();
+
+// A picture as PNG bytes, and a picture of noise (it compresses badly: big files).
+QByteArray pngOf(const QImage &image);
+QImage noisyImage(int width, int height);
 
 // Writes settings as an INI file the program and ovelio-admin read.
 void writeConfig(const QString &file, const Settings &settings);

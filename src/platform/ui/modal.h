@@ -12,13 +12,17 @@ void setModalDriver(ModalDriver driver); // empty: QDialog::exec again
 int showModal(QDialog *dialog);
 
 // Creates a screen, keeps it in its global reference while it is shown
-// modally, then destroys it and clears the reference.
-template<typename T, typename... Args> int openModal(T *&globalRef, Args &&...args)
+// modally, then (after `before` has read what it needs from the screen)
+// destroys it and clears the reference.
+template<typename T, typename... Args>
+int openModalThen(T *&globalRef, const std::function<void(T *)> &before, Args &&...args)
 {
     globalRef = new T(std::forward<Args>(args)...);
     int result = QDialog::Rejected;
     try {
         result = showModal(globalRef);
+        if (before)
+            before(globalRef);
     } catch (...) {
         delete globalRef;
         globalRef = nullptr;
@@ -27,6 +31,11 @@ template<typename T, typename... Args> int openModal(T *&globalRef, Args &&...ar
     delete globalRef;
     globalRef = nullptr;
     return result;
+}
+
+template<typename T, typename... Args> int openModal(T *&globalRef, Args &&...args)
+{
+    return openModalThen<T>(globalRef, {}, std::forward<Args>(args)...);
 }
 
 } // namespace ui
