@@ -6,6 +6,8 @@
 #include "data/datamodules.h"
 #include "data/dmConexao.h"
 #include "data/dmQry.h"
+#include "data/dm_matriz.h"
+#include "finance/dizimo.h"
 #include "support/testsupport.h"
 #include "ui/workerthread.h"
 
@@ -434,6 +436,23 @@ TEST_F(ShellTest, NamesWithEmojiAreUnknownUsersAndStoredAsTyped)
     church.execute(QStringLiteral("INSERT INTO membros (nomec) VALUES (:n)"), {{QStringLiteral("n"), name}});
     EXPECT_EQ(church.query(QStringLiteral("SELECT nomec FROM membros WHERE cod_mem = LAST_INSERT_ID()")).rows[0][0].toString(),
               name);
+}
+
+TEST_F(ShellTest, TithesOpenFromTheMenuWithTheirTableClosed)
+{
+    signIn(QStringLiteral("INICIAL"), QStringLiteral("segredo"), m_flag);
+    dm1->tb_dizimo->open();
+    bool closedBefore = false;
+    modal->on(QStringLiteral("fm_diz"), [&](QDialog *d) {
+        closedBefore = !dm1->tb_dizimo->active();
+        EXPECT_EQ(d->windowTitle(), QStringLiteral("Recebimentos de Dízimos"));
+        return 0;
+    });
+    modal->shown.clear();
+    fm_login->Dzimos1->trigger();
+    EXPECT_EQ(modal->shown, QStringList({"fm_diz"}));
+    EXPECT_TRUE(closedBefore);
+    EXPECT_EQ(fm_diz, nullptr);
 }
 
 } // namespace

@@ -86,7 +86,7 @@ bool DataScreen::eventFilter(QObject *watched, QEvent *event)
         if (w && w->window() == this && isEnabled()) {
             auto *key = static_cast<QKeyEvent *>(event);
             if (isSearchKey(key) && editing())
-                return true; // a search would drop the row being typed
+                return false; // no search over a row being typed: the control has the key (Ctrl+A selects)
             bool taken = false;
             guarded([&] { taken = previewKey(key); });
             if (taken)

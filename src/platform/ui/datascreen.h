@@ -14,7 +14,8 @@ namespace ui {
 // What every record screen does alike:
 // - it sees keys before its controls (a focused edit never swallows Ctrl+A,
 //   Ctrl+S or F2): override previewKey;
-// - F2 (a search) does nothing while its row is being inserted or edited;
+// - F2 (a search) does nothing while its row is being inserted or edited (the
+//   focused control gets the key instead: Ctrl+A, a search key elsewhere, selects all);
 // - closing it (Esc, the window's button, close()) while its row is being
 //   inserted or edited asks "Deseja salvar as alterações?": Sim saves through
 //   the screen's own save, Não cancels, Cancelar keeps the screen open; it
