@@ -10,41 +10,22 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <algorithm>
 
 Tfm_buscaMembros *fm_buscaMembros = nullptr;
 
 namespace {
 
-struct PickStep
+telas::Escolhas<> &pickSteps()
 {
-    QPointer<QObject> caller;
-    int place;
-    std::function<void()> step;
-};
-
-QList<PickStep> &pickSteps()
-{
-    static QList<PickStep> steps;
+    static telas::Escolhas<> steps;
     return steps;
-}
-
-// LIKE treats these as pattern characters: escaped, the typed text is found as typed.
-QString likeText(const QString &text)
-{
-    QString t = text;
-    t.replace(u'\\', QLatin1String("\\\\")).replace(u'%', QLatin1String("\\%")).replace(u'_', QLatin1String("\\_"));
-    return t;
 }
 
 } // namespace
 
 void Tfm_buscaMembros::aoEscolher(QObject *caller, int place, std::function<void()> step)
 {
-    QList<PickStep> &steps = pickSteps();
-    steps.removeIf([](const PickStep &s) { return s.caller.isNull(); });
-    steps.append({caller, place, std::move(step)});
-    std::stable_sort(steps.begin(), steps.end(), [](const PickStep &a, const PickStep &b) { return a.place < b.place; });
+    pickSteps().registra(caller, place, std::move(step));
 }
 
 Tfm_buscaMembros::Tfm_buscaMembros(QWidget *parent)
@@ -103,16 +84,13 @@ void Tfm_buscaMembros::BitBtn1Click()
     q->close();
     q->sql().clear();
     q->sql() << QStringLiteral("select * from membros");
-    q->sql() << QStringLiteral("where nomec like ") + q->connection()->literal(QLatin1Char('%') + likeText(text) + QLatin1Char('%'));
+    q->sql() << QStringLiteral("where nomec like ") + q->connection()->literal(telas::contemTexto(text));
     q->open();
 }
 
 void Tfm_buscaMembros::DBGrid1DblClick()
 {
     m_escolheu = true;
-    const QList<PickStep> steps = pickSteps();
-    for (const PickStep &s : steps)
-        if (!s.caller.isNull())
-            s.step();
+    pickSteps().executa();
     close();
 }

@@ -36,6 +36,13 @@ RecordMenu recordMenu(QDialog *screen, const QString &deleteName)
     return m;
 }
 
+QString contemTexto(const QString &text)
+{
+    QString t = text;
+    t.replace(u'\\', QLatin1String("\\\\")).replace(u'%', QLatin1String("\\%")).replace(u'_', QLatin1String("\\_"));
+    return QLatin1Char('%') + t + QLatin1Char('%');
+}
+
 QLabel *captioned(QGridLayout *grid, int row, int column, const QString &caption, QWidget *control, int span)
 {
     auto *label = new QLabel(caption);

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QDialog>
+#include <QList>
+#include <QPointer>
 #include <QString>
+#include <algorithm>
 #include <functional>
 
 class QAction;
@@ -28,8 +31,42 @@ QLabel *captioned(QGridLayout *grid, int row, int column, const QString &caption
 // Fixed size, centred on the screen.
 void fixAndCentre(QDialog *screen);
 
+// The typed text inside a LIKE pattern that contains it ("%text%"): its \\,
+// % and _ are found as typed.
+QString contemTexto(const QString &text);
+
 // Connects a menu item to a handler; an error reaches the general error report.
 void onClick(QAction *item, const std::function<void()> &handler);
+
+// What a pick in a search does for each screen that may have opened it: every
+// caller registers its step while it exists; the steps run in the order of
+// their place.
+template<typename... Args> class Escolhas
+{
+public:
+    void registra(QObject *caller, int place, std::function<void(Args...)> step)
+    {
+        m_steps.removeIf([](const Step &s) { return s.caller.isNull(); });
+        m_steps.append({caller, place, std::move(step)});
+        std::stable_sort(m_steps.begin(), m_steps.end(), [](const Step &a, const Step &b) { return a.place < b.place; });
+    }
+    void executa(Args... args) const
+    {
+        const QList<Step> steps = m_steps; // a step may register or go
+        for (const Step &s : steps)
+            if (!s.caller.isNull())
+                s.step(args...);
+    }
+
+private:
+    struct Step
+    {
+        QPointer<QObject> caller;
+        int place;
+        std::function<void(Args...)> step;
+    };
+    QList<Step> m_steps;
+};
 
 } // namespace telas
 

@@ -6,7 +6,10 @@
 #include "app/threadQuery.h"
 #include "app/wait.h"
 #include "data/dmConexao.h"
+#include "finance/despesa.h"
 #include "finance/dizimo.h"
+#include "finance/ofertas.h"
+#include "members/empresas.h"
 #include "members/cadastro.h"
 #include "data/dmQry.h"
 #include "data/dm_matriz.h"
@@ -418,7 +421,7 @@ void Tfm_login::Entradas1Click()
 {
     if (!dmQ->zqOfertas->active() && !carregaTabela(2, dmQ->zqOfertas))
         return;
-    // The offerings screen opens here.
+    ui::openModal(fm_ofer, this);
 }
 
 void Tfm_login::Patrimonial1Click()
@@ -433,7 +436,7 @@ void Tfm_login::Despesas1Click()
     // Always reloaded: other screens change the expenses.
     if (!carregaTabela(1, dmQ->zqDespesas))
         return;
-    // The expenses screen opens here.
+    ui::openModal(fm_desp, this);
 }
 
 void Tfm_login::Dzimos1Click()
@@ -446,7 +449,7 @@ void Tfm_login::Dzimos1Click()
 void Tfm_login::Empresas1Click()
 {
     dm1->tb_empresa->open();
-    // The companies screen opens here.
+    ui::openModal(fm_empresas, this);
 }
 
 void Tfm_login::Conjugues1Click()

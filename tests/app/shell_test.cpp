@@ -305,10 +305,14 @@ TEST_F(ShellTest, BackgroundLoadingOpensOrSaysToRepeat)
     EXPECT_EQ(dmQ->zqOfertas->recordCount(), 0);
 
     // Expenses always reload.
+    modal->on(QStringLiteral("fm_desp"), [](QDialog *) {
+        EXPECT_TRUE(dmQ->zqDespesas->active());
+        return 0;
+    });
     modal->shown.clear();
     fm_login->Despesas1->trigger();
     fm_login->Despesas1->trigger();
-    EXPECT_EQ(modal->shown, QStringList({"fmAguarde", "fmAguarde"}));
+    EXPECT_EQ(modal->shown, QStringList({"fmAguarde", "fm_desp", "fmAguarde", "fm_desp"}));
     EXPECT_TRUE(messages->records.isEmpty()) << messages->texts().join(u'|').toStdString();
 
     // A failed load: the prefixed error, then "Repita a Operação!".

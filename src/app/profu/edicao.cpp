@@ -97,7 +97,7 @@ void edit(QMenuBar *menu, db::Dataset *ds)
 // A save that the server refuses keeps the row in editing with what was
 // typed and shows the server's error; only a save with nothing changed says
 // that something must change.
-void save(QMenuBar *menu, db::Dataset *ds, bool table)
+void save(QMenuBar *menu, db::Dataset *ds, bool table, const QString &errorPrefix = {})
 {
     try {
         ds->flush();
@@ -121,7 +121,7 @@ void save(QMenuBar *menu, db::Dataset *ds, bool table)
             ds->cancelUpdates();
             ds->resumeEdit(inserting, typed);
         }
-        ui::errorBox(e.message());
+        ui::errorBox(errorPrefix + e.message());
         return;
     }
     setItems(menu, false);
@@ -180,6 +180,10 @@ void edt(QMenuBar *menu, db::Dataset *table) { edit(menu, table); }
 void edtQRY(QMenuBar *menu, db::Dataset *query) { edit(menu, query); }
 void salva(QMenuBar *menu, db::Dataset *table, QWidget *) { save(menu, table, true); }
 void salvaQRY(QMenuBar *menu, db::Dataset *query, QWidget *) { save(menu, query, false); }
+void salvaQRY(QMenuBar *menu, db::Dataset *query, QWidget *, const QString &prefixoErro)
+{
+    save(menu, query, false, prefixoErro);
+}
 void cancel(QMenuBar *menu, db::Dataset *table) { undo(menu, table); }
 void cancelQRY(QMenuBar *menu, db::Dataset *query) { undo(menu, query); }
 void del(db::Dataset *table) { remove(table, false); }

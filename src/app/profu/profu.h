@@ -123,6 +123,8 @@ void edt(QMenuBar *menu, db::Dataset *table);
 void edtQRY(QMenuBar *menu, db::Dataset *query);
 void salva(QMenuBar *menu, db::Dataset *table, QWidget *screen);
 void salvaQRY(QMenuBar *menu, db::Dataset *query, QWidget *screen);
+// The same, telling a refused write as prefixoErro + the server's text.
+void salvaQRY(QMenuBar *menu, db::Dataset *query, QWidget *screen, const QString &prefixoErro);
 void cancel(QMenuBar *menu, db::Dataset *table);
 void cancelQRY(QMenuBar *menu, db::Dataset *query);
 void del(db::Dataset *table);

@@ -4,6 +4,7 @@
 #include "ui/modal.h"
 
 #include <QBuffer>
+#include <algorithm>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QDialog>
@@ -147,7 +148,9 @@ void DBEdit::showField()
         clear();
     } else {
         if (m_mask.isNull() && f.size() > 0 && (f.type() == db::FieldType::String))
-            setMaxLength(f.size());
+            setMaxLength(m_limit > 0 ? std::min(m_limit, f.size()) : f.size());
+        else if (m_mask.isNull() && m_limit > 0)
+            setMaxLength(m_limit);
         const bool edit = m_link.editing();
         setText(edit || !m_mask.isNull() ? f.editText() : f.displayText());
     }
@@ -292,6 +295,10 @@ void DBComboBox::showField()
     const db::Field f = m_link.field();
     const QString value = f.isValid() ? f.asString() : QString();
     if (isEditable()) {
+        int limit = m_limit > 0 ? m_limit : 32767;
+        if (f.isValid() && f.size() > 0 && f.type() == db::FieldType::String)
+            limit = std::min(limit, f.size());
+        lineEdit()->setMaxLength(limit);
         setCurrentIndex(findText(value));
         setEditText(value);
     } else {
@@ -474,6 +481,11 @@ void DBImage::showFullSize()
 QMenu *DBImage::buildMenu(QWidget *parent)
 {
     auto *menu = new QMenu(parent);
+    if (!m_standardItems) {
+        if (m_menuHook)
+            m_menuHook(menu);
+        return menu;
+    }
     QAction *paste = menu->addAction(QStringLiteral("Colar imagem"));
     paste->setObjectName(QStringLiteral("colarImagem"));
     paste->setEnabled(m_link.editing() && QGuiApplication::clipboard()->mimeData()

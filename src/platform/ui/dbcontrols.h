@@ -62,6 +62,8 @@ public:
     db::Field field() const { return m_link.field(); }
     void setCharCase(CharCase c) { m_case = c; }
     CharCase charCase() const { return m_case; }
+    // At most this many characters, and never more than the field's column holds.
+    void setLengthLimit(int characters) { m_limit = characters; }
     // Classic-style text (see MaskEdit::maskText).
     QString maskText() const;
 
@@ -77,6 +79,7 @@ private:
     DataLink m_link;
     CharCase m_case = CharCase::Normal;
     db::EditMask m_mask;
+    int m_limit = 0;
     bool m_pending = false;
     bool m_showing = false;
 };
@@ -125,6 +128,8 @@ public:
     void setStyle(Style style);
     void setItems(const QStringList &items);
     void setCharCase(CharCase c) { m_case = c; }
+    // Typed text: at most this many characters, and never more than the column holds.
+    void setLengthLimit(int characters) { m_limit = characters; }
     // A read-only combo box shows its value but refuses changes.
     void setReadOnly(bool on) { m_readOnly = on; }
     bool isReadOnly() const { return m_readOnly; }
@@ -136,6 +141,7 @@ private:
     DataLink m_link;
     Style m_style = Style::DropDown;
     CharCase m_case = CharCase::Normal;
+    int m_limit = 0;
     bool m_readOnly = false;
     bool m_showing = false;
 };
@@ -196,6 +202,8 @@ public:
     bool hasPicture() const { return !m_image.isNull(); }
     QImage image() const { return m_image; }
     void setMenuHook(std::function<void(QMenu *)> hook) { m_menuHook = std::move(hook); }
+    // Without them, the menu holds only what the hook adds.
+    void setStandardMenuItems(bool on) { m_standardItems = on; }
     // The context menu as it would open now (for the hook and the tests).
     QMenu *buildMenu(QWidget *parent);
 
@@ -216,6 +224,7 @@ private:
     QImage m_placeholder;
     bool m_stretch = true;
     qsizetype m_maxPaste = 100000;
+    bool m_standardItems = true;
     std::function<void(QMenu *)> m_menuHook;
 };
 
