@@ -4,7 +4,7 @@
 #include "data/dm_matriz.h"
 #include "finance/dizimo.h"
 #include "members/buscaMembros.h"
-#include "support/testsupport.h"
+#include "finance/financetest.h"
 #include "ui/dbcontrols.h"
 #include "ui/dbgrid.h"
 
@@ -19,15 +19,14 @@ using db::Dataset;
 
 namespace {
 
-class DizimoTest : public testsupport::ScreenTest
+class DizimoTest : public FinanceTest
 {
 protected:
     void SetUp() override
     {
-        ScreenTest::SetUp();
+        FinanceTest::SetUp();
         if (HasFatalFailure())
             return;
-        connectApplication();
         church.execute(QStringLiteral("INSERT INTO membros (nomec) VALUES ('ANA D''ÁVILA'), ('JOSÉ SEM DÍZIMO')"));
         // ANA (2): a tithe of a closed month (March 2024) and one of an open month.
         church.execute(QStringLiteral("INSERT INTO dizimo (data, descriminacao, receita, cod_mem, sit) VALUES "
@@ -46,7 +45,7 @@ protected:
     void TearDown() override
     {
         delete fm_diz;
-        ScreenTest::TearDown();
+        FinanceTest::TearDown();
     }
 
     // The member search as a person uses it: type, search, double-click; or close it without a pick.
@@ -75,18 +74,7 @@ protected:
             QTest::keyClick(fm_diz->DBEdit2, Qt::Key_F2);
     }
 
-    static void typeInto(QLineEdit *w, const QString &text)
-    {
-        w->setFocus();
-        w->selectAll();
-        QTest::keyClick(w, Qt::Key_Backspace);
-        for (const QChar ch : text)
-            QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(ch), Qt::NoModifier);
-    }
-
     bool enabled(QAction *a) const { return profu::habilitado(a); }
-    int count(const QString &sql) { return church.query(sql).rows[0][0].toInt(); }
-
     QString printed;
 };
 

@@ -47,9 +47,10 @@ QByteArray pngOf(const QImage &image)
 QImage noisyImage(int width, int height)
 {
     QImage image(width, height, QImage::Format_RGB32);
+    QRandomGenerator random(20261213); // the same noise every run
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
-            image.setPixel(x, y, qRgb((x * 7919 + y * 104729) % 256, (x * y) % 256, (x + y * 31) % 256));
+            image.setPixel(x, y, random.generate() | 0xff000000u);
     return image;
 }
 
