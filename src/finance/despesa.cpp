@@ -27,7 +27,7 @@ Tfm_desp *fm_desp = nullptr;
 
 namespace {
 
-const QString mesFechadoMsg = QStringLiteral("Mês está FECHADO p/ essa Data!!\rAltere a Data ou Cancele a Operação!");
+const QString mesFechadoMsg = profu::mensagemMesFechado();
 
 ui::DBComboBox *lista(const char *name, const char *field, QStringList items)
 {
@@ -154,13 +154,7 @@ Tfm_desp::~Tfm_desp()
 
 bool Tfm_desp::previewKey(QKeyEvent *event)
 {
-    if (event->modifiers() != Qt::ControlModifier)
-        return false;
-    QAction *item = event->key() == Qt::Key_A ? Inserir1 : event->key() == Qt::Key_S ? Salvar1 : nullptr;
-    if (!item || !profu::habilitado(item))
-        return false;
-    item->trigger();
-    return true;
+    return telas::atalhoDoMenu(event, Inserir1, Salvar1);
 }
 
 bool Tfm_desp::mesFechado(const QDate &date)
@@ -187,7 +181,7 @@ void Tfm_desp::Inserir1Click()
 void Tfm_desp::Editar1Click()
 {
     db::Dataset *q = dmQ->zqDespesas;
-    if (q->active() && !q->isEmpty() && mesFechado(q->field(QStringLiteral("data")).asDate())) {
+    if (profu::lancamentoEmMesFechado(q)) {
         ui::showMessage(mesFechadoMsg);
         return;
     }
@@ -255,7 +249,7 @@ void Tfm_desp::Excluir1Click()
 {
     db::Dataset *q = dmQ->zqDespesas;
     // An empty list has no date to read: the shared routine refuses it.
-    if (q->active() && !q->isEmpty() && mesFechado(q->field(QStringLiteral("data")).asDate())) {
+    if (profu::lancamentoEmMesFechado(q)) {
         ui::showMessage(QStringLiteral("Mês Já Está Fechado!\rVer Cod. D002 no Manual\rImpossível Excluir Esse Lançamento!!"));
         return;
     }

@@ -24,7 +24,7 @@ Tfm_diz *fm_diz = nullptr;
 
 namespace {
 
-const QString mesFechado = QStringLiteral("Mês está FECHADO p/ essa Data!!\rAltere a Data ou Cancele a Operação!");
+const QString mesFechado = profu::mensagemMesFechado();
 
 bool editando(const db::Dataset *ds)
 {
@@ -177,11 +177,7 @@ void Tfm_diz::semMembro()
 
 bool Tfm_diz::mesFechadoDoDizimo()
 {
-    db::Dataset *tithes = dm1->tb_dizimo;
-    if (!tithes->active() || tithes->isEmpty())
-        return false;
-    const QDate stored = tithes->field(QStringLiteral("data")).asDate();
-    if (!stored.isValid() || !profu::verficaMesFechado(stored, dmQ->zqBalancetesMensais))
+    if (!profu::lancamentoEmMesFechado(dm1->tb_dizimo))
         return false;
     ui::showMessage(mesFechado);
     return true;

@@ -18,7 +18,7 @@
 Tfm_ofer *fm_ofer = nullptr;
 
 namespace {
-const QString mesFechado = QStringLiteral("Mês está FECHADO p/ essa Data!!\rAltere a Data ou Cancele a Operação!");
+const QString mesFechado = profu::mensagemMesFechado();
 const QString prefixo = QStringLiteral("OFERTA/ENTRADA: ");
 } // namespace
 
@@ -90,16 +90,9 @@ Tfm_ofer::~Tfm_ofer()
         fm_ofer = nullptr;
 }
 
-// The menu's shortcuts: Ctrl+A inserts, Ctrl+S saves (when the item is on).
 bool Tfm_ofer::previewKey(QKeyEvent *event)
 {
-    if (event->modifiers() != Qt::ControlModifier)
-        return false;
-    QAction *item = event->key() == Qt::Key_A ? Inserir1 : event->key() == Qt::Key_S ? Salvar1 : nullptr;
-    if (!item || !profu::habilitado(item))
-        return false;
-    item->trigger();
-    return true;
+    return telas::atalhoDoMenu(event, Inserir1, Salvar1);
 }
 
 bool Tfm_ofer::eventFilter(QObject *watched, QEvent *event)
@@ -111,11 +104,7 @@ bool Tfm_ofer::eventFilter(QObject *watched, QEvent *event)
 
 bool Tfm_ofer::mesFechadoDaOferta()
 {
-    db::Dataset *q = dmQ->zqOfertas;
-    if (!q->active() || q->isEmpty())
-        return false;
-    const QDate stored = q->field(QStringLiteral("data")).asDate();
-    if (!stored.isValid() || !profu::verficaMesFechado(stored, dmQ->zqBalancetesMensais))
+    if (!profu::lancamentoEmMesFechado(dmQ->zqOfertas))
         return false;
     ui::showMessage(mesFechado);
     return true;

@@ -4,6 +4,7 @@
 #include "ui/messages.h"
 
 #include <QAction>
+#include <QKeyEvent>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QLabel>
@@ -41,6 +42,17 @@ QString contemTexto(const QString &text)
     QString t = text;
     t.replace(u'\\', QLatin1String("\\\\")).replace(u'%', QLatin1String("\\%")).replace(u'_', QLatin1String("\\_"));
     return QLatin1Char('%') + t + QLatin1Char('%');
+}
+
+bool atalhoDoMenu(const QKeyEvent *event, QAction *inserir, QAction *salvar)
+{
+    if (event->modifiers() != Qt::ControlModifier)
+        return false;
+    QAction *item = event->key() == Qt::Key_A ? inserir : event->key() == Qt::Key_S ? salvar : nullptr;
+    if (!item || !profu::habilitado(item))
+        return false;
+    item->trigger();
+    return true;
 }
 
 QLabel *captioned(QGridLayout *grid, int row, int column, const QString &caption, QWidget *control, int span)

@@ -8,6 +8,7 @@
 #include <functional>
 
 class QAction;
+class QKeyEvent;
 class QGridLayout;
 class QLabel;
 class QMenuBar;
@@ -34,6 +35,10 @@ void fixAndCentre(QDialog *screen);
 // The typed text inside a LIKE pattern that contains it ("%text%"): its \\,
 // % and _ are found as typed.
 QString contemTexto(const QString &text);
+
+// The money screens' menu keys: Ctrl+A runs "Inserir", Ctrl+S "Salvar", when
+// the item is on. True when the key was taken.
+bool atalhoDoMenu(const QKeyEvent *event, QAction *inserir, QAction *salvar);
 
 // Connects a menu item to a handler; an error reaches the general error report.
 void onClick(QAction *item, const std::function<void()> &handler);

@@ -1,5 +1,6 @@
 #include "app/profu/profu.h"
 
+#include "data/dmQry.h"
 #include "db/dataset.h"
 
 #include <QComboBox>
@@ -166,6 +167,19 @@ bool verficaMesFechado(const QDate &dataLancamento, db::Dataset *query)
     query->sql() << QStringLiteral("select * from balancetesmensais");
     query->open();
     return query->locate(QStringLiteral("ano;mes"), {QString::number(d.ano), QString::number(d.mes)});
+}
+
+QString mensagemMesFechado()
+{
+    return QStringLiteral("Mês está FECHADO p/ essa Data!!\rAltere a Data ou Cancele a Operação!");
+}
+
+bool lancamentoEmMesFechado(db::Dataset *entries)
+{
+    if (!entries->active() || entries->isEmpty())
+        return false;
+    const QDate stored = entries->field(QStringLiteral("data")).asDate();
+    return stored.isValid() && verficaMesFechado(stored, dmQ->zqBalancetesMensais);
 }
 
 QString NomedoMes(const QDate &dData)

@@ -227,6 +227,10 @@ int ultimoDiaMes(int mes, int ano);
 TDatas mesEstaFechado(const QDate &data);
 // Whether the date's month has a closing row (the query is left open on balancetesmensais).
 bool verficaMesFechado(const QDate &dataLancamento, db::Dataset *query);
+// The refusal of a date in a closed month.
+QString mensagemMesFechado();
+// Whether the current row's stored date (its "data") lies in a closed month.
+bool lancamentoEmMesFechado(db::Dataset *entries);
 // "Março" for a date in March; empty for an invalid date.
 QString NomedoMes(const QDate &dData);
 
