@@ -6,6 +6,8 @@
 #include "app/threadQuery.h"
 #include "app/wait.h"
 #include "data/dmConexao.h"
+#include "finance/balancete.h"
+#include "finance/corrigirLancamentos.h"
 #include "finance/despesa.h"
 #include "finance/dizimo.h"
 #include "finance/ofertas.h"
@@ -257,7 +259,7 @@ void Tfm_login::buildMenu()
         {1, &Tfm_login::N14, "N14", "-", false, true, false, nullptr},
         {1, &Tfm_login::Empresas1, "Empresas1", "Incluir Empresas", true, true, false, &Tfm_login::Empresas1Click},
         {1, &Tfm_login::N12, "N12", "-", false, true, false, nullptr},
-        {1, &Tfm_login::AbrirMs1, "AbrirMs1", "Reabrir Mês", true, true, false, nullptr},
+        {1, &Tfm_login::AbrirMs1, "AbrirMs1", "Reabrir Mês", true, true, false, &Tfm_login::AbrirMs1Click},
         {1, &Tfm_login::N15, "N15", "-", false, true, false, nullptr},
         {1, &Tfm_login::RegistrarRepasse1, "RegistrarRepasse1", "Registrar Repasse", false, false, false, nullptr},
         {0, &Tfm_login::Relatrios1, "Relatrios1", "Relatórios", false, true, true, nullptr},
@@ -271,7 +273,7 @@ void Tfm_login::buildMenu()
         {1, &Tfm_login::Financeiro2, "Financeiro2", "Financeiro", false, true, true, nullptr},
         {2, &Tfm_login::DOD1, "DOD1", "DOD", true, true, false, nullptr},
         {2, &Tfm_login::N9, "N9", "-", false, true, false, nullptr},
-        {2, &Tfm_login::Balancete1, "Balancete1", "Lançamentos por Mês", true, true, false, nullptr},
+        {2, &Tfm_login::Balancete1, "Balancete1", "Lançamentos por Mês", true, true, false, &Tfm_login::Balancete1Click},
         {2, &Tfm_login::N17, "N17", "-", true, true, false, nullptr},
         {1, &Tfm_login::N13, "N13", "-", false, true, false, nullptr},
         {1, &Tfm_login::SEDE1, "SEDE1", "SEDE", false, false, true, nullptr},
@@ -444,6 +446,20 @@ void Tfm_login::Dzimos1Click()
     if (dm1->tb_dizimo->active())
         dm1->tb_dizimo->close();
     ui::openModal(fm_diz, this);
+}
+
+void Tfm_login::Balancete1Click()
+{
+    try {
+        ui::openModal(fm_bal, this);
+    } catch (const std::exception &e) {
+        ui::showMessage(QString::fromUtf8(e.what()));
+    }
+}
+
+void Tfm_login::AbrirMs1Click()
+{
+    ui::openModal(fmCorrigirLancamentos, this);
 }
 
 void Tfm_login::Empresas1Click()

@@ -67,6 +67,8 @@ public:
     void Conjugues1Click();
     void ConfiguraesGerais1Click();
     void ImportarBD1Click();
+    void Balancete1Click();
+    void AbrirMs1Click();
     void Fechar1Click();
 
     // Loads a big listing in the background behind the loading screen; false

@@ -406,6 +406,14 @@ void Connection::run(const QString &sql)
                                      "(max_allowed_packet).")
                           .arg(text.size() / 1024)
                           .arg(m_maxPacket / 1024));
+    if (m_faultHook && m_faultHook(sql)) {
+        // As a fallen link: the session is gone (the server rolls back what it had open).
+        closeHandle();
+        m_reopen = true;
+        if (m_depth > 0)
+            m_broken = true;
+        throw DbError(QStringLiteral("Lost connection to server during query (falha simulada)"), 2013, "HY000");
+    }
     if (mysql_real_query(m_mysql, text.constData(), static_cast<unsigned long>(text.size())) != 0)
         fail();
 }

@@ -94,6 +94,12 @@ public:
     quint64 threadId() const;
     // Transactions opened and not yet ended (inner ones are savepoints).
     int transactionDepth() const { return m_depth; }
+
+    // For fault tests: asked before every statement is sent (COMMIT and
+    // ROLLBACK included); when it answers true, the statement fails as if the
+    // link to the server had fallen just then (nothing of it reaches the server).
+    using FaultHook = std::function<bool(const QString &sql)>;
+    void setFaultHook(FaultHook hook) { m_faultHook = std::move(hook); }
     const ConnectParams &params() const { return m_params; }
     QString serverVersion() const;
 
@@ -139,6 +145,7 @@ private:
     quint64 m_maxPacket = 16 * 1024 * 1024;
     std::vector<std::pair<QString, QString>> m_session;
     QElapsedTimer m_lastUse;
+    FaultHook m_faultHook;
     std::atomic<bool> m_busy{false};
 };
 

@@ -1,0 +1,253 @@
+#include "finance/balancete.h"
+
+#include "app/profu/profu.h"
+#include "data/dm2.h"
+#include "data/dmConexao.h"
+#include "data/dmQry.h"
+#include "data/dm_matriz.h"
+#include "members/telas.h"
+#include "ui/dbgrid.h"
+#include "ui/messages.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+Tfm_bal *fm_bal = nullptr;
+
+Tfm_bal::Tfm_bal(QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowCloseButtonHint | Qt::WindowTitleHint)
+{
+    setObjectName(QStringLiteral("fm_bal"));
+    setWindowTitle(QStringLiteral("Visualizar Lançamentos Mensais"));
+    auto *outer = new QVBoxLayout(this);
+    auto *top = new QHBoxLayout;
+    outer->addLayout(top);
+
+    auto *choice = new QGridLayout;
+    top->addLayout(choice);
+    RadioButton1 = new QRadioButton(QStringLiteral("Entradas e Saídas por Mês"));
+    RadioButton1->setObjectName(QStringLiteral("RadioButton1"));
+    RadioButton1->setChecked(true);
+    choice->addWidget(RadioButton1, 0, 0, 1, 2);
+    ComboBox2 = new QComboBox;
+    ComboBox2->setObjectName(QStringLiteral("ComboBox2"));
+    ComboBox2->addItems(fechamento::anosDosLancamentos(dmConn->zConnR));
+    Label2 = new QLabel(QStringLiteral("Ano:"));
+    Label2->setBuddy(ComboBox2);
+    choice->addWidget(Label2, 1, 0);
+    choice->addWidget(ComboBox2, 1, 1);
+    ComboBox1 = new QComboBox;
+    ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
+    ComboBox1->addItems(profu::mesesMaiusculos());
+    ComboBox1->setMaxVisibleItems(13);
+    Label1 = new QLabel(QStringLiteral("Mês:"));
+    Label1->setBuddy(ComboBox1);
+    choice->addWidget(Label1, 2, 0);
+    choice->addWidget(ComboBox1, 2, 1);
+    btProcessar = new QPushButton(QStringLiteral("Processar"));
+    btProcessar->setObjectName(QStringLiteral("btProcessar"));
+    btImprimir = new QPushButton(QStringLiteral("Imprimir"));
+    btImprimir->setObjectName(QStringLiteral("btImprimir"));
+    btImprimir->setEnabled(false);
+    btFechamentoMes = new QPushButton(QStringLiteral("Fechar o Mês"));
+    btFechamentoMes->setObjectName(QStringLiteral("btFechamentoMes"));
+    btFechamentoMes->setEnabled(false);
+    choice->addWidget(btProcessar, 3, 0);
+    choice->addWidget(btImprimir, 3, 1);
+    choice->addWidget(btFechamentoMes, 4, 0, 1, 2);
+
+    auto *resumo = new QGroupBox;
+    auto *r = new QGridLayout(resumo);
+    Label3 = new QLabel(QStringLiteral("Resumo do Mês"));
+    Label3->setStyleSheet(QStringLiteral("font-weight: bold;"));
+    r->addWidget(Label3, 0, 0, 1, 2);
+    auto linha = [&](int row, QLabel *&caption, const QString &text, QLabel *&value, const QString &style) {
+        caption = new QLabel(text);
+        value = new QLabel(QStringLiteral("R$ 0,00"));
+        value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        value->setMinimumWidth(150);
+        value->setStyleSheet(style);
+        caption->setBuddy(value);
+        r->addWidget(caption, row, 0);
+        r->addWidget(value, row, 1);
+    };
+    linha(1, Label4, QStringLiteral("Receita do Mês:"), Label7, QStringLiteral("font-weight: bold;"));
+    linha(2, Label5, QStringLiteral("Despesa:"), Label8, QStringLiteral("font-weight: bold; color: red;"));
+    linha(3, Label6, QStringLiteral("Saldo Atual:"), Label9, QStringLiteral("font-weight: bold;"));
+    linha(4, Label10, QStringLiteral("5% da Receita"), Label12, QStringLiteral("font-weight: bold;"));
+    Label7->setObjectName(QStringLiteral("Label7"));
+    Label8->setObjectName(QStringLiteral("Label8"));
+    Label9->setObjectName(QStringLiteral("Label9"));
+    Label12->setObjectName(QStringLiteral("Label12"));
+    top->addWidget(resumo, 1);
+
+    DBGrid2 = new ui::DBGrid;
+    DBGrid2->setObjectName(QStringLiteral("DBGrid2"));
+    DBGrid2->setAccessibleName(QStringLiteral("Lançamentos do período"));
+    DBGrid2->setDataSource(dmQ->dsZqBalanco);
+    DBGrid2->setColumns({{QStringLiteral("data"), QStringLiteral("Data"), 90, Qt::AlignCenter},
+                         {QStringLiteral("descriminacao"), QStringLiteral("Descrição do Lançamento"), 300},
+                         {QStringLiteral("receita"), QStringLiteral("Receita"), 110, Qt::AlignRight | Qt::AlignVCenter},
+                         {QStringLiteral("despesa"), QStringLiteral("Despesa"), 110, Qt::AlignRight | Qt::AlignVCenter},
+                         {QStringLiteral("saldo"), QStringLiteral("Saldo"), 120, Qt::AlignRight | Qt::AlignVCenter},
+                         {QStringLiteral("sit"), QStringLiteral("Sit"), 40, Qt::AlignCenter}});
+    DBGrid2->setPaintHook([](ui::CellStyle &style, int row, const QString &field, bool) {
+        db::Dataset *ds = dmQ->zqBalanco;
+        if (field == QLatin1String("despesa"))
+            style.text = Qt::red;
+        // A negative running balance in red, in the Saldo column only.
+        if (field == QLatin1String("saldo") && ds->valueAt(row, ds->fieldIndex(QStringLiteral("saldo"))).toDouble() < 0) {
+            style.background = QColor(255, 220, 220);
+            style.text = Qt::red;
+        }
+    });
+    DBGrid2->setMinimumSize(800, 360);
+    outer->addWidget(DBGrid2, 1);
+
+    MainMenu1 = new QMenuBar(this);
+    MainMenu1->setNativeMenuBar(false);
+    Fechar1 = MainMenu1->addAction(QStringLiteral("Fechar"));
+    Fechar1->setObjectName(QStringLiteral("Fechar1"));
+    outer->setMenuBar(MainMenu1);
+
+    telas::onClick(Fechar1, [this] { Fechar1Click(); });
+    connect(btProcessar, &QPushButton::clicked, this, [this] { ui::guarded([this] { btProcessarClick(); }); });
+    connect(btImprimir, &QPushButton::clicked, this, [this] { ui::guarded([this] { btImprimirClick(); }); });
+    connect(btFechamentoMes, &QPushButton::clicked, this, [this] { ui::guarded([this] { btFechamentoMesClick(); }); });
+    connect(ComboBox1, &QComboBox::currentIndexChanged, this, [this] { ui::guarded([this] { ComboBox1Change(); }); });
+    connect(ComboBox2, &QComboBox::currentIndexChanged, this, [this] { ui::guarded([this] { ComboBox1Change(); }); });
+    telas::fixAndCentre(this);
+}
+
+Tfm_bal::~Tfm_bal()
+{
+    if (fm_bal == this)
+        fm_bal = nullptr;
+}
+
+void Tfm_bal::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (!m_aberto) {
+        m_aberto = true;
+        ui::guarded([this] { FormShow(); });
+    }
+}
+
+void Tfm_bal::mostraTotais(double receita, double despesa, double saldo, double cinco)
+{
+    Label7->setText(db::formatMoney(receita));
+    Label8->setText(db::formatMoney(despesa));
+    Label9->setText(db::formatMoney(saldo));
+    Label12->setText(db::formatMoney(cinco));
+}
+
+void Tfm_bal::FormShow()
+{
+    mostraTotais(0, 0, 0, 0);
+    ComboBox2->blockSignals(true);
+    ComboBox2->setCurrentIndex(ComboBox2->findText(QString::number(QDate::currentDate().year())));
+    ComboBox2->blockSignals(false);
+}
+
+void Tfm_bal::btProcessarClick()
+{
+    DBGrid2->setEnabled(false);
+    const int ano = ComboBox2->currentText().toInt();
+    const int mes = profu::retornaMes(ComboBox1);
+    if (ano <= 0 || mes <= 0) {
+        DBGrid2->setEnabled(true);
+        return;
+    }
+    const fechamento::Processamento p = fechamento::processa(dmQ->zqBalanco, dmQ->zqBalancetesMensais, ano, mes,
+                                                             profu::qualMesAnterior(ComboBox1));
+    if (p.vazio) {
+        ui::showMessage(QStringLiteral("Não há Lançamentos para essa Consulta!"));
+        DBGrid2->setEnabled(true);
+        return;
+    }
+    m_processado = p;
+    btProcessar->setEnabled(false);
+    btImprimir->setEnabled(true);
+    btFechamentoMes->setEnabled(mes != 13);
+    mostraTotais(p.receita, p.despesa, p.saldo, p.cincoPorCento);
+    DBGrid2->setEnabled(true);
+    DBGrid2->viewport()->update();
+}
+
+void Tfm_bal::btFechamentoMesClick()
+{
+    DBGrid2->setEnabled(false);
+    const QString legenda = profu::qualMesAnterior(ComboBox1);
+    fechamento::Fechamento f;
+    try {
+        f = fechamento::fecha(dmConn->zConnR, dmQ->zqBalanco, m_processado, legenda);
+    } catch (...) {
+        DBGrid2->setEnabled(true);
+        throw; // the error's text reaches the person; the closing rolled back
+    }
+    switch (f.resultado) {
+    case fechamento::Resultado::MesAnteriorAberto:
+        ui::showMessage(QStringLiteral("Mês Anterior [ %1 ] Está Aberto! Ver Cod. B001 no Manual").arg(f.mesAberto));
+        break;
+    case fechamento::Resultado::JaFechado:
+        ui::showMessage(QStringLiteral("Esse Mês Já Está Fechado! Ver Cod. B002 no Manual"));
+        break;
+    case fechamento::Resultado::Mudou:
+        ui::showMessage(QStringLiteral("Os lançamentos do mês mudaram desde o processamento. Processe o mês novamente."));
+        break;
+    case fechamento::Resultado::Fechado:
+        ui::showMessage(QStringLiteral("Mês de %1 Fechado c/ Sucesso!").arg(ComboBox1->currentText()));
+        break;
+    }
+    DBGrid2->setEnabled(true);
+    DBGrid2->viewport()->update();
+}
+
+void Tfm_bal::btImprimirClick()
+{
+    DBGrid2->setEnabled(false);
+    report::Report *report = dt2->Report1;
+    report->loadFromFile(profu::caminhoRelatorio(QStringLiteral("C:\\Ovelio\\Report\\relBalancoMes.fr3")));
+    report->setVariable(QStringLiteral("mesQuoril"),
+                        QStringLiteral("Mês/Ano de Referência: ") + ComboBox1->currentText() + QLatin1Char('/') + ComboBox2->currentText());
+    report->setVariable(QStringLiteral("receitaQuoril"), Label7->text());
+    report->setVariable(QStringLiteral("despesaQuoril"), Label8->text());
+    report->setVariable(QStringLiteral("saldo"), Label9->text());
+    try {
+        report->prepare();
+        report->showPreview();
+    } catch (...) {
+        DBGrid2->setEnabled(true);
+        throw;
+    }
+    DBGrid2->setEnabled(true);
+}
+
+void Tfm_bal::ComboBox1Change()
+{
+    db::Dataset *q = dmQ->zqBalanco;
+    if (q->active() && !q->isEmpty()) {
+        q->cancelUpdates();
+        q->close();
+    }
+    btProcessar->setEnabled(true);
+    btImprimir->setEnabled(false);
+    btFechamentoMes->setEnabled(false);
+    mostraTotais(0, 0, 0, 0);
+}
+
+void Tfm_bal::Fechar1Click()
+{
+    dmQ->zqBalanco->cancelUpdates();
+    dmQ->zqBalanco->close();
+    close();
+}

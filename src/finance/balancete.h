@@ -1,0 +1,54 @@
+#pragma once
+
+#include "finance/fechamento.h"
+
+#include <QDialog>
+
+class QAction;
+class QComboBox;
+class QLabel;
+class QMenuBar;
+class QPushButton;
+class QRadioButton;
+namespace ui {
+class DBGrid;
+}
+
+// "Visualizar Lançamentos Mensais": a month's (or a year's) entries with the
+// running balance, its totals, its printout, and the month's closing.
+class Tfm_bal : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit Tfm_bal(QWidget *parent = nullptr);
+    ~Tfm_bal() override;
+
+    QRadioButton *RadioButton1;
+    QLabel *Label1, *Label2, *Label3, *Label4, *Label5, *Label6, *Label7, *Label8, *Label9, *Label10, *Label12;
+    QComboBox *ComboBox1; // month
+    QComboBox *ComboBox2; // year
+    QPushButton *btProcessar, *btImprimir, *btFechamentoMes;
+    ui::DBGrid *DBGrid2;
+    QMenuBar *MainMenu1;
+    QAction *Fechar1;
+
+    void FormShow();
+    void btProcessarClick();
+    void btFechamentoMesClick();
+    void btImprimirClick();
+    void ComboBox1Change();
+    void Fechar1Click();
+
+    const fechamento::Processamento &processado() const { return m_processado; }
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void mostraTotais(double receita, double despesa, double saldo, double cinco);
+
+    fechamento::Processamento m_processado;
+    bool m_aberto = false;
+};
+
+extern Tfm_bal *fm_bal;

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+
+namespace db {
+class Connection;
+class Dataset;
+} // namespace db
+
+// The month's listing and its closing: what the balance screen does, apart
+// from the screen (the benchmark and the fault tests run it as it is).
+namespace fechamento {
+
+// The listing of a month (mes 1..12) or of the whole year (13): the three
+// tables' rows, every one of them (UNION ALL: two equal offerings of one day
+// are two sums of money), in date order.
+QStringList sqlListagem(int ano, int mes);
+
+// The years the month lists offer: the first year with an entry (2020 at the
+// latest) up to next year.
+QStringList anosDosLancamentos(db::Connection &conn);
+
+// What processing gives.
+struct Processamento
+{
+    int ano = 0;
+    int mes = 0;
+    bool vazio = true;
+    double receita = 0; // the carried balance and the period's receipts
+    double despesa = 0;
+    double saldo = 0;
+    double saldoAnterior = 0;
+    double cincoPorCento = 0;
+};
+
+// The first and last day of a month.
+QDate primeiroDia(int ano, int mes);
+QDate ultimoDia(int ano, int mes);
+
+// The balance carried into the period: the latest closing row before it (0 for none).
+double saldoTransportado(db::Dataset *balancetes, const QDate &inicio);
+
+// Fills the listing: its rows, the carried-balance line on top, the running
+// balance; everything in the client-side copy only.
+Processamento processa(db::Dataset *listagem, db::Dataset *balancetes, int ano, int mes,
+                       const QString &legendaMesAnterior);
+
+enum class Resultado { Fechado, MesAnteriorAberto, JaFechado, Mudou };
+
+struct Fechamento
+{
+    Resultado resultado = Resultado::Fechado;
+    QString mesAberto; // the open earlier month, "FEVEREIRO" (the previous one) or "JANEIRO/2024"
+};
+
+// Closes the processed month as one transaction: the earlier months all
+// closed, the month not closed yet, its entries still adding up to what was
+// processed (they are locked meanwhile); then the three status updates and the
+// closing row. Anything else rolls everything back.
+Fechamento fecha(db::Connection &conn, db::Dataset *listagem, const Processamento &p,
+                 const QString &legendaMesAnterior);
+
+} // namespace fechamento
