@@ -1,0 +1,399 @@
+#include "data/dmConexao.h"
+#include "data/dmQry.h"
+#include "data/dm2.h"
+#include "finance/balancete.h"
+#include "finance/corrigirLancamentos.h"
+#include "finance/financetest.h"
+#include "ui/dbgrid.h"
+#include "ui/workerthread.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+using db::Dataset;
+
+namespace {
+
+class BalanceteTest : public FinanceTest
+{
+protected:
+    void SetUp() override
+    {
+        FinanceTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        modal->on(QStringLiteral("frxPreview"), [this](QDialog *) {
+            printed = dt2->Report1->text();
+            return 0;
+        });
+    }
+
+    void TearDown() override
+    {
+        delete fm_bal;
+        delete fmCorrigirLancamentos;
+        FinanceTest::TearDown();
+    }
+
+    void entrada(const char *table, const QString &date, double receita, double despesa = 0, const char *sit = "A")
+    {
+        const QString t = QString::fromLatin1(table);
+        const QString cols = t == QLatin1String("dizimo") ? QStringLiteral(", cod_mem") : QString();
+        const QString vals = t == QLatin1String("dizimo") ? QStringLiteral(", 1") : QString();
+        church.execute(QStringLiteral("INSERT INTO %1 (data, descriminacao, receita, despesa, sit%2) VALUES "
+                                      "('%3', 'E', %4, %5, '%6'%7)")
+                           .arg(t, cols, date)
+                           .arg(receita > 0 || receita < 0 ? QString::number(receita) : QStringLiteral("NULL"))
+                           .arg(despesa != 0 ? QString::number(despesa) : QStringLiteral("NULL"))
+                           .arg(QLatin1String(sit), vals));
+    }
+
+    void fechamentoDireto(int ano, int mes, double receita, double despesa, double saldo)
+    {
+        church.execute(QStringLiteral("INSERT INTO balancetesmensais (mes, ano, receita, despesa, saldo, dtRef, MEAN, MEAR) "
+                                      "VALUES (%1, %2, %3, %4, %5, '%2-%6-01', 0, 0)")
+                           .arg(mes)
+                           .arg(ano)
+                           .arg(receita)
+                           .arg(despesa)
+                           .arg(saldo)
+                           .arg(mes, 2, 10, QLatin1Char('0')));
+    }
+
+    Tfm_bal *abre()
+    {
+        if (!fm_bal) {
+            fm_bal = new Tfm_bal;
+            fm_bal->show();
+        }
+        return fm_bal;
+    }
+
+    void processa(int ano, const char *mes)
+    {
+        Tfm_bal *s = abre();
+        s->ComboBox2->setCurrentText(QString::number(ano));
+        s->ComboBox1->setCurrentText(QString::fromUtf8(mes));
+        if (!s->btProcessar->isEnabled()) // the same period again: a change of month re-enables it
+            s->ComboBox1Change();
+        s->btProcessar->click();
+    }
+
+    QStringList totais() const
+    {
+        return {fm_bal->Label7->text(), fm_bal->Label8->text(), fm_bal->Label9->text(), fm_bal->Label12->text()};
+    }
+
+    QString printed;
+};
+
+TEST_F(BalanceteTest, TheMonthsTotalsAndItsClosingRow)
+{
+    entrada("ofertas", QStringLiteral("2024-02-10"), 50, 0, "F");
+    fechamentoDireto(2024, 2, 0, 0, 200);
+    entrada("ofertas", QStringLiteral("2024-03-03"), 600);
+    entrada("dizimo", QStringLiteral("2024-03-10"), 400);
+    entrada("despesa", QStringLiteral("2024-03-15"), 0, 300);
+    entrada("despesa", QStringLiteral("2024-03-16"), -20);  // never counts
+    entrada("ofertas", QStringLiteral("2024-03-17"), 0, -5); // nor this
+    processa(2024, "MARÇO");
+    EXPECT_EQ(totais(), QStringList({"R$ 1.200,00", "R$ 300,00", "R$ 900,00", "R$ 50,00"}));
+    EXPECT_FALSE(fm_bal->btProcessar->isEnabled());
+    EXPECT_TRUE(fm_bal->btImprimir->isEnabled());
+    EXPECT_TRUE(fm_bal->btFechamentoMes->isEnabled());
+    Dataset *q = dmQ->zqBalanco;
+    ASSERT_EQ(q->recordCount(), 6);
+    EXPECT_EQ(q->valueAt(0, q->fieldIndex(QStringLiteral("descriminacao"))).toString(),
+              QStringLiteral("Saldo do Mês Anterior [ FEVEREIRO ]"));
+    EXPECT_EQ(q->valueAt(0, q->fieldIndex(QStringLiteral("data"))).toDate(), QDate(2024, 2, 29));
+    EXPECT_EQ(q->valueAt(5, q->fieldIndex(QStringLiteral("saldo"))).toDouble(), 900.0);
+    EXPECT_FALSE(q->updatesPending());
+
+    fm_bal->btImprimir->click();
+    EXPECT_EQ(dt2->Report1->variable(QStringLiteral("mesQuoril")), QStringLiteral("Mês/Ano de Referência: MARÇO/2024"));
+    EXPECT_EQ(dt2->Report1->variable(QStringLiteral("saldo")), QStringLiteral("R$ 900,00"));
+    EXPECT_TRUE(printed.contains(QStringLiteral("Saldo do Mês Anterior [ FEVEREIRO ]"))) << printed.toStdString();
+    EXPECT_TRUE(printed.contains(QStringLiteral("R$ 1.200,00")));
+
+    messages->records.clear();
+    fm_bal->btFechamentoMes->click();
+    EXPECT_EQ(messages->texts(), QStringList({QStringLiteral("Mês de MARÇO Fechado c/ Sucesso!")}));
+    const db::Result row = church.query(QStringLiteral(
+        "SELECT receita, despesa, saldo, MEAN, MEAR, dtRef FROM balancetesmensais WHERE ano = 2024 AND mes = 3"));
+    ASSERT_EQ(row.rows.size(), 1u);
+    EXPECT_EQ(row.rows[0], db::Row({1200.0, 300.0, 900.0, 50.0, 50.0, QDate(2024, 3, 1)}));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM (SELECT sit FROM ofertas WHERE data >= '2024-03-01' UNION ALL "
+                                   "SELECT sit FROM dizimo WHERE data >= '2024-03-01' UNION ALL SELECT sit FROM despesa "
+                                   "WHERE data >= '2024-03-01') s WHERE sit <> 'F'")),
+              0);
+    // Again: B002.
+    messages->records.clear();
+    fm_bal->btFechamentoMes->click();
+    EXPECT_EQ(messages->texts(), QStringList({QStringLiteral("Esse Mês Já Está Fechado! Ver Cod. B002 no Manual")}));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM balancetesmensais")), 2);
+}
+
+TEST_F(BalanceteTest, CarriedBalancesJanuaryTheWholeYearAndEmptyMonths)
+{
+    // January carries December's closing row, on a line dated 31 December.
+    fechamentoDireto(2023, 12, 0, 0, 500);
+    entrada("ofertas", QStringLiteral("2024-01-07"), 100);
+    processa(2024, "JANEIRO");
+    Dataset *q = dmQ->zqBalanco;
+    EXPECT_EQ(q->valueAt(0, q->fieldIndex(QStringLiteral("descriminacao"))).toString(),
+              QStringLiteral("Saldo do Mês Anterior [ DEZEMBRO ]"));
+    EXPECT_EQ(q->valueAt(0, q->fieldIndex(QStringLiteral("data"))).toDate(), QDate(2023, 12, 31));
+    EXPECT_EQ(totais().at(2), QStringLiteral("R$ 600,00"));
+    fm_bal->btFechamentoMes->click();
+    // February without entries never closes; March carries January's balance, not 0.
+    entrada("ofertas", QStringLiteral("2024-03-03"), 100);
+    messages->records.clear();
+    processa(2024, "FEVEREIRO");
+    EXPECT_EQ(messages->texts(), QStringList({QStringLiteral("Não há Lançamentos para essa Consulta!")}));
+    processa(2024, "MARÇO");
+    EXPECT_EQ(totais(), QStringList({"R$ 700,00", "R$ 0,00", "R$ 700,00", "R$ 5,00"}));
+    messages->records.clear();
+    fm_bal->btFechamentoMes->click();
+    EXPECT_EQ(messages->texts(), QStringList({QStringLiteral("Mês de MARÇO Fechado c/ Sucesso!")}));
+    EXPECT_EQ(church.query(QStringLiteral("SELECT saldo FROM balancetesmensais WHERE mes = 3")).rows[0][0].toDouble(), 700.0);
+
+    // The whole year: from the December before, 5% of the shown total, no closing.
+    processa(2024, "TODOS");
+    EXPECT_EQ(totais(), QStringList({"R$ 700,00", "R$ 0,00", "R$ 700,00", "R$ 35,00"}));
+    EXPECT_FALSE(fm_bal->btFechamentoMes->isEnabled());
+    EXPECT_EQ(q->recordCount(), 3);
+
+    // A month with nothing closed before it carries 0.
+    entrada("ofertas", QStringLiteral("2022-05-05"), 10);
+    processa(2022, "MAIO");
+    EXPECT_EQ(totais(), QStringList({"R$ 10,00", "R$ 0,00", "R$ 10,00", "R$ 0,50"}));
+    // The year list reaches back to the first entry and on to next year.
+    EXPECT_EQ(fm_bal->ComboBox2->itemText(0), QStringLiteral("2020"));
+    EXPECT_EQ(fm_bal->ComboBox2->itemText(fm_bal->ComboBox2->count() - 1), QString::number(QDate::currentDate().year() + 1));
+}
+
+TEST_F(BalanceteTest, EarlierOpenMonthsAndEqualEntriesBothCount)
+{
+    entrada("ofertas", QStringLiteral("2024-01-07"), 100);
+    entrada("ofertas", QStringLiteral("2024-03-03"), 50);
+    entrada("ofertas", QStringLiteral("2024-03-03"), 50); // the same offering twice: two sums of money
+    processa(2024, "MARÇO");
+    EXPECT_EQ(dmQ->zqBalanco->recordCount(), 3);
+    EXPECT_EQ(totais().at(0), QStringLiteral("R$ 100,00"));
+    messages->records.clear();
+    fm_bal->btFechamentoMes->click();
+    EXPECT_EQ(messages->texts(), QStringList({QStringLiteral("Mês Anterior [ JANEIRO/2024 ] Está Aberto! Ver Cod. B001 no Manual")}));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM balancetesmensais")), 0);
+    EXPECT_EQ(dmQ->zqBalanco->valueAt(1, dmQ->zqBalanco->fieldIndex(QStringLiteral("sit"))).toString(), QLatin1String("A"));
+
+    entrada("ofertas", QStringLiteral("2024-02-04"), 10);
+    church.execute(QStringLiteral("UPDATE ofertas SET sit = 'F' WHERE data < '2024-02-01'"));
+    messages->records.clear();
+    fm_bal->btFechamentoMes->click();
+    EXPECT_EQ(messages->texts(), QStringList({QStringLiteral("Mês Anterior [ FEVEREIRO ] Está Aberto! Ver Cod. B001 no Manual")}));
+
+    church.execute(QStringLiteral("UPDATE ofertas SET sit = 'F' WHERE data < '2024-03-01'"));
+    messages->records.clear();
+    fm_bal->btFechamentoMes->click();
+    EXPECT_EQ(messages->texts(), QStringList({QStringLiteral("Mês de MARÇO Fechado c/ Sucesso!")}));
+    EXPECT_EQ(church.query(QStringLiteral("SELECT receita FROM balancetesmensais WHERE mes = 3")).rows[0][0].toDouble(), 100.0);
+}
+
+TEST_F(BalanceteTest, AnotherWorkstationBetweenProcessingAndClosing)
+{
+    entrada("ofertas", QStringLiteral("2024-03-03"), 100);
+    processa(2024, "MARÇO");
+    // An entry written elsewhere after processing: the close rolls back and says so.
+    db::Connection other;
+    other.connect(m_settings.connectParams(m_settings.churchDatabase(m_flag)));
+    other.execute(QStringLiteral("INSERT INTO dizimo (data, receita, cod_mem, sit) VALUES ('2024-03-20', 70, 1, 'A')"));
+    messages->records.clear();
+    fm_bal->btFechamentoMes->click();
+    EXPECT_EQ(messages->texts(),
+              QStringList({QStringLiteral("Os lançamentos do mês mudaram desde o processamento. Processe o mês novamente.")}));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM balancetesmensais")), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ofertas WHERE sit = 'F'")), 0);
+    EXPECT_EQ(dmQ->zqBalanco->valueAt(1, dmQ->zqBalanco->fieldIndex(QStringLiteral("sit"))).toString(), QLatin1String("A"));
+
+    // Processed again, both close... the second workstation's close is refused.
+    processa(2024, "MARÇO");
+    other.execute(QStringLiteral("INSERT INTO balancetesmensais (mes, ano, receita, despesa, saldo, dtRef) "
+                                 "VALUES (3, 2024, 170, 0, 170, '2024-03-01')"));
+    messages->records.clear();
+    fm_bal->btFechamentoMes->click();
+    EXPECT_EQ(messages->texts(), QStringList({QStringLiteral("Esse Mês Já Está Fechado! Ver Cod. B002 no Manual")}));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM balancetesmensais")), 1);
+}
+
+// Books as a check sees them: statuses of the three tables and the closing rows.
+QString livros(db::Connection &c)
+{
+    QStringList parts;
+    for (const char *sql : {"SELECT GROUP_CONCAT(CONCAT(data, sit) ORDER BY data, cod_oferta) FROM ofertas",
+                            "SELECT GROUP_CONCAT(CONCAT(data, sit) ORDER BY data, cod_diz) FROM dizimo",
+                            "SELECT GROUP_CONCAT(CONCAT(data, sit) ORDER BY data, cod_desp) FROM despesa",
+                            "SELECT GROUP_CONCAT(CONCAT(dtRef, ':', receita, '/', despesa, '/', saldo) ORDER BY dtRef) "
+                            "FROM balancetesmensais"})
+        parts << c.query(QString::fromLatin1(sql)).rows[0][0].toString();
+    return parts.join(QStringLiteral(" | "));
+}
+
+TEST_F(BalanceteTest, EveryStatementOfACloseOrAReopenMayFailAndTheBooksStayWhole)
+{
+    fechamentoDireto(2024, 2, 10, 0, 10);
+    entrada("ofertas", QStringLiteral("2024-03-03"), 100);
+    entrada("dizimo", QStringLiteral("2024-03-10"), 40);
+    entrada("despesa", QStringLiteral("2024-03-20"), 0, 30);
+    const QString before = livros(church);
+    db::Connection &app = dmConn->zConnR;
+
+    // How many statements a close sends.
+    int sent = 0;
+    app.setFaultHook([&](const QString &) {
+        ++sent;
+        return false;
+    });
+    processa(2024, "MARÇO");
+    sent = 0;
+    fm_bal->btFechamentoMes->click();
+    const QString closed = livros(church);
+    ASSERT_NE(closed, before);
+    const int closeStatements = sent;
+    ASSERT_GT(closeStatements, 8);
+
+    auto reset = [&] {
+        church.execute(QStringLiteral("DELETE FROM balancetesmensais WHERE dtRef = '2024-03-01'"));
+        for (const char *t : {"ofertas", "dizimo", "despesa"})
+            church.execute(QStringLiteral("UPDATE %1 SET sit = 'A' WHERE data >= '2024-03-01'").arg(QLatin1String(t)));
+        ASSERT_EQ(livros(church), before);
+    };
+    for (int n = 1; n <= closeStatements; ++n) {
+        SCOPED_TRACE(n);
+        reset();
+        app.setFaultHook({});
+        processa(2024, "MARÇO");
+        int at = 0;
+        app.setFaultHook([&](const QString &) { return ++at == n; });
+        messages->records.clear();
+        fm_bal->btFechamentoMes->click();
+        app.setFaultHook({});
+        const QString now = livros(church);
+        EXPECT_TRUE(now == before || now == closed) << now.toStdString();
+        EXPECT_EQ(now, before) << "a close that failed left its work";
+        // The listing does not claim a close that did not happen.
+        EXPECT_EQ(dmQ->zqBalanco->valueAt(1, dmQ->zqBalanco->fieldIndex(QStringLiteral("sit"))).toString(), QLatin1String("A"));
+    }
+
+    // The same for reopening March (closed again first).
+    reset();
+    app.setFaultHook({});
+    processa(2024, "MARÇO");
+    fm_bal->btFechamentoMes->click();
+    ASSERT_EQ(livros(church), closed);
+    auto reopen = [&] {
+        fmCorrigirLancamentos = new TfmCorrigirLancamentos;
+        fmCorrigirLancamentos->show();
+        fmCorrigirLancamentos->ComboBox2->setCurrentText(QStringLiteral("MARÇO"));
+        fmCorrigirLancamentos->ComboBox1->setCurrentText(QStringLiteral("2024"));
+        messages->answers << true;
+        fmCorrigirLancamentos->BitBtn1->click();
+        const QString log = fmCorrigirLancamentos->statusMemo->toPlainText();
+        delete fmCorrigirLancamentos;
+        return log;
+    };
+    sent = 0;
+    app.setFaultHook([&](const QString &) {
+        ++sent;
+        return false;
+    });
+    const QString fullLog = reopen();
+    EXPECT_EQ(livros(church), before);
+    const int reopenStatements = sent;
+    const QStringList lines = fullLog.split(u'\n');
+    EXPECT_EQ(lines,
+              QStringList({"Status do Processo:", "Mês Escolhido: MARÇO", "Ano Escolhido: 2024", "Data Inicial : 01/03/2024",
+                           "Data Final   : 31/03/2024", QString(42, u'-'), "Todos os meeses do Período Serão Abertos!!",
+                           "Essa Operação Não Poderá ser Desfeita!!", QString(42, u'-'),
+                           "Status da Tabela OFERTAS  de F -> A", "Status da Tabela DIZIMOS  de F -> A",
+                           "Status da Tabela DESPESAS de F -> A", QString(42, u'-'), "Atualiando os Balancetes Mensais...",
+                           "Processo Concluído com Sucesso!"}));
+    // Statements of the preparation (the last closed month) come before the worker's.
+    for (int n = 2; n <= reopenStatements; ++n) {
+        SCOPED_TRACE(n);
+        app.setFaultHook({});
+        processa(2024, "MARÇO");
+        fm_bal->btFechamentoMes->click();
+        ASSERT_EQ(livros(church), closed);
+        int at = 0;
+        app.setFaultHook([&](const QString &) { return ++at == n; });
+        messages->records.clear();
+        const QString log = reopen();
+        app.setFaultHook({});
+        const QString now = livros(church);
+        EXPECT_TRUE(now == before || now == closed) << now.toStdString();
+        if (now == closed) {
+            EXPECT_TRUE(log.endsWith(QStringLiteral("Nada foi alterado: a abertura foi desfeita.")) ||
+                        !log.contains(QStringLiteral("Status da Tabela"))) << log.toStdString();
+        } else {
+            EXPECT_TRUE(log.endsWith(QStringLiteral("Processo Concluído com Sucesso!"))) << log.toStdString();
+        }
+        if (now == before) { // reopened: close it again for the next round
+            continue;
+        }
+        // Left closed: reopen it for the next round's close.
+        church.execute(QStringLiteral("DELETE FROM balancetesmensais WHERE dtRef = '2024-03-01'"));
+        for (const char *t : {"ofertas", "dizimo", "despesa"})
+            church.execute(QStringLiteral("UPDATE %1 SET sit = 'A' WHERE data >= '2024-03-01'").arg(QLatin1String(t)));
+    }
+}
+
+TEST_F(BalanceteTest, ReopeningRangesAndItsRefusals)
+{
+    for (int mes = 2; mes <= 6; ++mes) {
+        const QString day = QStringLiteral("2024-%1-10").arg(mes, 2, 10, QLatin1Char('0'));
+        entrada("ofertas", day, 10 * mes, 0, "F");
+        entrada("dizimo", day, mes, 0, "F");
+        fechamentoDireto(2024, mes, 0, 0, mes);
+    }
+    auto reopen = [&](const char *mes, const char *ano, bool yes = true) {
+        fmCorrigirLancamentos = new TfmCorrigirLancamentos;
+        fmCorrigirLancamentos->show();
+        fmCorrigirLancamentos->ComboBox2->setCurrentText(QString::fromUtf8(mes));
+        fmCorrigirLancamentos->ComboBox1->setCurrentText(QString::fromLatin1(ano));
+        messages->records.clear();
+        messages->answers << yes;
+        fmCorrigirLancamentos->BitBtn1->click();
+        const QString log = fmCorrigirLancamentos->statusMemo->toPlainText();
+        delete fmCorrigirLancamentos;
+        return log;
+    };
+    EXPECT_EQ(reopen("MARÇO", "2024", false).count(QStringLiteral("Status da Tabela")), 0);
+    EXPECT_EQ(messages->texts().last(), QStringLiteral("Bom demais"));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM balancetesmensais")), 5);
+
+    reopen("MARÇO", "2024");
+    EXPECT_EQ(church.query(QStringLiteral("SELECT GROUP_CONCAT(mes ORDER BY mes) FROM balancetesmensais")).rows[0][0].toString(),
+              QLatin1String("2"));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ofertas WHERE sit = 'A'")), 4);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ofertas WHERE sit = 'F' AND MONTH(data) = 2")), 1);
+
+    // Past the last closed month (not in the future): nothing changes, success logged.
+    const QString log = reopen("JULHO", "2024");
+    EXPECT_TRUE(log.endsWith(QStringLiteral("Processo Concluído com Sucesso!"))) << log.toStdString();
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM balancetesmensais")), 1);
+
+    // Next month: refused.
+    const QDate next = QDate::currentDate().addMonths(1);
+    const QByteArray nextYear = QByteArray::number(next.year());
+    reopen(profu::mesesMaiusculos().at(next.month() - 1).toUtf8().constData(), nextYear.constData());
+    EXPECT_EQ(messages->texts(), QStringList({QStringLiteral("Inconsitente!\rNão há Lançamentos Futuros Fechados!!")}));
+
+    // Nothing closed at all.
+    church.execute(QStringLiteral("DELETE FROM balancetesmensais"));
+    reopen("JANEIRO", "2024");
+    EXPECT_EQ(messages->texts(), QStringList({QStringLiteral("Não há meses fechados para reabrir!")}));
+}
+
+} // namespace
