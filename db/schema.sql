@@ -159,6 +159,7 @@ CREATE TABLE `dizimo` (
   PRIMARY KEY (`cod_diz`),
   KEY `fk_dizimo_membros` (`cod_mem`),
   KEY `idx_dizimo_data` (`data`),
+  KEY `idx_dizimo_sit_data` (`sit`, `data`),
   CONSTRAINT `fk_dizimo_membros` FOREIGN KEY (`cod_mem`) REFERENCES `membros` (`cod_mem`)
     ON DELETE NO ACTION ON UPDATE NO ACTION
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
@@ -173,7 +174,8 @@ CREATE TABLE `ofertas` (
   `culto` varchar(30) DEFAULT NULL,
   `sit` varchar(1) DEFAULT NULL,
   PRIMARY KEY (`cod_oferta`),
-  KEY `idx_ofertas_data` (`data`)
+  KEY `idx_ofertas_data` (`data`),
+  KEY `idx_ofertas_sit_data` (`sit`, `data`)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 
 CREATE TABLE `despesa` (
@@ -194,7 +196,8 @@ CREATE TABLE `despesa` (
   `nfScan` longblob DEFAULT NULL,
   `sit` varchar(1) DEFAULT NULL,
   PRIMARY KEY (`cod_desp`),
-  KEY `idx_despesa_data` (`data`)
+  KEY `idx_despesa_data` (`data`),
+  KEY `idx_despesa_sit_data` (`sit`, `data`)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 
 -- Money is kept as double throughout: a float column would lose cents on

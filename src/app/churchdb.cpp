@@ -158,7 +158,8 @@ void toVersion2(db::Connection &server, const QString &database)
     server.execute(QStringLiteral("SET FOREIGN_KEY_CHECKS = 1"));
 }
 
-// 2 -> 3: the triggers that guard closed months, as db/schema.sql defines them.
+// 2 -> 3: the triggers that guard closed months, as db/schema.sql defines them, and
+// the index of open entries by date.
 void toVersion3(db::Connection &server, const QString &database)
 {
     const QStringList statements = scriptStatements(QStringLiteral("schema.sql"));
@@ -176,6 +177,10 @@ void toVersion3(db::Connection &server, const QString &database)
     }
     if (made == 0)
         throw db::DbError(QStringLiteral("schema.sql não define os gatilhos dos meses fechados."));
+    // Closing asks for the open entries before a month: an index that answers at once.
+    for (const char *table : {"dizimo", "ofertas", "despesa"})
+        server.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS `idx_%1_sit_data` ON `%1` (`sit`, `data`)")
+                           .arg(QLatin1String(table)));
 }
 
 } // namespace

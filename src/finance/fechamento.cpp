@@ -113,9 +113,10 @@ Processamento processa(db::Dataset *listagem, db::Dataset *balancetes, int ano, 
         p.receita = p.saldoAnterior;
         const int receita = listagem->fieldIndex(QStringLiteral("receita"));
         const int despesa = listagem->fieldIndex(QStringLiteral("despesa"));
-        for (listagem->first(); !listagem->eof(); listagem->next()) {
-            const double r = listagem->field(receita).asFloat();
-            const double d = listagem->field(despesa).asFloat();
+        const int saldo = listagem->fieldIndex(QStringLiteral("saldo"));
+        for (int row = 0; row < listagem->recordCount(); ++row) {
+            const double r = listagem->valueAt(row, receita).toDouble();
+            const double d = listagem->valueAt(row, despesa).toDouble();
             // Zero, negative and empty amounts count nowhere.
             if (r > 0) {
                 p.receita += r;
@@ -125,11 +126,8 @@ Processamento processa(db::Dataset *listagem, db::Dataset *balancetes, int ano, 
                 p.despesa += d;
                 p.saldo -= d;
             }
-            listagem->edit();
-            listagem->field(QStringLiteral("saldo")).setValue(p.saldo);
-            listagem->post();
+            listagem->setClientValue(row, saldo, p.saldo);
         }
-        listagem->commitUpdates();
         listagem->first();
         p.cincoPorCento = mes == 13 ? p.receita * 0.05 : (p.receita - p.saldoAnterior) * 0.05;
     } catch (...) {
@@ -155,13 +153,8 @@ Fechamento fecha(db::Connection &conn, db::Dataset *listagem, const Processament
         sits << listagem->valueAt(r, sit);
     auto restaura = [&] {
         listagem->disableControls();
-        for (int r = 0; r < listagem->recordCount() && r < sits.size(); ++r) {
-            listagem->moveTo(r);
-            listagem->edit();
-            listagem->field(sit).setValue(sits[r]);
-            listagem->post();
-        }
-        listagem->commitUpdates();
+        for (int r = 0; r < listagem->recordCount() && r < sits.size(); ++r)
+            listagem->setClientValue(r, sit, sits[r]);
         listagem->enableControls();
     };
 

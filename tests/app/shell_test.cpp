@@ -442,7 +442,7 @@ TEST_F(ShellTest, NamesWithEmojiAreUnknownUsersAndStoredAsTyped)
               name);
 }
 
-TEST_F(ShellTest, TithesOpenFromTheMenuWithTheirTableClosed)
+TEST_F(ShellTest, FinanceScreensOpenFromTheirMenuItems)
 {
     signIn(QStringLiteral("INICIAL"), QStringLiteral("segredo"), m_flag);
     dm1->tb_dizimo->open();
@@ -457,6 +457,20 @@ TEST_F(ShellTest, TithesOpenFromTheMenuWithTheirTableClosed)
     EXPECT_EQ(modal->shown, QStringList({"fm_diz"}));
     EXPECT_TRUE(closedBefore);
     EXPECT_EQ(fm_diz, nullptr);
+
+    // The balance and the reopening screens open from their items too.
+    modal->on(QStringLiteral("fm_bal"), [](QDialog *d) {
+        EXPECT_EQ(d->windowTitle(), QStringLiteral("Visualizar Lançamentos Mensais"));
+        return 0;
+    });
+    modal->on(QStringLiteral("fmCorrigirLancamentos"), [](QDialog *d) {
+        EXPECT_EQ(d->windowTitle(), QStringLiteral("Corrigir Lançamentos"));
+        return 0;
+    });
+    modal->shown.clear();
+    fm_login->Balancete1->trigger();
+    fm_login->AbrirMs1->trigger();
+    EXPECT_EQ(modal->shown, QStringList({"fm_bal", "fmCorrigirLancamentos"}));
 }
 
 } // namespace

@@ -76,9 +76,12 @@ TCaixa fechaMesAtual(db::Dataset *&qryMesAtual)
         caixa.saldo = q->field(QStringLiteral("saldo")).asFloat();
         caixa.saldoAnterior = caixa.saldo;
         double receitas = 0;
-        while (!q->eof()) {
-            const double receita = q->field(QStringLiteral("receita")).asFloat();
-            const double despesa = q->field(QStringLiteral("despesa")).asFloat();
+        const int receitaAt = q->fieldIndex(QStringLiteral("receita"));
+        const int despesaAt = q->fieldIndex(QStringLiteral("despesa"));
+        const int sitAt = q->fieldIndex(QStringLiteral("sit"));
+        for (int row = 0; row < q->recordCount(); ++row) {
+            const double receita = q->valueAt(row, receitaAt).toDouble();
+            const double despesa = q->valueAt(row, despesaAt).toDouble();
             // Zero, negative and empty amounts count nowhere.
             if (receita > 0) {
                 receitas += receita;
@@ -88,13 +91,11 @@ TCaixa fechaMesAtual(db::Dataset *&qryMesAtual)
                 caixa.despesa += despesa;
                 caixa.saldo -= despesa;
             }
-            q->edit();
-            q->field(QStringLiteral("sit")).setValue(QStringLiteral("F"));
-            q->post();
-            q->next();
+            // The client-side copy only: the rows themselves are switched by mudaStatusMesSit.
+            q->setClientValue(row, sitAt, QStringLiteral("F"));
         }
-        // The client-side copy only: the rows themselves are switched by mudaStatusMesSit.
-        q->commitUpdates();
+        q->last();
+        q->next(); // left past its last row, as the walk over it leaves it
         caixa.receita = receitas + caixa.saldoAnterior;
     } catch (...) {
         q->cancelUpdates();

@@ -572,6 +572,7 @@ void Dataset::open()
     fetch(rows);
     m_rows = std::move(rows);
     m_pending.clear();
+    m_pendingIds.clear();
     m_cursor = -1;
     setState(State::Browse);
     rebuildView(0);
@@ -588,6 +589,7 @@ void Dataset::close()
     m_view.clear();
     m_view.shrink_to_fit();
     m_pending.clear();
+    m_pendingIds.clear();
     m_buffer.clear();
     m_old.clear();
     m_cursor = -1;
@@ -625,6 +627,7 @@ void Dataset::refresh()
     fetch(rows);
     m_rows = std::move(rows);
     m_pending.clear();
+    m_pendingIds.clear();
 
     quint64 keep = 0;
     if (!keyValues.isEmpty()) {
@@ -952,6 +955,16 @@ QVariant Dataset::valueAt(int row, int fieldIndex) const
     return m_rows[size_t(m_view[size_t(row)])].values[size_t(fieldIndex)];
 }
 
+void Dataset::setClientValue(int row, int fieldIndex, const QVariant &value)
+{
+    if (m_state != State::Browse)
+        throw DbError(QStringLiteral("%1: valores só mudam na cópia local enquanto se navega").arg(name()));
+    if (row < 0 || size_t(row) >= m_view.size() || fieldIndex < 0 || size_t(fieldIndex) >= m_fields.size())
+        throw DbError(QStringLiteral("%1: linha ou campo inexistente").arg(name()));
+    m_rows[size_t(m_view[size_t(row)])].values[size_t(fieldIndex)] = coerce(fieldIndex, value);
+    notify(row == m_cursor ? (RowsChange | CurrentChange) : RowsChange);
+}
+
 QVariant Dataset::nullOf(int index) const
 {
     switch (m_fields.at(size_t(index)).def.type) {
@@ -1101,8 +1114,10 @@ void Dataset::post()
     Q_EMIT updateRecord();
     if (m_state == State::Insert) {
         Record record{m_nextId++, m_buffer};
-        if (m_cached)
+        if (m_cached) {
             m_pending.push_back({Pending::Insert, record.id, {}});
+            m_pendingIds.insert(record.id);
+        }
         else
             writeInsert(record);
         const quint64 id = record.id;
@@ -1116,21 +1131,29 @@ void Dataset::post()
         rebuildView(id);
     } else {
         const quint64 id = currentId();
+        // The view changes only when a sort or link field changed (walking and
+        // editing thousands of rows must not rebuild it every time).
+        bool moves = false;
         if (modified()) {
             if (m_cached) {
-                const bool known = std::any_of(m_pending.begin(), m_pending.end(),
-                                               [id](const Pending &p) { return p.id == id; });
-                if (!known)
+                if (m_pendingIds.insert(id).second)
                     m_pending.push_back({Pending::Update, id, m_old});
             } else {
                 writeUpdate(m_old, m_buffer);
             }
-            recordById(id)->values = m_buffer;
+            for (size_t i = 0; i < m_buffer.size() && !moves; ++i) {
+                if (sameValue(m_old[i], m_buffer[i]))
+                    continue;
+                moves = std::any_of(m_sortKeys.begin(), m_sortKeys.end(), [i](const auto &k) { return size_t(k.first) == i; })
+                    || m_detailFields.contains(m_fields[i].def.name, Qt::CaseInsensitive);
+            }
+            m_rows[size_t(m_view[size_t(m_cursor)])].values = m_buffer;
         }
         m_buffer.clear();
         m_old.clear();
         setState(State::Browse);
-        rebuildView(id);
+        if (moves)
+            rebuildView(id);
     }
     notify(RowsChange | CurrentChange);
 }
@@ -1161,10 +1184,12 @@ void Dataset::remove()
         auto it = std::find_if(m_pending.begin(), m_pending.end(), [id](const Pending &p) { return p.id == id; });
         if (it != m_pending.end() && it->kind == Pending::Insert) {
             m_pending.erase(it); // never written: nothing to delete
+            m_pendingIds.erase(id);
         } else if (it != m_pending.end()) {
             it->kind = Pending::Delete; // delete what the server still has
         } else {
             m_pending.push_back({Pending::Delete, id, m_rows[at].values});
+            m_pendingIds.insert(id);
         }
     } else {
         writeDelete(m_rows[at].values);
@@ -1200,6 +1225,7 @@ void Dataset::applyUpdates()
         throw;
     }
     m_pending.clear();
+    m_pendingIds.clear();
     notify(CurrentChange);
 }
 
@@ -1242,6 +1268,7 @@ void Dataset::cancelUpdates()
     }
     const bool had = !m_pending.empty();
     m_pending.clear();
+    m_pendingIds.clear();
     if (had && active()) {
         rebuildView();
         notify(RowsChange | CurrentChange);
@@ -1251,6 +1278,7 @@ void Dataset::cancelUpdates()
 void Dataset::commitUpdates()
 {
     m_pending.clear();
+    m_pendingIds.clear();
 }
 
 QString Dataset::updateTableName() const

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QStringList>
 #include <QVariant>
+#include <unordered_set>
 #include <vector>
 
 namespace db {
@@ -191,6 +192,9 @@ public:
     Field findField(const QString &name) { return {this, fieldIndex(name)}; }
     QStringList fieldNames() const;
     QVariant valueAt(int row, int fieldIndex) const; // without moving the cursor
+    // Changes a value of the client-side copy only: no change is logged and
+    // nothing is ever written (running balances, marks). Browsing only.
+    void setClientValue(int row, int fieldIndex, const QVariant &value);
 
     // Editing.
     void append();
@@ -302,6 +306,7 @@ private:
     Row m_buffer; // the row being inserted or edited
     Row m_old;    // and what it was
     std::vector<Pending> m_pending;
+    std::unordered_set<quint64> m_pendingIds; // the rows m_pending holds
     quint64 m_insertBefore = 0; // where an inserted row goes (0: at the end)
     int m_hold = 0;     // disableControls depth
     int m_deferred = 0; // changes not yet told to the controls

@@ -1,0 +1,261 @@
+// close_month: processing and closing one month of 10 000 entries (in a church
+// with ten years of books, about 100 000 rows over the three tables) through
+// the balance screen's own code, against the bare SQL doing the same work over
+// Connector/C (the union select, the three UPDATEs, the INSERT) in the same run.
+// Also the whole year ("TODOS") processed, against the bare union select.
+//
+//   close_month --config FILE [--runs K]
+//
+// Creates the church database prefix + "bfecha", measures, and drops it again.
+
+#include "app/churchdb.h"
+#include "app/settings.h"
+#include "data/datamodules.h"
+#include "data/dmConexao.h"
+#include "data/dmQry.h"
+#include "db/connection.h"
+#include "finance/fechamento.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <algorithm>
+#include <cstdio>
+#include <iostream>
+#include <malloc.h>
+#include <mysql.h>
+
+namespace {
+
+const QString flag = QStringLiteral("bfecha");
+constexpr int ano = 2024;
+constexpr int mes = 6;
+
+size_t heapInUse()
+{
+    const struct mallinfo2 m = mallinfo2();
+    return m.uordblks + m.hblkhd;
+}
+
+struct Measure
+{
+    double ms = 0;
+    size_t bytes = 0;
+};
+
+// Ten years of books; June 2024 holds 10 000 entries, every earlier month is closed.
+void fill(db::Connection &c)
+{
+    // About 90 000 entries over 2015..2024 (outside June 2024).
+    c.execute(QStringLiteral("INSERT INTO ofertas (data, descriminacao, receita, culto, sit) "
+                             "SELECT '2015-01-01' + INTERVAL (seq MOD 3500) DAY, 'OFERTA/ENTRADA: DE CULTO/EBD', "
+                             "100 + seq MOD 300, 'DE CULTO/EBD', 'A' FROM seq_1_to_30000"));
+    c.execute(QStringLiteral("INSERT INTO dizimo (data, descriminacao, receita, cod_mem, sit) "
+                             "SELECT '2015-01-01' + INTERVAL (seq MOD 3500) DAY, 'DÍZIMO DE MEMBRO COD [1]', "
+                             "50 + seq MOD 200, 1, 'A' FROM seq_1_to_45000"));
+    c.execute(QStringLiteral("INSERT INTO despesa (data, empresa, despesa, descriminacao, finalidade, departamento, sit) "
+                             "SELECT '2015-01-01' + INTERVAL (seq MOD 3500) DAY, 'EMPRESA', 20 + seq MOD 900, "
+                             "'DESPESA', 'DIVERSOS', 'ADMINISTRAÇÃO', 'A' FROM seq_1_to_15000"));
+    for (const char *t : {"ofertas", "dizimo", "despesa"})
+        c.execute(QStringLiteral("DELETE FROM %1 WHERE data >= '2024-06-01'").arg(QLatin1String(t)));
+    // The month measured.
+    c.execute(QStringLiteral("INSERT INTO ofertas (data, descriminacao, receita, culto, sit) "
+                             "SELECT '2024-06-01' + INTERVAL (seq MOD 30) DAY, 'OFERTA/ENTRADA: DE CULTO/EBD', "
+                             "100 + seq MOD 300, 'DE CULTO/EBD', 'A' FROM seq_1_to_4000"));
+    c.execute(QStringLiteral("INSERT INTO dizimo (data, descriminacao, receita, cod_mem, sit) "
+                             "SELECT '2024-06-01' + INTERVAL (seq MOD 30) DAY, 'DÍZIMO DE MEMBRO COD [1]', "
+                             "50 + seq MOD 200, 1, 'A' FROM seq_1_to_5000"));
+    c.execute(QStringLiteral("INSERT INTO despesa (data, empresa, despesa, descriminacao, finalidade, departamento, sit) "
+                             "SELECT '2024-06-01' + INTERVAL (seq MOD 30) DAY, 'EMPRESA', 20 + seq MOD 900, "
+                             "'DESPESA', 'DIVERSOS', 'ADMINISTRAÇÃO', 'A' FROM seq_1_to_1000"));
+    for (const char *t : {"ofertas", "dizimo", "despesa"})
+        c.execute(QStringLiteral("UPDATE %1 SET sit = 'F' WHERE data < '2024-06-01'").arg(QLatin1String(t)));
+    c.execute(QStringLiteral("INSERT INTO balancetesmensais (mes, ano, receita, despesa, saldo, dtRef, MEAN, MEAR) "
+                             "VALUES (5, 2024, 0, 0, 12345.67, '2024-05-01', 0, 0)"));
+}
+
+void reopen(db::Connection &c)
+{
+    c.execute(QStringLiteral("DELETE FROM balancetesmensais WHERE dtRef = '2024-06-01'"));
+    for (const char *t : {"ofertas", "dizimo", "despesa"})
+        c.execute(QStringLiteral("UPDATE %1 SET sit = 'A' WHERE data >= '2024-06-01'").arg(QLatin1String(t)));
+}
+
+MYSQL *bareConnect(const db::ConnectParams &p)
+{
+    MYSQL *m = mysql_init(nullptr);
+    mysql_options(m, MYSQL_SET_CHARSET_NAME, "utf8mb4");
+    const QByteArray host = p.host.toUtf8(), user = p.user.toUtf8(), pass = p.password.toUtf8(),
+                     dbName = p.database.toUtf8(), sock = p.socket.toUtf8();
+    if (!mysql_real_connect(m, sock.isEmpty() ? host.constData() : "localhost", user.constData(), pass.constData(),
+                            dbName.constData(), p.port, sock.isEmpty() ? nullptr : sock.constData(), CLIENT_FOUND_ROWS))
+        throw db::DbError(QString::fromUtf8(mysql_error(m)));
+    return m;
+}
+
+void bareRun(MYSQL *m, const QString &sql)
+{
+    const QByteArray q = sql.toUtf8();
+    if (mysql_real_query(m, q.constData(), static_cast<unsigned long>(q.size())) != 0)
+        throw db::DbError(QString::fromUtf8(mysql_error(m)));
+}
+
+// The listing, its sums and running balances, as plain C over the stored result.
+MYSQL_RES *bareListing(MYSQL *m, int month, double &receita, double &despesa)
+{
+    bareRun(m, fechamento::sqlListagem(ano, month).join(u'\n'));
+    MYSQL_RES *res = mysql_store_result(m);
+    double saldo = 0;
+    while (MYSQL_ROW row = mysql_fetch_row(res)) {
+        const double r = row[1] ? atof(row[1]) : 0;
+        const double d = row[2] ? atof(row[2]) : 0;
+        if (r > 0) {
+            receita += r;
+            saldo += r;
+        }
+        if (d > 0) {
+            despesa += d;
+            saldo -= d;
+        }
+    }
+    return res;
+}
+
+Measure bareClose(const db::ConnectParams &p)
+{
+    MYSQL *m = bareConnect(p);
+    const size_t before = heapInUse();
+    QElapsedTimer t;
+    t.start();
+    double receita = 0, despesa = 0;
+    MYSQL_RES *res = bareListing(m, mes, receita, despesa);
+    bareRun(m, QStringLiteral("START TRANSACTION"));
+    for (const char *tbl : {"ofertas", "dizimo", "despesa"})
+        bareRun(m, QStringLiteral("UPDATE %1 SET sit= \"F\" WHERE data BETWEEN '2024-06-01' and '2024-06-30'").arg(QLatin1String(tbl)));
+    bareRun(m, QStringLiteral("INSERT INTO balancetesmensais (mes, ano, receita, despesa, saldo, dtRef, MEAN, MEAR) "
+                              "VALUES (6, 2024, %1, %2, %3, '2024-06-01', %4, %4)")
+                   .arg(receita, 0, 'f', 2)
+                   .arg(despesa, 0, 'f', 2)
+                   .arg(receita - despesa, 0, 'f', 2)
+                   .arg(receita * 0.05, 0, 'f', 2));
+    bareRun(m, QStringLiteral("COMMIT"));
+    Measure r{double(t.nsecsElapsed()) / 1e6, heapInUse() - before};
+    mysql_free_result(res);
+    mysql_close(m);
+    return r;
+}
+
+Measure bareYear(const db::ConnectParams &p)
+{
+    MYSQL *m = bareConnect(p);
+    const size_t before = heapInUse();
+    QElapsedTimer t;
+    t.start();
+    double receita = 0, despesa = 0;
+    MYSQL_RES *res = bareListing(m, 13, receita, despesa);
+    Measure r{double(t.nsecsElapsed()) / 1e6, heapInUse() - before};
+    mysql_free_result(res);
+    mysql_close(m);
+    return r;
+}
+
+Measure screenClose()
+{
+    const size_t before = heapInUse();
+    QElapsedTimer t;
+    t.start();
+    const fechamento::Processamento p =
+        fechamento::processa(dmQ->zqBalanco, dmQ->zqBalancetesMensais, ano, mes, QStringLiteral("MAIO"));
+    const fechamento::Fechamento f = fechamento::fecha(dmConn->zConnR, dmQ->zqBalanco, p, QStringLiteral("MAIO"));
+    Measure r{double(t.nsecsElapsed()) / 1e6, heapInUse() - before};
+    if (f.resultado != fechamento::Resultado::Fechado)
+        throw db::DbError(QStringLiteral("the month did not close (%1)").arg(int(f.resultado)));
+    dmQ->zqBalanco->close();
+    return r;
+}
+
+Measure screenYear()
+{
+    const size_t before = heapInUse();
+    QElapsedTimer t;
+    t.start();
+    fechamento::processa(dmQ->zqBalanco, dmQ->zqBalancetesMensais, ano, 13, QStringLiteral("DEZEMBRO"));
+    Measure r{double(t.nsecsElapsed()) / 1e6, heapInUse() - before};
+    dmQ->zqBalanco->close();
+    return r;
+}
+
+void line(const char *name, const Measure &screen, const Measure &bare)
+{
+    std::printf("best: screen %.1f ms %.1f MiB, bare %.1f ms %.1f MiB\n", screen.ms, double(screen.bytes) / 1048576.0,
+                bare.ms, double(bare.bytes) / 1048576.0);
+    std::printf("%s: time ratio %.2f memory ratio %.2f\n", name, screen.ms / bare.ms,
+                double(screen.bytes) / double(std::max<size_t>(bare.bytes, 1)));
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    db::Connection::initLibrary();
+    QCoreApplication app(argc, argv);
+    QStringList args = app.arguments().mid(1);
+    QString config;
+    int runs = 5;
+    for (int i = 0; i + 1 < args.size(); i += 2) {
+        if (args[i] == QLatin1String("--config"))
+            config = args[i + 1];
+        else if (args[i] == QLatin1String("--runs"))
+            runs = args[i + 1].toInt();
+    }
+    if (config.isEmpty() || runs <= 0) {
+        std::cerr << "usage: close_month --config FILE [--runs K]\n";
+        return 2;
+    }
+    try {
+        const Settings settings = Settings::load(config);
+        db::Connection server;
+        server.connect(settings.connectParams());
+        churchdb::dropChurch(server, settings, flag);
+        churchdb::createChurch(server, settings, flag, QStringLiteral("bench"));
+        const db::ConnectParams params = settings.connectParams(settings.churchDatabase(flag));
+        int status = 0;
+        try {
+            db::Connection loader;
+            loader.connect(params);
+            std::cout << "close_month: creating ten years of books..." << std::endl;
+            fill(loader);
+            QObject owner;
+            createDataModules(&owner);
+            dmConn->zConnR.connect(params);
+            Measure bestScreen{1e18, SIZE_MAX}, bestBare{1e18, SIZE_MAX};
+            Measure yearScreen{1e18, SIZE_MAX}, yearBare{1e18, SIZE_MAX};
+            for (int r = 0; r < runs; ++r) {
+                reopen(loader);
+                const Measure bare = bareClose(params);
+                reopen(loader);
+                const Measure screen = screenClose();
+                const Measure yb = bareYear(params);
+                const Measure ys = screenYear();
+                malloc_trim(0);
+                std::printf("run %d: close screen %.1f ms bare %.1f ms; year screen %.1f ms bare %.1f ms\n", r + 1,
+                            screen.ms, bare.ms, ys.ms, yb.ms);
+                bestScreen = {std::min(bestScreen.ms, screen.ms), std::min(bestScreen.bytes, screen.bytes)};
+                bestBare = {std::min(bestBare.ms, bare.ms), std::min(bestBare.bytes, bare.bytes)};
+                yearScreen = {std::min(yearScreen.ms, ys.ms), std::min(yearScreen.bytes, ys.bytes)};
+                yearBare = {std::min(yearBare.ms, yb.ms), std::min(yearBare.bytes, yb.bytes)};
+            }
+            line("process_year", yearScreen, yearBare);
+            line("close_month", bestScreen, bestBare);
+        } catch (const db::DbError &e) {
+            std::cerr << "close_month: " << e.what() << '\n';
+            status = 1;
+        }
+        churchdb::dropChurch(server, settings, flag);
+        return status;
+    } catch (const SettingsError &e) {
+        std::cerr << "close_month: " << e.what() << '\n';
+    } catch (const db::DbError &e) {
+        std::cerr << "close_month: " << e.what() << '\n';
+    }
+    return 1;
+}
