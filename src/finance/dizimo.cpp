@@ -79,14 +79,7 @@ Tfm_diz::Tfm_diz(QWidget *parent)
     SpeedButton1->setCursor(Qt::PointingHandCursor);
     grid->addWidget(SpeedButton1, 5, 2, Qt::AlignLeft);
 
-    const telas::RecordMenu m = telas::recordMenu(this);
-    MainMenu1 = m.bar;
-    Inserir1 = m.inserir;
-    Editar1 = m.editar;
-    Salvar1 = m.salvar;
-    Excluir1 = m.excluir;
-    Cancelar1 = m.cancelar;
-    Fechar1 = m.fechar;
+    telas::wireMenu(this, this);
     profu::habilita(Inserir1, false);
     profu::habilita(Editar1, false);
     N1 = MainMenu1->addAction(QStringLiteral("||"));
@@ -95,12 +88,6 @@ Tfm_diz::Tfm_diz(QWidget *parent)
     ImprimirComprovante1 = MainMenu1->addAction(QStringLiteral("Imprimir Comprovante"));
     ImprimirComprovante1->setObjectName(QStringLiteral("ImprimirComprovante1"));
 
-    telas::onClick(Inserir1, [this] { Inserir1Click(); });
-    telas::onClick(Editar1, [this] { Editar1Click(); });
-    telas::onClick(Salvar1, [this] { Salvar1Click(); });
-    telas::onClick(Excluir1, [this] { Excluir1Click(); });
-    telas::onClick(Cancelar1, [this] { Cancelar1Click(); });
-    telas::onClick(Fechar1, [this] { Fechar1Click(); });
     telas::onClick(ImprimirComprovante1, [this] { ImprimirComprovante1Click(); });
     connect(SpeedButton1, &QToolButton::clicked, this, [this] { ui::guarded([this] { SpeedButton1Click(); }); });
 

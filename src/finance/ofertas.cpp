@@ -63,22 +63,9 @@ Tfm_ofer::Tfm_ofer(QWidget *parent)
     DBGrid1->setMinimumSize(560, 300);
     outer->addWidget(DBGrid1);
 
-    const telas::RecordMenu m = telas::recordMenu(this);
-    MainMenu1 = m.bar;
-    Inserir1 = m.inserir;
-    Editar1 = m.editar;
-    Salvar1 = m.salvar;
-    Excluir1 = m.excluir;
-    Cancelar1 = m.cancelar;
-    Fechar1 = m.fechar;
+    telas::wireMenu(this, this);
     Inserir1->setToolTip(QStringLiteral("Ctrl+A"));
     Salvar1->setToolTip(QStringLiteral("Ctrl+S"));
-    telas::onClick(Inserir1, [this] { Inserir1Click(); });
-    telas::onClick(Editar1, [this] { Editar1Click(); });
-    telas::onClick(Salvar1, [this] { Salvar1Click(); });
-    telas::onClick(Excluir1, [this] { Excluir1Click(); });
-    telas::onClick(Cancelar1, [this] { Cancelar1Click(); });
-    telas::onClick(Fechar1, [this] { Fechar1Click(); });
     profu::campos(this, true);
     DBGrid1->setEnabled(true); // browsing: the list can be walked
     telas::fixAndCentre(this);

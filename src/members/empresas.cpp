@@ -68,20 +68,7 @@ Tfm_empresas::Tfm_empresas(QWidget *parent)
         {ui::DBNavigator::First, ui::DBNavigator::Prior, ui::DBNavigator::Next, ui::DBNavigator::Last});
     grid->addWidget(DBNavigator1, 13, 0, 1, 3, Qt::AlignHCenter);
 
-    const telas::RecordMenu m = telas::recordMenu(this);
-    MainMenu1 = m.bar;
-    Inserir1 = m.inserir;
-    Editar1 = m.editar;
-    Salvar1 = m.salvar;
-    Excluir1 = m.excluir;
-    Cancelar1 = m.cancelar;
-    Fechar1 = m.fechar;
-    telas::onClick(Inserir1, [this] { Inserir1Click(); });
-    telas::onClick(Editar1, [this] { Editar1Click(); });
-    telas::onClick(Salvar1, [this] { Salvar1Click(); });
-    telas::onClick(Excluir1, [this] { Excluir1Click(); });
-    telas::onClick(Cancelar1, [this] { Cancelar1Click(); });
-    telas::onClick(Fechar1, [this] { close(); });
+    telas::wireMenu(this, this);
 
     Tfm_buscaEmpresa::aoEscolher(this, 2, [](const QString &, const QVariant &code) {
         dm1->tb_empresa->locate(QStringLiteral("cod_emp"), code);

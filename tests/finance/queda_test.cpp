@@ -21,30 +21,13 @@ class QuedaTest : public FinanceTest
 
 TEST_F(QuedaTest, TheServerKilledInTheMiddleOfAClose)
 {
-    QTemporaryDir dir;
-    const QString script = QStringLiteral(OVELIO_SOURCE_DIR "/scripts/dbserver");
-    auto server = [&](const char *what) {
-        QProcess p;
-        p.setProcessChannelMode(QProcess::MergedChannels);
-        p.start(script, {QString::fromLatin1(what), QStringLiteral("--dir"), dir.path()});
-        const bool ok = p.waitForFinished(120000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-        if (!ok)
-            ADD_FAILURE() << "dbserver " << what << ": " << p.readAll().toStdString();
-        return ok;
-    };
-    ASSERT_TRUE(server("start"));
-    struct StopAtEnd
-    {
-        std::function<void()> stop;
-        ~StopAtEnd() { stop(); }
-    } stopAtEnd{[&] { server("stop"); }};
+    testsupport::OwnServer server;
+    ASSERT_TRUE(server.start());
 
     // A church on that server, with a month of 12 000 entries.
     Settings own = m_settings;
-    own.server.socket = dir.filePath(QStringLiteral("mysqld.sock"));
-    own.server.user = qEnvironmentVariable("USER", QStringLiteral("root"));
-    if (own.server.user.isEmpty())
-        own.server.user = QStringLiteral("root");
+    own.server.socket = server.socket();
+    own.server.user = server.rootParams().user;
     own.server.password.clear();
     db::Connection admin;
     admin.connect(own.connectParams());
@@ -67,11 +50,7 @@ TEST_F(QuedaTest, TheServerKilledInTheMiddleOfAClose)
 
     db::Connection &app = dmConn->zConnR;
     app.connect(own.connectParams(database));
-    const qint64 pid = [&] {
-        QFile f(dir.filePath(QStringLiteral("pid")));
-        f.open(QIODevice::ReadOnly);
-        return f.readAll().trimmed().toLongLong();
-    }();
+    const qint64 pid = server.pid();
     ASSERT_GT(pid, 0);
     fechamento::Processamento p = fechamento::processa(dmQ->zqBalanco, dmQ->zqBalancetesMensais, 2024, 3, QStringLiteral("FEVEREIRO"));
     ASSERT_EQ(dmQ->zqBalanco->recordCount(), 12001);
@@ -88,7 +67,7 @@ TEST_F(QuedaTest, TheServerKilledInTheMiddleOfAClose)
     app.setFaultHook({});
     ASSERT_TRUE(killed);
 
-    ASSERT_TRUE(server("start")); // InnoDB recovers: the unfinished close is rolled back
+    ASSERT_TRUE(server.start()); // InnoDB recovers: the unfinished close is rolled back
     EXPECT_EQ(books(), db::Row({0, 0, 0}));
     p = fechamento::processa(dmQ->zqBalanco, dmQ->zqBalancetesMensais, 2024, 3, QStringLiteral("FEVEREIRO"));
     const fechamento::Fechamento f = fechamento::fecha(app, dmQ->zqBalanco, p, QStringLiteral("FEVEREIRO"));

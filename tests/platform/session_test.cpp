@@ -221,33 +221,10 @@ TEST_F(SessionTest, AReadThatOutlastsTheReadTimeoutFails)
 // configured with the modes that broke literals (ANSI_QUOTES, NO_BACKSLASH_ESCAPES).
 TEST(OwnServerTest, SurvivesARestartAndIgnoresTheServersSqlMode)
 {
-    QTemporaryDir dir;
-    const QString script = QStringLiteral(OVELIO_SOURCE_DIR "/scripts/dbserver");
-    auto server = [&](const char *what) {
-        QProcess p;
-        p.setProcessChannelMode(QProcess::MergedChannels);
-        p.start(script, {QString::fromLatin1(what), QStringLiteral("--dir"), dir.path()});
-        const bool ok = p.waitForFinished(120000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-        if (!ok)
-            ADD_FAILURE() << "dbserver " << what << ": " << p.readAll().toStdString();
-        return ok;
-    };
-    ASSERT_TRUE(server("start"));
-    struct StopAtEnd
-    {
-        std::function<void()> stop;
-        ~StopAtEnd() { stop(); }
-    } stopAtEnd{[&] {
-        QProcess p;
-        p.start(script, {QStringLiteral("stop"), QStringLiteral("--dir"), dir.path()});
-        p.waitForFinished(60000);
-    }};
-    const QString socket = dir.filePath(QStringLiteral("mysqld.sock"));
-    db::ConnectParams root;
-    root.socket = socket;
-    root.user = qEnvironmentVariable("USER", QStringLiteral("root"));
-    if (root.user.isEmpty())
-        root.user = QStringLiteral("root");
+    testsupport::OwnServer own;
+    ASSERT_TRUE(own.start());
+    const QString socket = own.socket();
+    const db::ConnectParams root = own.rootParams();
     db::Connection admin;
     admin.connect(root);
     admin.execute(QStringLiteral("SET GLOBAL sql_mode = 'ANSI_QUOTES,NO_BACKSLASH_ESCAPES'"));
@@ -265,12 +242,12 @@ TEST(OwnServerTest, SurvivesARestartAndIgnoresTheServersSqlMode)
     // Strict whatever the server says: a text too long is refused, never cut.
     EXPECT_THROW(conn.execute(QStringLiteral("INSERT INTO n VALUES ('12345678901')")), DbError);
 
-    ASSERT_TRUE(server("stop"));
-    ASSERT_TRUE(server("start"));
+    ASSERT_TRUE(own.stop());
+    ASSERT_TRUE(own.start());
     EXPECT_EQ(conn.query(QStringLiteral("SELECT COUNT(*) FROM n")).rows[0][0].toInt(), 1);
 
     // Down for good: the next statement says the server cannot be reached.
-    ASSERT_TRUE(server("stop"));
+    ASSERT_TRUE(own.stop());
     try {
         conn.query(QStringLiteral("SELECT 1"));
         ADD_FAILURE() << "answered";

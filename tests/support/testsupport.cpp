@@ -6,6 +6,7 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QSettings>
 
@@ -33,6 +34,55 @@ Settings settings()
     s.security.salt2 = QStringLiteral("2468");
     s.security.initialPassword = QStringLiteral("123");
     return s;
+}
+
+OwnServer::OwnServer() = default;
+
+OwnServer::~OwnServer()
+{
+    stop();
+}
+
+bool OwnServer::run(const char *what)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(QStringLiteral(OVELIO_SOURCE_DIR "/scripts/dbserver"), {QString::fromLatin1(what), QStringLiteral("--dir"), m_dir.path()});
+    const bool ok = p.waitForFinished(120000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    if (!ok)
+        ADD_FAILURE() << "dbserver " << what << ": " << p.readAll().toStdString();
+    return ok;
+}
+
+bool OwnServer::start()
+{
+    return run("start");
+}
+
+bool OwnServer::stop()
+{
+    return run("stop");
+}
+
+QString OwnServer::socket() const
+{
+    return m_dir.filePath(QStringLiteral("mysqld.sock"));
+}
+
+qint64 OwnServer::pid() const
+{
+    QFile f(m_dir.filePath(QStringLiteral("pid")));
+    return f.open(QIODevice::ReadOnly) ? f.readAll().trimmed().toLongLong() : 0;
+}
+
+db::ConnectParams OwnServer::rootParams() const
+{
+    db::ConnectParams p;
+    p.socket = socket();
+    p.user = qEnvironmentVariable("USER");
+    if (p.user.isEmpty())
+        p.user = QStringLiteral("root");
+    return p;
 }
 
 QByteArray pngOf(const QImage &image)

@@ -4,6 +4,7 @@
 #include "db/connection.h"
 
 #include <QImage>
+#include <QTemporaryDir>
 #include <QString>
 #include <gtest/gtest.h>
 
@@ -17,6 +18,25 @@ Settings settings();
 // A picture as PNG bytes, and a picture of noise (it compresses badly: big files).
 QByteArray pngOf(const QImage &image);
 QImage noisyImage(int width, int height);
+
+// A private server of a test's own (scripts/dbserver in a temporary folder),
+// for tests that stop, kill or reconfigure it. Stopped when it goes.
+class OwnServer
+{
+public:
+    OwnServer();
+    ~OwnServer();
+    bool start(); // also again, after a stop or a kill: the same folder and port
+    bool stop();
+    QString socket() const;
+    qint64 pid() const;
+    // Root of the server, over its socket.
+    db::ConnectParams rootParams() const;
+
+private:
+    bool run(const char *what);
+    QTemporaryDir m_dir;
+};
 
 // Writes settings as an INI file the program and ovelio-admin read.
 void writeConfig(const QString &file, const Settings &settings);
