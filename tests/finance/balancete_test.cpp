@@ -165,6 +165,20 @@ TEST_F(BalanceteTest, CarriedBalancesJanuaryTheWholeYearAndEmptyMonths)
     EXPECT_FALSE(fm_bal->btFechamentoMes->isEnabled());
     EXPECT_EQ(q->recordCount(), 3);
 
+    // A negative running balance is red in the Saldo column only.
+    entrada("despesa", QStringLiteral("2023-07-10"), 0, 50);
+    processa(2023, "JULHO");
+    EXPECT_EQ(totais().at(2), QStringLiteral("-R$ 50,00"));
+    const auto &hook = fm_bal->DBGrid2->paintHook();
+    ui::CellStyle saldo, descricao;
+    hook(saldo, 1, QStringLiteral("saldo"), false);
+    hook(descricao, 1, QStringLiteral("descriminacao"), false);
+    EXPECT_EQ(saldo.text, QColor(Qt::red));
+    EXPECT_NE(descricao.text, QColor(Qt::red));
+    ui::CellStyle topo;
+    hook(topo, 0, QStringLiteral("saldo"), false); // the carried line: 0, not red
+    EXPECT_NE(topo.text, QColor(Qt::red));
+
     // A month with nothing closed before it carries 0.
     entrada("ofertas", QStringLiteral("2022-05-05"), 10);
     processa(2022, "MAIO");
