@@ -43,19 +43,30 @@ OwnServer::~OwnServer()
     stop();
 }
 
-bool OwnServer::run(const char *what)
+bool OwnServer::run(const char *what, bool reportFailure)
 {
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.start(QStringLiteral(OVELIO_SOURCE_DIR "/scripts/dbserver"), {QString::fromLatin1(what), QStringLiteral("--dir"), m_dir.path()});
     const bool ok = p.waitForFinished(120000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-    if (!ok)
-        ADD_FAILURE() << "dbserver " << what << ": " << p.readAll().toStdString();
+    if (!ok && reportFailure) {
+        QString logs;
+        for (const char *name : {"install.log", "server.err"}) {
+            QFile f(m_dir.filePath(QString::fromLatin1(name)));
+            if (f.open(QIODevice::ReadOnly))
+                logs += QStringLiteral("\n--- %1:\n").arg(QLatin1String(name)) + QString::fromUtf8(f.readAll().right(3000));
+        }
+        ADD_FAILURE() << "dbserver " << what << ": " << p.readAll().toStdString() << logs.toStdString();
+    }
     return ok;
 }
 
 bool OwnServer::start()
 {
+    // mariadb-install-db has been seen to fail once under a loaded machine
+    // here: one more try, and the logs of both when that fails too.
+    if (run("start", false))
+        return true;
     return run("start");
 }
 

@@ -34,7 +34,7 @@ public:
     db::ConnectParams rootParams() const;
 
 private:
-    bool run(const char *what);
+    bool run(const char *what, bool reportFailure = true);
     QTemporaryDir m_dir;
 };
 
