@@ -471,6 +471,15 @@ TEST_F(ShellTest, FinanceScreensOpenFromTheirMenuItems)
     fm_login->Balancete1->trigger();
     fm_login->AbrirMs1->trigger();
     EXPECT_EQ(modal->shown, QStringList({"fm_bal", "fmCorrigirLancamentos"}));
+
+    // Offerings load once and open; companies open with their table.
+    for (const char *name : {"fm_ofer", "fm_empresas"})
+        modal->on(QString::fromLatin1(name), [](QDialog *) { return 0; });
+    modal->shown.clear();
+    fm_login->Entradas1->trigger();
+    fm_login->Entradas1->trigger();
+    fm_login->Empresas1->trigger();
+    EXPECT_EQ(modal->shown, QStringList({"fmAguarde", "fm_ofer", "fm_ofer", "fm_empresas"}));
 }
 
 } // namespace
