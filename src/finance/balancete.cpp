@@ -247,7 +247,14 @@ void Tfm_bal::ComboBox1Change()
 
 void Tfm_bal::Fechar1Click()
 {
-    dmQ->zqBalanco->cancelUpdates();
-    dmQ->zqBalanco->close();
     close();
+}
+
+void Tfm_bal::done(int result)
+{
+    QDialog::done(result);
+    ui::guarded([] {
+        dmQ->zqBalanco->cancelUpdates();
+        dmQ->zqBalanco->close();
+    });
 }

@@ -41,6 +41,9 @@ public:
 
     const fechamento::Processamento &processado() const { return m_processado; }
 
+    // However the screen closes, its listing goes with it.
+    void done(int result) override;
+
 protected:
     void showEvent(QShowEvent *event) override;
 
