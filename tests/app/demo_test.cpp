@@ -1,0 +1,69 @@
+#include "db/sqlscript.h"
+#include "support/testsupport.h"
+
+#include <QFile>
+
+namespace {
+
+// The demo church of scripts/run: its books must be what the program itself
+// would have written (closed months consistent, balances carried).
+class DemoTest : public testsupport::ChurchDbTest
+{
+protected:
+    void apply(const char *file)
+    {
+        QFile f(QStringLiteral(OVELIO_SOURCE_DIR) + QString::fromLatin1(file));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << file;
+        for (const QString &statement : db::splitSqlScript(QString::fromUtf8(f.readAll())))
+            church.execute(statement);
+    }
+    double number(const QString &sql) { return church.query(sql).rows[0][0].toDouble(); }
+};
+
+TEST_F(DemoTest, TheDemoBooksAreClosedAsTheProgramClosesThem)
+{
+    apply("/db/demo.sql");
+    apply("/db/demo-finance.sql");
+    const QString all = QStringLiteral(
+        "(SELECT data, IF(receita > 0, receita, 0) AS rec, IF(despesa > 0, despesa, 0) AS desp, sit FROM ofertas "
+        "UNION ALL SELECT data, IF(receita > 0, receita, 0), IF(despesa > 0, despesa, 0), sit FROM dizimo "
+        "UNION ALL SELECT data, IF(receita > 0, receita, 0), IF(despesa > 0, despesa, 0), sit FROM despesa) AS e");
+    EXPECT_GT(number(QStringLiteral("SELECT COUNT(*) FROM %1").arg(all)), 2000);
+    EXPECT_EQ(number(QStringLiteral("SELECT COUNT(DISTINCT cod_mem) FROM dizimo")), 60);
+    const db::Result closings = church.query(QStringLiteral(
+        "SELECT dtRef, receita, despesa, saldo, MEAN, MEAR FROM balancetesmensais ORDER BY codBalMen"));
+    ASSERT_EQ(closings.rows.size(), 11u);
+    double carried = 0;
+    QDate previous;
+    for (const db::Row &row : closings.rows) {
+        const QDate month = row[0].toDate();
+        SCOPED_TRACE(month.toString(Qt::ISODate).toStdString());
+        if (previous.isValid()) {
+            EXPECT_EQ(month, previous.addMonths(1)); // one after another, in order
+        }
+        const QString range = QStringLiteral("WHERE data BETWEEN '%1' AND LAST_DAY('%1')").arg(month.toString(Qt::ISODate));
+        const double rec = number(QStringLiteral("SELECT SUM(rec) FROM %1 %2").arg(all, range));
+        const double desp = number(QStringLiteral("SELECT SUM(desp) FROM %1 %2").arg(all, range));
+        EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM %1 %2 AND sit <> 'F'").arg(all, range)), 0);
+        EXPECT_DOUBLE_EQ(row[1].toDouble(), rec + carried);
+        EXPECT_DOUBLE_EQ(row[2].toDouble(), desp);
+        EXPECT_DOUBLE_EQ(row[3].toDouble(), carried + rec - desp);
+        EXPECT_DOUBLE_EQ(row[4].toDouble(), rec * 0.05);
+        EXPECT_DOUBLE_EQ(row[5].toDouble(), rec * 0.05);
+        carried = row[3].toDouble();
+        previous = month;
+    }
+    // The last three months are open, and guarded months refuse changes.
+    EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE data > LAST_DAY('%2') AND sit <> 'A'")
+                         .arg(all, previous.toString(Qt::ISODate))),
+              0);
+    EXPECT_THROW(church.execute(QStringLiteral("DELETE FROM dizimo WHERE data < '%1' LIMIT 1").arg(previous.toString(Qt::ISODate))),
+                 db::DbError);
+    // Every kind, purpose and department is one the screens offer.
+    EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM ofertas WHERE culto NOT IN ('DE CULTO/EBD', 'P/ MISSÕES')")), 0);
+    EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM despesa d LEFT JOIN empresas e ON e.nome_empresa = d.empresa "
+                                    "WHERE e.cod_emp IS NULL")),
+              0);
+}
+
+} // namespace
