@@ -8,6 +8,8 @@
 //
 // Creates the church database prefix + "bfecha", measures, and drops it again.
 
+#include "benchsupport.h"
+
 #include "app/churchdb.h"
 #include "app/settings.h"
 #include "data/datamodules.h"
@@ -26,21 +28,13 @@
 
 namespace {
 
+using bench::Measure;
+using bench::bareConnect;
+using bench::heapInUse;
+
 const QString flag = QStringLiteral("bfecha");
 constexpr int ano = 2024;
 constexpr int mes = 6;
-
-size_t heapInUse()
-{
-    const struct mallinfo2 m = mallinfo2();
-    return m.uordblks + m.hblkhd;
-}
-
-struct Measure
-{
-    double ms = 0;
-    size_t bytes = 0;
-};
 
 // Ten years of books; June 2024 holds 10 000 entries, every earlier month is closed.
 void fill(db::Connection &c)
@@ -80,18 +74,6 @@ void reopen(db::Connection &c)
         c.execute(QStringLiteral("UPDATE %1 SET sit = 'A' WHERE data >= '2024-06-01'").arg(QLatin1String(t)));
 }
 
-MYSQL *bareConnect(const db::ConnectParams &p)
-{
-    MYSQL *m = mysql_init(nullptr);
-    mysql_options(m, MYSQL_SET_CHARSET_NAME, "utf8mb4");
-    const QByteArray host = p.host.toUtf8(), user = p.user.toUtf8(), pass = p.password.toUtf8(),
-                     dbName = p.database.toUtf8(), sock = p.socket.toUtf8();
-    if (!mysql_real_connect(m, sock.isEmpty() ? host.constData() : "localhost", user.constData(), pass.constData(),
-                            dbName.constData(), p.port, sock.isEmpty() ? nullptr : sock.constData(), CLIENT_FOUND_ROWS))
-        throw db::DbError(QString::fromUtf8(mysql_error(m)));
-    return m;
-}
-
 void bareRun(MYSQL *m, const QString &sql)
 {
     const QByteArray q = sql.toUtf8();
@@ -122,7 +104,7 @@ MYSQL_RES *bareListing(MYSQL *m, int month, double &receita, double &despesa)
 
 Measure bareClose(const db::ConnectParams &p)
 {
-    MYSQL *m = bareConnect(p);
+    MYSQL *m = bareConnect(p, CLIENT_FOUND_ROWS);
     const size_t before = heapInUse();
     QElapsedTimer t;
     t.start();
@@ -146,7 +128,7 @@ Measure bareClose(const db::ConnectParams &p)
 
 Measure bareYear(const db::ConnectParams &p)
 {
-    MYSQL *m = bareConnect(p);
+    MYSQL *m = bareConnect(p, CLIENT_FOUND_ROWS);
     const size_t before = heapInUse();
     QElapsedTimer t;
     t.start();

@@ -7,6 +7,8 @@
 // Creates the church database prefix + "bench" with N members (a fifth of them
 // with a 60 KB photo), measures, and drops the database again.
 
+#include "benchsupport.h"
+
 #include "app/churchdb.h"
 #include "app/settings.h"
 #include "data/datamodules.h"
@@ -25,14 +27,12 @@
 
 namespace {
 
+using bench::Measure;
+using bench::bareConnect;
+using bench::heapInUse;
+
 const QString flag = QStringLiteral("bench");
 const QString listing = QStringLiteral("SELECT * FROM membros ");
-
-size_t heapInUse()
-{
-    const struct mallinfo2 m = mallinfo2();
-    return m.uordblks + m.hblkhd;
-}
 
 void fill(db::Connection &conn, int members)
 {
@@ -79,22 +79,10 @@ void fill(db::Connection &conn, int members)
     flush();
 }
 
-struct Measure
-{
-    double ms = 0;
-    size_t bytes = 0;
-};
-
 // The bare client library: store the whole result and touch every cell.
 Measure bareFetch(const db::ConnectParams &p)
 {
-    MYSQL *m = mysql_init(nullptr);
-    mysql_options(m, MYSQL_SET_CHARSET_NAME, "utf8mb4");
-    const QByteArray host = p.host.toUtf8(), user = p.user.toUtf8(), pass = p.password.toUtf8(),
-                     dbName = p.database.toUtf8(), sock = p.socket.toUtf8();
-    if (!mysql_real_connect(m, sock.isEmpty() ? host.constData() : "localhost", user.constData(), pass.constData(),
-                            dbName.constData(), p.port, sock.isEmpty() ? nullptr : sock.constData(), 0))
-        throw db::DbError(QString::fromUtf8(mysql_error(m)));
+    MYSQL *m = bareConnect(p);
     const QByteArray q = listing.toUtf8();
     const size_t before = heapInUse();
     QElapsedTimer t;

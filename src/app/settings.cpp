@@ -85,12 +85,23 @@ private:
     QHash<QString, QString> m_values;
 };
 
-unsigned seconds(const IniFile &ini, const char *key, unsigned fallback, const QString &file);
 
 void check(bool ok, const QString &file, const QString &what)
 {
     if (!ok)
         throw SettingsError(QStringLiteral("Configuração inválida em %1: %2").arg(file, what));
+}
+
+unsigned seconds(const IniFile &ini, const char *key, unsigned fallback, const QString &file)
+{
+    const QString v = ini.value(QStringLiteral("server"), key);
+    if (v.isEmpty())
+        return fallback;
+    bool ok = false;
+    const uint n = v.toUInt(&ok);
+    check(ok && n > 0 && n <= 3600, file,
+          QStringLiteral("[server] %1 deve ser um número de segundos de 1 a 3600.").arg(QLatin1String(key)));
+    return n;
 }
 
 } // namespace
@@ -184,19 +195,6 @@ Settings Settings::load(const QString &explicitFile)
     return s;
 }
 
-namespace {
-unsigned seconds(const IniFile &ini, const char *key, unsigned fallback, const QString &file)
-{
-    const QString v = ini.value(QStringLiteral("server"), key);
-    if (v.isEmpty())
-        return fallback;
-    bool ok = false;
-    const uint n = v.toUInt(&ok);
-    check(ok && n > 0 && n <= 3600, file,
-          QStringLiteral("[server] %1 deve ser um número de segundos de 1 a 3600.").arg(QLatin1String(key)));
-    return n;
-}
-} // namespace
 
 db::ConnectParams Settings::connectParams(const QString &database) const
 {

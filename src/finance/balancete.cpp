@@ -23,7 +23,7 @@
 Tfm_bal *fm_bal = nullptr;
 
 Tfm_bal::Tfm_bal(QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowCloseButtonHint | Qt::WindowTitleHint)
+    : ui::DataScreen(parent)
 {
     setObjectName(QStringLiteral("fm_bal"));
     setWindowTitle(QStringLiteral("Visualizar Lançamentos Mensais"));
@@ -131,15 +131,6 @@ Tfm_bal::~Tfm_bal()
 {
     if (fm_bal == this)
         fm_bal = nullptr;
-}
-
-void Tfm_bal::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    if (!m_aberto) {
-        m_aberto = true;
-        ui::guarded([this] { FormShow(); });
-    }
 }
 
 void Tfm_bal::mostraTotais(double receita, double despesa, double saldo, double cinco)
@@ -250,11 +241,8 @@ void Tfm_bal::Fechar1Click()
     close();
 }
 
-void Tfm_bal::done(int result)
+void Tfm_bal::formClose()
 {
-    QDialog::done(result);
-    ui::guarded([] {
-        dmQ->zqBalanco->cancelUpdates();
-        dmQ->zqBalanco->close();
-    });
+    dmQ->zqBalanco->cancelUpdates();
+    dmQ->zqBalanco->close();
 }

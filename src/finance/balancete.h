@@ -1,8 +1,7 @@
 #pragma once
 
 #include "finance/fechamento.h"
-
-#include <QDialog>
+#include "ui/datascreen.h"
 
 class QAction;
 class QComboBox;
@@ -16,7 +15,7 @@ class DBGrid;
 
 // "Visualizar Lançamentos Mensais": a month's (or a year's) entries with the
 // running balance, its totals, its printout, and the month's closing.
-class Tfm_bal : public QDialog
+class Tfm_bal : public ui::DataScreen
 {
     Q_OBJECT
 public:
@@ -41,17 +40,14 @@ public:
 
     const fechamento::Processamento &processado() const { return m_processado; }
 
-    // However the screen closes, its listing goes with it.
-    void done(int result) override;
-
 protected:
-    void showEvent(QShowEvent *event) override;
+    void formShow() override { FormShow(); }
+    void formClose() override; // however the screen closes, its listing goes with it
 
 private:
     void mostraTotais(double receita, double despesa, double saldo, double cinco);
 
     fechamento::Processamento m_processado;
-    bool m_aberto = false;
 };
 
 extern Tfm_bal *fm_bal;

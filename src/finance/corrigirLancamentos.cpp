@@ -21,7 +21,7 @@
 TfmCorrigirLancamentos *fmCorrigirLancamentos = nullptr;
 
 TfmCorrigirLancamentos::TfmCorrigirLancamentos(QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowCloseButtonHint | Qt::WindowTitleHint)
+    : ui::DataScreen(parent)
 {
     setObjectName(QStringLiteral("fmCorrigirLancamentos"));
     setWindowTitle(QStringLiteral("Corrigir Lançamentos"));
@@ -67,15 +67,6 @@ TfmCorrigirLancamentos::~TfmCorrigirLancamentos()
 {
     if (fmCorrigirLancamentos == this)
         fmCorrigirLancamentos = nullptr;
-}
-
-void TfmCorrigirLancamentos::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    if (!m_aberto) {
-        m_aberto = true;
-        FormShow();
-    }
 }
 
 void TfmCorrigirLancamentos::FormShow()

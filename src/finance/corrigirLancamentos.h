@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QDialog>
+#include "ui/datascreen.h"
 
 class QAction;
 class QComboBox;
@@ -11,7 +11,7 @@ class QPushButton;
 
 // "Corrigir Lançamentos": reopens a closed month and every later closed one,
 // so that their entries can be corrected and the months closed again.
-class TfmCorrigirLancamentos : public QDialog
+class TfmCorrigirLancamentos : public ui::DataScreen
 {
     Q_OBJECT
 public:
@@ -30,11 +30,10 @@ public:
     void BitBtn1Click();
 
 protected:
-    void showEvent(QShowEvent *event) override;
+    void formShow() override { FormShow(); }
 
 private:
     void registra(const QString &line);
-    bool m_aberto = false;
 };
 
 extern TfmCorrigirLancamentos *fmCorrigirLancamentos;

@@ -189,10 +189,8 @@ void Tfm_desp::Salvar1Click()
     if (!editing())
         return;
     DBGrid1->setEnabled(false);
-    auto refuse = [](const QString &text) {
-        ui::showMessage(text);
-        return;
-    };
+    // The first check that fails says so and ends the save; the row stays in editing.
+    auto refuse = [](const QString &text) { ui::showMessage(text); };
     const QString dateText = DBEdit3->maskText();
     QString digits = dateText;
     digits.remove(u'/').remove(u' ');
@@ -261,11 +259,6 @@ void Tfm_desp::FormClose()
     dmQ->zqDespesas->close();
 }
 
-void Tfm_desp::done(int result)
-{
-    ui::DataScreen::done(result);
-    ui::guarded([this] { FormClose(); });
-}
 
 // While browsing, the image is stored at once in the current expense. While an
 // expense is typed, the image goes into it and "Salvar" writes it with every

@@ -50,9 +50,9 @@ public:
     void ColarNF1Click();
     void DBImage1DblClick();
 
-    void done(int result) override;
 
 protected:
+    void formClose() override { FormClose(); }
     bool previewKey(QKeyEvent *event) override;
     bool isSearchKey(const QKeyEvent *) const override { return false; }
     void saveEdits() override { Salvar1Click(); }

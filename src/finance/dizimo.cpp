@@ -26,11 +26,6 @@ namespace {
 
 const QString mesFechado = profu::mensagemMesFechado();
 
-bool editando(const db::Dataset *ds)
-{
-    return ds->state() == db::Dataset::State::Insert || ds->state() == db::Dataset::State::Edit;
-}
-
 } // namespace
 
 Tfm_diz::Tfm_diz(QWidget *parent)
@@ -128,7 +123,7 @@ void Tfm_diz::FormKeyDown(int key, Qt::KeyboardModifiers modifiers)
     const bool ctrlA = key == Qt::Key_A && modifiers == Qt::ControlModifier;
     if (!f2 && !ctrlA)
         return;
-    if (editando(dm1->tb_dizimo))
+    if (editing())
         return; // the search would drop the tithe being typed
     bool escolheu = false;
     ui::openModalThen<Tfm_buscaMembros>(
@@ -188,7 +183,7 @@ void Tfm_diz::Editar1Click()
     if (mesFechadoDoDizimo())
         return;
     profu::edt(MainMenu1, dm1->tb_dizimo);
-    if (!editando(dm1->tb_dizimo))
+    if (!editing())
         return; // an empty list: the routine said so
     profu::campos(this, false);
     DBEdit2->setFocus();
@@ -199,7 +194,7 @@ void Tfm_diz::Editar1Click()
 void Tfm_diz::Salvar1Click()
 {
     db::Dataset *tithes = dm1->tb_dizimo;
-    if (!editando(tithes))
+    if (!editing())
         return;
     const db::Field member = dmQ->zqMembros->findField(QStringLiteral("cod_mem"));
     const QVariant code = member.isValid() && dmQ->zqMembros->active() ? member.value() : QVariant();
@@ -233,7 +228,7 @@ void Tfm_diz::Salvar1Click()
         .setValue(QStringLiteral("DÍZIMO DE MEMBRO COD [%1]").arg(code.isValid() ? code.toLongLong() : 0));
     tithes->field(QStringLiteral("sit")).setValue(QStringLiteral("A"));
     profu::salva(MainMenu1, tithes, this);
-    if (!editando(tithes)) {
+    if (!editing()) {
         profu::campos(this, true);
         DBGrid1->setEnabled(true);
     }
@@ -262,11 +257,6 @@ void Tfm_diz::FormClose()
     dmQ->zqMembros->close();
 }
 
-void Tfm_diz::done(int result)
-{
-    ui::DataScreen::done(result);
-    ui::guarded([this] { FormClose(); });
-}
 
 void Tfm_diz::ImprimirComprovante1Click()
 {
@@ -274,7 +264,7 @@ void Tfm_diz::ImprimirComprovante1Click()
         return;
     db::Dataset *tithes = dm1->tb_dizimo;
     // Only a saved tithe has a receipt.
-    if (!tithes->active() || tithes->isEmpty() || editando(tithes)) {
+    if (!tithes->active() || tithes->isEmpty() || editing()) {
         ui::showMessage(QStringLiteral("Não existem registros a serem impressos!"));
         return;
     }

@@ -44,9 +44,9 @@ public:
     void ImprimirComprovante1Click();
     void SpeedButton1Click();
 
-    void done(int result) override;
 
 protected:
+    void formClose() override { FormClose(); }
     void formShow() override { FormShow(); }
     bool previewKey(QKeyEvent *event) override;
     bool isSearchKey(const QKeyEvent *event) const override;

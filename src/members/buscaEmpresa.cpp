@@ -107,8 +107,3 @@ void Tfm_buscaEmpresa::FormClose()
     dmQ->zqEmpresas->close();
 }
 
-void Tfm_buscaEmpresa::done(int result)
-{
-    ui::DataScreen::done(result);
-    ui::guarded([this] { FormClose(); });
-}

@@ -31,11 +31,12 @@ public:
     void DBGrid1DblClick();
     void FormClose();
 
-    void done(int result) override;
-
     // A caller says, while it exists, what a pick does for it (name and cod_emp).
     // Places: 1 the expense screen, 2 the companies screen.
     static void aoEscolher(QObject *caller, int place, std::function<void(const QString &, const QVariant &)> step);
+
+protected:
+    void formClose() override { FormClose(); }
 };
 
 extern Tfm_buscaEmpresa *fm_buscaEmpresa;

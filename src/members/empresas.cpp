@@ -139,8 +139,3 @@ void Tfm_empresas::FormClose()
     dm1->tb_empresa->close();
 }
 
-void Tfm_empresas::done(int result)
-{
-    ui::DataScreen::done(result);
-    ui::guarded([this] { FormClose(); });
-}

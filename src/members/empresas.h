@@ -32,9 +32,9 @@ public:
     void Cancelar1Click();
     void FormClose();
 
-    void done(int result) override;
 
 protected:
+    void formClose() override { FormClose(); }
     void formShow() override { FormShow(); }
     bool previewKey(QKeyEvent *event) override;
     void saveEdits() override { Salvar1Click(); }

@@ -19,15 +19,7 @@ protected:
         connectApplication();
     }
 
-    // Types as a person does: the old text selected and erased, then each character.
-    static void typeInto(QLineEdit *w, const QString &text)
-    {
-        w->setFocus();
-        w->selectAll();
-        QTest::keyClick(w, Qt::Key_Backspace);
-        for (const QChar ch : text)
-            QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(ch), Qt::NoModifier);
-    }
+    static void typeInto(QLineEdit *w, const QString &text) { testsupport::typeInto(w, text); }
 
     int count(const QString &sql) { return church.query(sql).rows[0][0].toInt(); }
 

@@ -38,14 +38,7 @@ protected:
         ScreenTest::TearDown();
     }
 
-    static void typeInto(QLineEdit *w, const QString &text)
-    {
-        w->setFocus();
-        w->selectAll();
-        QTest::keyClick(w, Qt::Key_Backspace);
-        for (const QChar ch : text)
-            QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(ch), Qt::NoModifier);
-    }
+    static void typeInto(QLineEdit *w, const QString &text) { testsupport::typeInto(w, text); }
 
     int count(const QString &sql) { return church.query(sql).rows[0][0].toInt(); }
 };

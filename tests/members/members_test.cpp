@@ -84,14 +84,7 @@ protected:
         QTest::keyClick(fm_cad, Qt::Key_F2);
     }
 
-    static void typeInto(QWidget *w, const QString &text)
-    {
-        w->setFocus();
-        if (auto *e = qobject_cast<QLineEdit *>(w))
-            e->selectAll();
-        for (const QChar ch : text)
-            QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(ch), Qt::NoModifier);
-    }
+    static void typeInto(QLineEdit *w, const QString &text) { testsupport::typeInto(w, text); }
 
     static QList<bool> menuState(QMenuBar *menu)
     {

@@ -7,6 +7,7 @@
 #include <QBuffer>
 #include <QFile>
 #include <QProcess>
+#include <QTest>
 #include <QRandomGenerator>
 #include <QSettings>
 
@@ -94,6 +95,15 @@ db::ConnectParams OwnServer::rootParams() const
     if (p.user.isEmpty())
         p.user = QStringLiteral("root");
     return p;
+}
+
+void typeInto(QLineEdit *edit, const QString &text)
+{
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    for (const QChar ch : text)
+        QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, QString(ch), Qt::NoModifier);
 }
 
 QByteArray pngOf(const QImage &image)

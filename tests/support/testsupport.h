@@ -4,6 +4,7 @@
 #include "db/connection.h"
 
 #include <QImage>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QString>
 #include <gtest/gtest.h>
@@ -14,6 +15,10 @@ namespace testsupport {
 // (written by scripts/dbserver start), with fixed salts for the tests. Fails
 // the calling test, never skips it, when the server is not configured.
 Settings settings();
+
+// Types into an edit as a person does: the old text selected and erased, then
+// each character (accented ones too, which QTest::keyClicks cannot send).
+void typeInto(QLineEdit *edit, const QString &text);
 
 // A picture as PNG bytes, and a picture of noise (it compresses badly: big files).
 QByteArray pngOf(const QImage &image);

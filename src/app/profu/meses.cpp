@@ -98,7 +98,6 @@ TCaixa fechaMesAtual(db::Dataset *&qryMesAtual)
         q->next(); // left past its last row, as the walk over it leaves it
         caixa.receita = receitas + caixa.saldoAnterior;
     } catch (...) {
-        q->cancelUpdates();
         q->enableControls();
         throw;
     }

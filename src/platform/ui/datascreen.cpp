@@ -56,6 +56,12 @@ void DataScreen::reject()
         QDialog::reject();
 }
 
+void DataScreen::done(int result)
+{
+    QDialog::done(result);
+    guarded([this] { formClose(); });
+}
+
 void DataScreen::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);

@@ -21,7 +21,8 @@ namespace ui {
 //   the screen's own save, Não cancels, Cancelar keeps the screen open; it
 //   never closes with its dataset left in insert or edit mode;
 // - its opening work (formShow) runs once per opening, not on every show
-//   event (a window restored by the window manager is shown again).
+//   event (a window restored by the window manager is shown again), and its
+//   closing work (formClose) once it has closed, however it closed.
 class DataScreen : public QDialog
 {
     Q_OBJECT
@@ -34,6 +35,7 @@ public:
     bool editing() const;
 
     void reject() override;
+    void done(int result) override;
 
 protected:
     // The dataset whose insert or edit guards closing and F2.
@@ -48,6 +50,8 @@ protected:
     virtual bool isSearchKey(const QKeyEvent *event) const;
     // Once per opening.
     virtual void formShow() {}
+    // Once the screen has closed.
+    virtual void formClose() {}
 
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
