@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/dberror.h"
+#include "db/packedrow.h"
 
 #include <QDate>
 #include <QString>
@@ -49,7 +50,6 @@ struct Column
     bool isUnsigned = false;
 };
 
-using Row = std::vector<QVariant>;
 
 struct Result
 {

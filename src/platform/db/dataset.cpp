@@ -130,8 +130,7 @@ bool Field::readOnly() const { return def().readOnly; }
 
 QVariant Field::value() const
 {
-    const Row *row = m_dataset->currentRow();
-    return row ? row->at(size_t(m_index)) : m_dataset->nullOf(m_index);
+    return m_dataset->hasCurrentRow() ? m_dataset->currentValue(size_t(m_index)) : m_dataset->nullOf(m_index);
 }
 
 void Field::setValue(const QVariant &value)
@@ -538,7 +537,7 @@ void Dataset::fetch(std::vector<Record> &rows)
             projected.reserve(map.size());
             for (const int i : map)
                 projected.push_back(std::move(row[size_t(i)]));
-            rows.push_back({m_nextId++, std::move(projected)});
+            rows.push_back({m_nextId++, PackedRow(projected)});
         });
     m_fields = std::move(fields);
     parseSort();
@@ -618,9 +617,9 @@ void Dataset::refresh()
     refuseWhilePending(QStringLiteral("relido"));
     const QList<int> keys = keyIndexes();
     QVariantList keyValues;
-    if (const Row *row = currentRow())
+    if (hasCurrentRow())
         for (const int k : keys)
-            keyValues << row->at(size_t(k));
+            keyValues << currentValue(size_t(k));
     const int oldCursor = m_cursor;
 
     std::vector<Record> rows;
@@ -634,7 +633,7 @@ void Dataset::refresh()
         for (const Record &r : m_rows) {
             bool same = true;
             for (int i = 0; i < keys.size() && same; ++i)
-                same = sameValue(r.values[size_t(keys[i])], keyValues[i]);
+                same = sameValue(r.values.at(size_t(keys[i])), keyValues[i]);
             if (same) {
                 keep = r.id;
                 break;
@@ -682,7 +681,7 @@ void Dataset::rebuildView(quint64 keepId)
         for (size_t r = 0; r < m_rows.size(); ++r) {
             bool match = true;
             for (const auto &[index, value] : link) {
-                const QVariant &v = index >= 0 ? m_rows[r].values[size_t(index)] : QVariant();
+                const QVariant v = index >= 0 ? m_rows[r].values.at(size_t(index)) : QVariant();
                 if (!v.isValid() || v.isNull() || !value.isValid() || value.isNull() || !(v == value)) {
                     match = false;
                     break;
@@ -696,11 +695,17 @@ void Dataset::rebuildView(quint64 keepId)
             m_view.push_back(int(r));
     }
     if (!m_sortKeys.empty()) {
-        std::stable_sort(m_view.begin(), m_view.end(), [this](int a, int b) {
-            for (const auto &[index, desc] : m_sortKeys) {
-                const int c = compareValues(m_rows[size_t(a)].values[size_t(index)], m_rows[size_t(b)].values[size_t(index)]);
+        // The sort keys read out once, not at every comparison.
+        const size_t nk = m_sortKeys.size();
+        std::vector<QVariant> keys(m_rows.size() * nk);
+        for (const int r : m_view)
+            for (size_t k = 0; k < nk; ++k)
+                keys[size_t(r) * nk + k] = m_rows[size_t(r)].values.at(size_t(m_sortKeys[k].first));
+        std::stable_sort(m_view.begin(), m_view.end(), [&](int a, int b) {
+            for (size_t k = 0; k < nk; ++k) {
+                const int c = compareValues(keys[size_t(a) * nk + k], keys[size_t(b) * nk + k]);
                 if (c != 0)
-                    return desc ? c > 0 : c < 0;
+                    return m_sortKeys[k].second ? c > 0 : c < 0;
             }
             return false;
         });
@@ -726,8 +731,11 @@ quint64 Dataset::currentId() const
 
 QVariantList Dataset::currentValues() const
 {
-    const Row *row = currentRow();
-    return row ? QVariantList(row->begin(), row->end()) : QVariantList();
+    QVariantList values;
+    if (hasCurrentRow())
+        for (size_t i = 0; i < m_fields.size(); ++i)
+            values << currentValue(i);
+    return values;
 }
 
 void Dataset::keepRow(const QVariantList &values)
@@ -738,10 +746,10 @@ void Dataset::keepRow(const QVariantList &values)
     if (keys.isEmpty())
         return;
     for (size_t v = 0; v < m_view.size(); ++v) {
-        const Row &r = m_rows[size_t(m_view[v])].values;
+        const PackedRow &r = m_rows[size_t(m_view[v])].values;
         bool same = true;
         for (const int k : keys)
-            same = same && sameValue(r[size_t(k)], values[k]);
+            same = same && sameValue(r.at(size_t(k)), values[k]);
         if (same) {
             if (int(v) != m_cursor) {
                 m_cursor = int(v);
@@ -752,18 +760,23 @@ void Dataset::keepRow(const QVariantList &values)
             return;
         }
     }
-    m_rows.push_back({m_nextId++, Row(values.begin(), values.end())});
+    m_rows.push_back({m_nextId++, PackedRow(Row(values.begin(), values.end()))});
     rebuildView(m_rows.back().id);
     notify(RowsChange | CurrentChange);
 }
 
-const Row *Dataset::currentRow() const
+bool Dataset::hasCurrentRow() const
+{
+    return m_state == State::Insert || m_state == State::Edit || (m_cursor >= 0 && size_t(m_cursor) < m_view.size());
+}
+
+QVariant Dataset::currentValue(size_t index) const
 {
     if (m_state == State::Insert || m_state == State::Edit)
-        return &m_buffer;
+        return index < m_buffer.size() ? m_buffer[index] : QVariant();
     if (m_cursor >= 0 && size_t(m_cursor) < m_view.size())
-        return &m_rows[size_t(m_view[size_t(m_cursor)])].values;
-    return nullptr;
+        return m_rows[size_t(m_view[size_t(m_cursor)])].values.at(index);
+    return {};
 }
 
 Dataset::Record *Dataset::recordById(quint64 id)
@@ -855,10 +868,10 @@ bool Dataset::locate(const QString &fields, const QVariantList &values, LocateOp
     }
     const Qt::CaseSensitivity cs = options.testFlag(CaseInsensitive) ? Qt::CaseInsensitive : Qt::CaseSensitive;
     for (size_t pos = 0; pos < m_view.size(); ++pos) {
-        const Row &row = m_rows[size_t(m_view[pos])].values;
+        const PackedRow &row = m_rows[size_t(m_view[pos])].values;
         bool match = true;
         for (const auto &[index, v] : wanted) {
-            const QVariant &have = row[size_t(index)];
+            const QVariant have = row.at(size_t(index));
             if (isText(m_fields[size_t(index)].def.type) && v.isValid() && !v.isNull()) {
                 if (!have.isValid() || have.isNull()) {
                     match = false;
@@ -888,10 +901,9 @@ bool Dataset::currentKeyEmpty() const
 {
     if (!active() || m_fields.empty())
         return true;
-    const Row *row = currentRow();
-    if (!row)
+    if (!hasCurrentRow())
         return true;
-    const QVariant &v = row->front();
+    const QVariant v = currentValue(0);
     return !v.isValid() || v.isNull() || v.toDouble() <= 0;
 }
 
@@ -952,7 +964,7 @@ QVariant Dataset::valueAt(int row, int fieldIndex) const
 {
     if (row < 0 || size_t(row) >= m_view.size() || fieldIndex < 0 || size_t(fieldIndex) >= m_fields.size())
         return {};
-    return m_rows[size_t(m_view[size_t(row)])].values[size_t(fieldIndex)];
+    return m_rows[size_t(m_view[size_t(row)])].values.at(size_t(fieldIndex));
 }
 
 void Dataset::setClientValue(int row, int fieldIndex, const QVariant &value)
@@ -961,7 +973,7 @@ void Dataset::setClientValue(int row, int fieldIndex, const QVariant &value)
         throw DbError(QStringLiteral("%1: valores só mudam na cópia local enquanto se navega").arg(name()));
     if (row < 0 || size_t(row) >= m_view.size() || fieldIndex < 0 || size_t(fieldIndex) >= m_fields.size())
         throw DbError(QStringLiteral("%1: linha ou campo inexistente").arg(name()));
-    m_rows[size_t(m_view[size_t(row)])].values[size_t(fieldIndex)] = coerce(fieldIndex, value);
+    m_rows[size_t(m_view[size_t(row)])].values.set(size_t(fieldIndex), coerce(fieldIndex, value));
     notify(row == m_cursor ? (RowsChange | CurrentChange) : RowsChange);
 }
 
@@ -1068,7 +1080,7 @@ void Dataset::edit()
         append(); // an empty dataset takes a new row instead
         return;
     }
-    m_buffer = m_rows[size_t(m_view[size_t(m_cursor)])].values;
+    m_buffer = m_rows[size_t(m_view[size_t(m_cursor)])].values.unpack();
     m_old = m_buffer;
     setState(State::Edit);
     notify(CurrentChange);
@@ -1099,7 +1111,7 @@ void Dataset::resumeEdit(bool inserting, const QVariantList &values)
         m_old.clear();
         setState(State::Insert);
     } else {
-        m_old = m_rows[size_t(m_view[size_t(m_cursor)])].values;
+        m_old = m_rows[size_t(m_view[size_t(m_cursor)])].values.unpack();
         setState(State::Edit);
     }
     m_buffer.assign(values.begin(), values.end());
@@ -1113,7 +1125,7 @@ void Dataset::post()
         return;
     Q_EMIT updateRecord();
     if (m_state == State::Insert) {
-        Record record{m_nextId++, m_buffer};
+        Record record{m_nextId++, PackedRow(m_buffer)};
         if (m_cached) {
             m_pending.push_back({Pending::Insert, record.id, {}});
             m_pendingIds.insert(record.id);
@@ -1147,7 +1159,7 @@ void Dataset::post()
                 moves = std::any_of(m_sortKeys.begin(), m_sortKeys.end(), [i](const auto &k) { return size_t(k.first) == i; })
                     || m_detailFields.contains(m_fields[i].def.name, Qt::CaseInsensitive);
             }
-            m_rows[size_t(m_view[size_t(m_cursor)])].values = m_buffer;
+            m_rows[size_t(m_view[size_t(m_cursor)])].values = PackedRow(m_buffer);
         }
         m_buffer.clear();
         m_old.clear();
@@ -1188,11 +1200,11 @@ void Dataset::remove()
         } else if (it != m_pending.end()) {
             it->kind = Pending::Delete; // delete what the server still has
         } else {
-            m_pending.push_back({Pending::Delete, id, m_rows[at].values});
+            m_pending.push_back({Pending::Delete, id, m_rows[at].values.unpack()});
             m_pendingIds.insert(id);
         }
     } else {
-        writeDelete(m_rows[at].values);
+        writeDelete(m_rows[at].values.unpack());
     }
     m_rows.erase(m_rows.begin() + qsizetype(at));
     rebuildView(0);
@@ -1208,7 +1220,7 @@ void Dataset::applyUpdates()
     if (!m_connection)
         throw DbError(QStringLiteral("%1: sem conexão").arg(name()));
     // All or nothing: a failure leaves the server and the cache as they were.
-    std::vector<std::pair<quint64, Row>> before;
+    std::vector<std::pair<quint64, PackedRow>> before;
     for (const Pending &p : m_pending)
         if (p.kind == Pending::Insert)
             if (Record *r = recordById(p.id))
@@ -1238,7 +1250,7 @@ void Dataset::writePending(const Pending &p)
         break;
     case Pending::Update:
         if (Record *r = recordById(p.id))
-            writeUpdate(p.old, r->values);
+            writeUpdate(p.old, r->values.unpack());
         break;
     case Pending::Delete:
         writeDelete(p.old);
@@ -1259,10 +1271,10 @@ void Dataset::cancelUpdates()
         }
         case Pending::Update:
             if (Record *r = recordById(it->id))
-                r->values = it->old;
+                r->values = PackedRow(it->old);
             break;
         case Pending::Delete:
-            m_rows.push_back({it->id, it->old});
+            m_rows.push_back({it->id, PackedRow(it->old)});
             break;
         }
     }
@@ -1350,12 +1362,13 @@ void Dataset::writeInsert(Record &record)
     const QString table = updateTableName();
     QStringList columns;
     QStringList values;
+    Row row = record.values.unpack();
     int autoKey = -1;
     for (size_t i = 0; i < m_fields.size(); ++i) {
         const FieldInfo &f = m_fields[i];
         if (!belongsTo(f, table))
             continue;
-        const QVariant &v = record.values[i];
+        const QVariant &v = row[i];
         if (f.autoIncrement && (!v.isValid() || v.isNull())) {
             autoKey = int(i);
             continue;
@@ -1367,8 +1380,10 @@ void Dataset::writeInsert(Record &record)
     }
     m_connection->execute(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                               .arg(quoteName(table), columns.join(QStringLiteral(", ")), values.join(QStringLiteral(", "))));
-    if (autoKey >= 0)
-        record.values[size_t(autoKey)] = coerce(autoKey, QVariant(qulonglong(m_connection->lastInsertId())));
+    if (autoKey >= 0) {
+        row[size_t(autoKey)] = coerce(autoKey, QVariant(qulonglong(m_connection->lastInsertId())));
+        record.values = PackedRow(row);
+    }
 }
 
 void Dataset::writeUpdate(const Row &old, const Row &now)

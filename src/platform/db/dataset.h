@@ -242,7 +242,7 @@ private:
     struct Record
     {
         quint64 id = 0;
-        Row values;
+        PackedRow values;
     };
     struct Pending
     {
@@ -261,7 +261,9 @@ private:
     void rebuildView(quint64 keepId);
     void rebuildView() { rebuildView(currentId()); }
     quint64 currentId() const;
-    const Row *currentRow() const;
+    // A value of the current row (the row being edited, if any); invalid with no row.
+    bool hasCurrentRow() const;
+    QVariant currentValue(size_t index) const;
     Record *recordById(quint64 id);
     void requireActive() const;
     void checkBrowse(); // posts a pending insert or edit before the cursor moves

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QVariant>
+#include <cstddef>
+#include <vector>
+
+namespace db {
+
+using Row = std::vector<QVariant>;
+
+// One row of a dataset kept in a single allocation: numbers, dates and short
+// texts as plain bytes, anything else (pictures, long texts, date-times) as a
+// QVariant beside them. A cell reads back as exactly the QVariant it was
+// packed from: the same type, null or empty, and value.
+//
+// A listing of many thousands of rows costs about what the server's own
+// result does, against three times that as a vector of QVariant per row.
+class PackedRow
+{
+public:
+    PackedRow() = default;
+    explicit PackedRow(const Row &row);
+    PackedRow(const PackedRow &other);
+    PackedRow(PackedRow &&other) noexcept
+        : m_data(other.m_data)
+    {
+        other.m_data = nullptr;
+    }
+    PackedRow &operator=(const PackedRow &other);
+    PackedRow &operator=(PackedRow &&other) noexcept;
+    ~PackedRow() { release(); }
+
+    size_t size() const;
+    QVariant at(size_t index) const;
+    Row unpack() const;
+    // One cell changed; the row is packed again only when the new value needs other room.
+    void set(size_t index, const QVariant &value);
+
+private:
+    void release();
+    struct Header;
+    const unsigned char *cell(size_t index) const;
+
+    unsigned char *m_data = nullptr;
+};
+
+} // namespace db
