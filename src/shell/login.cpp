@@ -11,6 +11,8 @@
 #include "finance/despesa.h"
 #include "finance/dizimo.h"
 #include "finance/ofertas.h"
+#include "finance/relDOD.h"
+#include "finance/relatorio_repasse.h"
 #include "members/empresas.h"
 #include "members/cadastro.h"
 #include "data/dmQry.h"
@@ -271,13 +273,13 @@ void Tfm_login::buildMenu()
         {2, &Tfm_login::ImpressodeCarteiras1, "ImpressodeCarteiras1", "Carteiras p/ Membros", false, true, false, nullptr},
         {1, &Tfm_login::N2, "N2", "-", false, true, false, nullptr},
         {1, &Tfm_login::Financeiro2, "Financeiro2", "Financeiro", false, true, true, nullptr},
-        {2, &Tfm_login::DOD1, "DOD1", "DOD", true, true, false, nullptr},
+        {2, &Tfm_login::DOD1, "DOD1", "DOD", true, true, false, &Tfm_login::DOD1Click},
         {2, &Tfm_login::N9, "N9", "-", false, true, false, nullptr},
         {2, &Tfm_login::Balancete1, "Balancete1", "Lançamentos por Mês", true, true, false, &Tfm_login::Balancete1Click},
         {2, &Tfm_login::N17, "N17", "-", true, true, false, nullptr},
         {1, &Tfm_login::N13, "N13", "-", false, true, false, nullptr},
         {1, &Tfm_login::SEDE1, "SEDE1", "SEDE", false, false, true, nullptr},
-        {2, &Tfm_login::Repasse1, "Repasse1", "Repasse", true, true, false, nullptr},
+        {2, &Tfm_login::Repasse1, "Repasse1", "Repasse", true, true, false, &Tfm_login::Repasse1Click},
         {2, &Tfm_login::N21, "N21", "-", true, true, false, nullptr},
         {2, &Tfm_login::ResumoFinanceiro1, "ResumoFinanceiro1", "Resumo Financeiro", true, true, false, nullptr},
         {1, &Tfm_login::N23, "N23", "-", false, true, false, nullptr},
@@ -385,6 +387,9 @@ void Tfm_login::sbtnLogoffClick()
 {
     if (!ui::confirm(QStringLiteral("Você tem certeza que deseja fazer LOGOFF?")))
         return;
+    // What is open without blocking this window goes with the user.
+    if (fm_listaRepasse)
+        fm_listaRepasse->close();
     profu::logoff(menu);
     Edit1->clear();
     Edit2->clear();
@@ -455,6 +460,24 @@ void Tfm_login::Balancete1Click()
     } catch (const std::exception &e) {
         ui::showMessage(QString::fromUtf8(e.what()));
     }
+}
+
+void Tfm_login::DOD1Click()
+{
+    ui::openModal(fmDOD, this);
+}
+
+void Tfm_login::Repasse1Click()
+{
+    // One at a time: every transfers screen works on the same year's rows.
+    if (fm_listaRepasse) {
+        fm_listaRepasse->raise();
+        fm_listaRepasse->activateWindow();
+        return;
+    }
+    fm_listaRepasse = new Tfm_listaRepasse(this);
+    fm_listaRepasse->setAttribute(Qt::WA_DeleteOnClose);
+    fm_listaRepasse->show();
 }
 
 void Tfm_login::AbrirMs1Click()

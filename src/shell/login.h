@@ -69,6 +69,8 @@ public:
     void ImportarBD1Click();
     void Balancete1Click();
     void AbrirMs1Click();
+    void DOD1Click();
+    void Repasse1Click();
     void Fechar1Click();
 
     // Loads a big listing in the background behind the loading screen; false

@@ -8,6 +8,8 @@
 #include "data/dmQry.h"
 #include "data/dm_matriz.h"
 #include "finance/dizimo.h"
+#include "finance/relDOD.h"
+#include "finance/relatorio_repasse.h"
 #include "support/testsupport.h"
 #include "ui/workerthread.h"
 
@@ -16,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QSet>
@@ -480,6 +483,29 @@ TEST_F(ShellTest, FinanceScreensOpenFromTheirMenuItems)
     fm_login->Entradas1->trigger();
     fm_login->Empresas1->trigger();
     EXPECT_EQ(modal->shown, QStringList({"fmAguarde", "fm_ofer", "fm_ofer", "fm_empresas"}));
+
+    // DOD opens modally; the transfers screen opens beside the menu, once, and goes at sign-out.
+    modal->on(QStringLiteral("fmDOD"), [](QDialog *d) {
+        EXPECT_EQ(d->windowTitle(), QStringLiteral("Relatórios DOD (Dízimos - Ofertas - Despesas)"));
+        return 0;
+    });
+    modal->shown.clear();
+    fm_login->DOD1->trigger();
+    EXPECT_EQ(modal->shown, QStringList({"fmDOD"}));
+    EXPECT_EQ(fmDOD, nullptr);
+    fm_login->Repasse1->trigger();
+    ASSERT_NE(fm_listaRepasse, nullptr);
+    QPointer<Tfm_listaRepasse> repasse = fm_listaRepasse;
+    EXPECT_TRUE(repasse->isVisible());
+    EXPECT_FALSE(repasse->isModal());
+    EXPECT_EQ(repasse->windowTitle(), QStringLiteral("Relatórios dos Repasses"));
+    fm_login->Repasse1->trigger();
+    EXPECT_EQ(fm_listaRepasse, repasse.data());
+    signOut();
+    EXPECT_EQ(fm_listaRepasse, nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(repasse.isNull());
+    EXPECT_FALSE(dm1->tb_repasse->active());
 }
 
 } // namespace

@@ -311,6 +311,8 @@ void DBComboBox::chosen(const QString &text)
 {
     if (m_showing)
         return;
+    if (!m_link.dataset())
+        return;
     db::Field f = m_link.field();
     if (m_readOnly || !m_link.editing() || !f.isValid()) {
         showField(); // not editing: the field's value stands
@@ -357,6 +359,7 @@ void DBLookupComboBox::setListField(const QString &field)
 void DBLookupComboBox::reloadList()
 {
     m_showing = true;
+    const QVariant picked = keyValue(); // an unbound list keeps the person's pick
     clear();
     db::Dataset *list = m_list.dataset();
     if (list && list->active() && !m_keyField.isEmpty() && !m_listField.isEmpty()) {
@@ -368,12 +371,19 @@ void DBLookupComboBox::reloadList()
                 addItem(textField.displayTextOf(list->valueAt(r, text)), list->valueAt(r, key));
         }
     }
+    if (!m_link.dataset()) {
+        setCurrentIndex(picked.isValid() ? findData(picked) : -1);
+        m_showing = false;
+        return;
+    }
     m_showing = false;
     showField();
 }
 
 void DBLookupComboBox::showField()
 {
+    if (!m_link.dataset())
+        return; // unbound: a plain list to pick from
     m_showing = true;
     const db::Field f = m_link.field();
     const QVariant key = f.isValid() ? f.value() : QVariant();
@@ -389,6 +399,8 @@ void DBLookupComboBox::showField()
 void DBLookupComboBox::chosen(int index)
 {
     if (m_showing)
+        return;
+    if (!m_link.dataset())
         return;
     db::Field f = m_link.field();
     if (m_readOnly || !m_link.editing() || !f.isValid()) {

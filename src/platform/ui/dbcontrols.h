@@ -147,7 +147,8 @@ private:
 };
 
 // A list-only drop-down whose items come from another dataset: it shows
-// listField and stores keyField in the bound field.
+// listField and stores keyField in the bound field. Without a bound field it
+// is a plain list to pick from (keyValue), the pick kept when the list reloads.
 class DBLookupComboBox : public QComboBox
 {
     Q_OBJECT

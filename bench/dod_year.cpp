@@ -1,0 +1,157 @@
+// dod_year: the DOD report's filter over one year of tithes (about 52 000 rows)
+// in a church with ten years of weekly tithes from 1 000 givers (about 520 000
+// rows), through the screen's own code, against the bare Connector/C select
+// of the same rows plus their sum, in the same run.
+//
+//   dod_year --config FILE [--runs K]
+//
+// Creates the church database prefix + "bdod", measures, and drops it again.
+
+#include "benchsupport.h"
+
+#include "app/churchdb.h"
+#include "app/settings.h"
+#include "data/datamodules.h"
+#include "data/dmConexao.h"
+#include "data/dmQry.h"
+#include "db/connection.h"
+#include "finance/relDOD.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <algorithm>
+#include <cstdio>
+#include <iostream>
+#include <malloc.h>
+#include <mysql.h>
+
+namespace {
+
+using bench::Measure;
+using bench::bareConnect;
+using bench::heapInUse;
+
+const QString flag = QStringLiteral("bdod");
+const QDate inicio(2023, 1, 1);
+const QDate fim(2023, 12, 31);
+
+void fill(db::Connection &c)
+{
+    c.execute(QStringLiteral("INSERT IGNORE INTO membros (cod_mem, nomec) SELECT seq, CONCAT('MEMBRO ', seq) FROM seq_1_to_1000"));
+    // A tithe a week from every giver, 2015 to 2024.
+    c.execute(QStringLiteral("INSERT INTO dizimo (data, descriminacao, receita, cod_mem, sit) "
+                             "SELECT '2015-01-04' + INTERVAL w.seq WEEK, CONCAT('DÍZIMO DE MEMBRO COD [', m.seq, ']'), "
+                             "20 + (m.seq * 7 + w.seq) MOD 480, m.seq, IF(w.seq < 500, 'F', 'A') "
+                             "FROM seq_0_to_519 w CROSS JOIN seq_1_to_1000 m"));
+}
+
+Measure bare(const db::ConnectParams &p, int &rows)
+{
+    MYSQL *m = bareConnect(p, CLIENT_FOUND_ROWS);
+    const size_t before = heapInUse();
+    QElapsedTimer t;
+    t.start();
+    const QByteArray q = QStringLiteral("select * from dizimo where data between '%1' and '%2'")
+                             .arg(inicio.toString(Qt::ISODate), fim.toString(Qt::ISODate))
+                             .toUtf8();
+    if (mysql_real_query(m, q.constData(), static_cast<unsigned long>(q.size())) != 0)
+        throw db::DbError(QString::fromUtf8(mysql_error(m)));
+    MYSQL_RES *res = mysql_store_result(m);
+    const unsigned receita = [&] {
+        const MYSQL_FIELD *f = mysql_fetch_fields(res);
+        for (unsigned i = 0; i < mysql_num_fields(res); ++i)
+            if (qstrcmp(f[i].name, "receita") == 0)
+                return i;
+        return 0u;
+    }();
+    double total = 0;
+    rows = 0;
+    while (MYSQL_ROW row = mysql_fetch_row(res)) {
+        total += row[receita] ? atof(row[receita]) : 0;
+        ++rows;
+    }
+    Measure r{double(t.nsecsElapsed()) / 1e6, heapInUse() - before};
+    if (total <= 0)
+        throw db::DbError(QStringLiteral("nothing summed"));
+    mysql_free_result(res);
+    mysql_close(m);
+    return r;
+}
+
+Measure screen(int &rows)
+{
+    const size_t before = heapInUse();
+    QElapsedTimer t;
+    t.start();
+    const dod::Filtro f = dod::filtra(dod::Dizimos, inicio, fim);
+    Measure r{double(t.nsecsElapsed()) / 1e6, heapInUse() - before};
+    rows = f.registros;
+    dmQ->zqDizimos->close();
+    return r;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    db::Connection::initLibrary();
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QStringList args = app.arguments().mid(1);
+    QString config;
+    int runs = 5;
+    for (int i = 0; i + 1 < args.size(); i += 2) {
+        if (args[i] == QLatin1String("--config"))
+            config = args[i + 1];
+        else if (args[i] == QLatin1String("--runs"))
+            runs = args[i + 1].toInt();
+    }
+    if (config.isEmpty() || runs <= 0) {
+        std::cerr << "usage: dod_year --config FILE [--runs K]\n";
+        return 2;
+    }
+    try {
+        const Settings settings = Settings::load(config);
+        db::Connection server;
+        server.connect(settings.connectParams());
+        churchdb::dropChurch(server, settings, flag);
+        churchdb::createChurch(server, settings, flag, QStringLiteral("bench"));
+        const db::ConnectParams params = settings.connectParams(settings.churchDatabase(flag));
+        int status = 0;
+        try {
+            db::Connection loader;
+            loader.connect(params);
+            std::cout << "dod_year: creating ten years of weekly tithes..." << std::endl;
+            fill(loader);
+            QObject owner;
+            createDataModules(&owner);
+            dmConn->zConnR.connect(params);
+            Measure bestScreen{1e18, SIZE_MAX}, bestBare{1e18, SIZE_MAX};
+            for (int r = 0; r < runs; ++r) {
+                int bareRows = 0, screenRows = 0;
+                const Measure b = bare(params, bareRows);
+                const Measure s = screen(screenRows);
+                malloc_trim(0);
+                if (bareRows != screenRows)
+                    throw db::DbError(QStringLiteral("%1 rows on the screen, %2 bare").arg(screenRows).arg(bareRows));
+                std::printf("run %d: %d rows; screen %.1f ms bare %.1f ms\n", r + 1, screenRows, s.ms, b.ms);
+                bestScreen = {std::min(bestScreen.ms, s.ms), std::min(bestScreen.bytes, s.bytes)};
+                bestBare = {std::min(bestBare.ms, b.ms), std::min(bestBare.bytes, b.bytes)};
+            }
+            std::printf("best: screen %.1f ms %.1f MiB, bare %.1f ms %.1f MiB\n", bestScreen.ms,
+                        double(bestScreen.bytes) / 1048576.0, bestBare.ms, double(bestBare.bytes) / 1048576.0);
+            std::printf("dod_year: time ratio %.2f memory ratio %.2f\n", bestScreen.ms / bestBare.ms,
+                        double(bestScreen.bytes) / double(std::max<size_t>(bestBare.bytes, 1)));
+        } catch (const db::DbError &e) {
+            std::cerr << "dod_year: " << e.what() << '\n';
+            status = 1;
+        }
+        churchdb::dropChurch(server, settings, flag);
+        return status;
+    } catch (const SettingsError &e) {
+        std::cerr << "dod_year: " << e.what() << '\n';
+    } catch (const db::DbError &e) {
+        std::cerr << "dod_year: " << e.what() << '\n';
+    }
+    return 1;
+}

@@ -1,0 +1,198 @@
+#include "data/dm2.h"
+#include "data/dmQry.h"
+#include "finance/financetest.h"
+#include "finance/relDOD.h"
+#include "ui/dbgrid.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QPushButton>
+
+namespace {
+
+class DodTest : public FinanceTest
+{
+protected:
+    void SetUp() override
+    {
+        FinanceTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        modal->on(QStringLiteral("frxPreview"), [this](QDialog *) {
+            printed << dt2->Report1->text();
+            return 0;
+        });
+        // March 2024 closed, April open; an entry on each end of March, one just outside each end.
+        church.execute(QStringLiteral(
+            "INSERT INTO dizimo (data, descriminacao, receita, cod_mem, sit) VALUES "
+            "('2024-02-29', 'FORA', 1000, 1, 'F'), ('2024-03-01', 'PRIMEIRO DIA', 100, 1, 'F'), "
+            "('2024-03-15', 'SEM VALOR', NULL, 1, 'F'), ('2024-03-31', 'ULTIMO DIA', 1134.5, 1, 'F'), "
+            "('2024-04-01', 'ABRIL', 20, 1, 'A')"));
+        church.execute(QStringLiteral(
+            "INSERT INTO ofertas (data, descriminacao, receita, culto, sit) VALUES "
+            "('2024-03-10', 'OFERTA/ENTRADA: DE CULTO/EBD', 50, 'DE CULTO/EBD', 'F'), "
+            "('2024-04-10', 'OFERTA/ENTRADA: P/ MISSÕES', 70.25, 'P/ MISSÕES', 'A')"));
+        church.execute(QStringLiteral(
+            "INSERT INTO despesa (data, empresa, despesa, receita, descriminacao, finalidade, departamento, sit) VALUES "
+            "('2024-03-05', 'LUZ & CIA', 300, 999, 'CONTA DE LUZ', 'DIVERSOS', 'ADMINISTRAÇÃO', 'F'), "
+            "('2024-04-02', 'ÁGUA', 45.5, NULL, 'CONTA DE ÁGUA', 'DIVERSOS', 'ADMINISTRAÇÃO', 'A')"));
+    }
+
+    void TearDown() override
+    {
+        delete fmDOD;
+        FinanceTest::TearDown();
+    }
+
+    TfmDOD *abre()
+    {
+        if (!fmDOD) {
+            fmDOD = new TfmDOD;
+            fmDOD->show();
+        }
+        return fmDOD;
+    }
+
+    void filtra(const QString &tipo, const QDate &inicio, const QDate &fim)
+    {
+        TfmDOD *s = abre();
+        s->ComboBox1->setCurrentText(tipo);
+        s->DateTimePicker1->setDate(inicio);
+        s->DateTimePicker2->setDate(fim);
+        messages->records.clear();
+        s->BitBtn1->click();
+    }
+
+    QStringList printed;
+};
+
+TEST_F(DodTest, OpensWithTodayAndAMonthAheadAndItsGridsHidden)
+{
+    TfmDOD *s = abre();
+    EXPECT_EQ(s->DateTimePicker1->date(), QDate::currentDate());
+    EXPECT_EQ(s->DateTimePicker2->date(), QDate::currentDate().addDays(30));
+    EXPECT_EQ(s->ComboBox1->currentText(), QStringLiteral("Dízimos"));
+    EXPECT_EQ(s->Label4->text(), QStringLiteral("R$"));
+    for (ui::DBGrid *g : {s->dbGridDizimos, s->DBGridOfertas, s->dbGridDespesas})
+        EXPECT_FALSE(g->isVisible());
+}
+
+TEST_F(DodTest, EachKindListsBothEndsOfItsPeriodWhateverTheMonthAndTotalsItsAmount)
+{
+    struct Case
+    {
+        const char *tipo;
+        QDate inicio, fim;
+        int registros;
+        const char *total;
+    };
+    const Case cases[] = {
+        // Both ends in, closed and open months alike; an empty amount counts 0.
+        {"Dízimos", {2024, 3, 1}, {2024, 3, 31}, 3, "R$ 1.234,50"},
+        {"Dízimos", {2024, 3, 31}, {2024, 4, 1}, 2, "R$ 1.154,50"},
+        {"Ofertas", {2024, 3, 1}, {2024, 4, 30}, 2, "R$ 120,25"},
+        // Expenses add up their own column, never the receipts one.
+        {"Despesas", {2024, 3, 1}, {2024, 4, 30}, 2, "R$ 345,50"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.tipo);
+        filtra(QString::fromUtf8(c.tipo), c.inicio, c.fim);
+        EXPECT_EQ(messages->texts(), QStringList({QStringLiteral("Existe(m) %1 registro(s) nesta data").arg(c.registros)}));
+        EXPECT_EQ(fmDOD->Label4->text(), QString::fromUtf8(c.total));
+        db::Dataset *q = dod::consulta(dod::Tipo(fmDOD->ComboBox1->currentIndex()));
+        EXPECT_EQ(q->recordCount(), c.registros);
+    }
+    EXPECT_TRUE(fmDOD->dbGridDespesas->isVisible());
+    EXPECT_FALSE(fmDOD->dbGridDizimos->isVisible()); // a change of kind hides the others
+
+    // A start after the end lists nothing, and says so; the grid shows, empty.
+    filtra(QStringLiteral("Dízimos"), QDate(2024, 3, 31), QDate(2024, 3, 1));
+    EXPECT_EQ(messages->texts(), QStringList({QStringLiteral("Não existem registros nessa data!")}));
+    EXPECT_TRUE(fmDOD->dbGridDizimos->isVisible());
+    EXPECT_EQ(dmQ->zqDizimos->recordCount(), 0);
+}
+
+TEST_F(DodTest, PrintsOnlyWhatThisScreenListedUnderTheDatesItWasListedFor)
+{
+    // The offering list another screen left open is not this screen's to print.
+    dmQ->zqOfertas->sql() = QStringList{QStringLiteral("SELECT * FROM ofertas WHERE sit = 'A' order by data")};
+    dmQ->zqOfertas->open();
+    TfmDOD *s = abre();
+    s->ComboBox1->setCurrentText(QStringLiteral("Ofertas"));
+    messages->records.clear();
+    s->BitBtn3->click();
+    EXPECT_EQ(messages->texts(), QStringList({QStringLiteral("Não existem registros a serem impressos!")}));
+    EXPECT_TRUE(printed.isEmpty());
+
+    // March listed, the pickers moved to April: the printout is March's.
+    filtra(QStringLiteral("Despesas"), QDate(2024, 3, 1), QDate(2024, 3, 31));
+    s->DateTimePicker1->setDate(QDate(2024, 4, 1));
+    s->DateTimePicker2->setDate(QDate(2024, 4, 30));
+    messages->records.clear();
+    s->BitBtn3->click();
+    EXPECT_TRUE(messages->records.isEmpty()) << messages->texts().join(u'|').toStdString();
+    EXPECT_EQ(dt2->Report1->variable(QStringLiteral("mesQuoril")), QStringLiteral("Período de: 01/03/2024 a 31/03/2024"));
+    ASSERT_EQ(printed.size(), 1);
+    EXPECT_TRUE(printed[0].contains(QStringLiteral("LUZ & CIA"))) << printed[0].toStdString();
+    EXPECT_FALSE(printed[0].contains(QStringLiteral("CONTA DE ÁGUA")));
+    EXPECT_TRUE(printed[0].contains(QStringLiteral("R$ 300,00")));
+    for (ui::DBGrid *g : {s->dbGridDizimos, s->DBGridOfertas, s->dbGridDespesas})
+        EXPECT_TRUE(g->isEnabled());
+
+    // A kind that found nothing here prints nothing either.
+    filtra(QStringLiteral("Dízimos"), QDate(2030, 1, 1), QDate(2030, 1, 31));
+    messages->records.clear();
+    s->BitBtn3->click();
+    EXPECT_EQ(messages->texts(), QStringList({QStringLiteral("Não existem registros a serem impressos!")}));
+
+    // "Limpar": the lists go, the total and the dates start over, and printing refuses.
+    filtra(QStringLiteral("Despesas"), QDate(2024, 3, 1), QDate(2024, 3, 31));
+    s->BitBtn2->click();
+    EXPECT_EQ(s->Label4->text(), QStringLiteral("R$"));
+    EXPECT_EQ(s->DateTimePicker1->date(), QDate::currentDate());
+    EXPECT_EQ(s->DateTimePicker2->date(), QDate::currentDate());
+    EXPECT_FALSE(dmQ->zqDespesas->active());
+    messages->records.clear();
+    s->BitBtn3->click();
+    EXPECT_EQ(messages->texts(), QStringList({QStringLiteral("Não existem registros a serem impressos!")}));
+    EXPECT_EQ(printed.size(), 1);
+}
+
+TEST_F(DodTest, TheThreeTemplatesPrintTheirRowsCountAndTotal)
+{
+    struct Case
+    {
+        const char *tipo;
+        QStringList texts;
+    };
+    const Case cases[] = {
+        {"Dízimos", {"DÍZIMOS DO PERÍODO", "PRIMEIRO DIA", "ULTIMO DIA", "R$ 1.234,50", "Quantidade de lançamentos"}},
+        {"Ofertas", {"OFERTAS DO PERÍODO", "OFERTA/ENTRADA: DE CULTO/EBD", "R$ 50,00"}},
+        {"Despesas", {"DESPESAS DO PERÍODO", "LUZ & CIA", "CONTA DE LUZ", "R$ 300,00"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.tipo);
+        filtra(QString::fromUtf8(c.tipo), QDate(2024, 3, 1), QDate(2024, 3, 31));
+        printed.clear();
+        fmDOD->BitBtn3->click();
+        ASSERT_EQ(printed.size(), 1);
+        for (const QString &t : c.texts)
+            EXPECT_TRUE(printed[0].contains(t)) << t.toStdString() << "\n" << printed[0].toStdString();
+        EXPECT_TRUE(printed[0].contains(QStringLiteral("Período de: 01/03/2024 a 31/03/2024")));
+        EXPECT_FALSE(printed[0].contains(QStringLiteral("FORA")));
+    }
+}
+
+TEST_F(DodTest, ClosingLeavesTheThreeQueriesClosedAndWithoutAStatement)
+{
+    filtra(QStringLiteral("Dízimos"), QDate(2024, 3, 1), QDate(2024, 3, 31));
+    filtra(QStringLiteral("Ofertas"), QDate(2024, 3, 1), QDate(2024, 3, 31));
+    fmDOD->Fechar1->trigger();
+    for (db::Dataset *q : {dmQ->zqDizimos, dmQ->zqOfertas, dmQ->zqDespesas}) {
+        EXPECT_FALSE(q->active()) << q->name().toStdString();
+        EXPECT_TRUE(q->sqlText().trimmed().isEmpty()) << q->name().toStdString();
+    }
+}
+
+} // namespace
