@@ -66,4 +66,25 @@ TEST_F(DemoTest, TheDemoBooksAreClosedAsTheProgramClosesThem)
               0);
 }
 
+TEST_F(DemoTest, TheDemoTransfersFollowTheClosedMonths)
+{
+    apply("/db/demo.sql");
+    apply("/db/demo-finance.sql");
+    apply("/db/demo-repasse.sql");
+    // A sent receipt for every closed month, each under its own reference year.
+    EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM repasse WHERE enviado = 1")), 11);
+    EXPECT_EQ(number(QStringLiteral(
+                  "SELECT COUNT(*) FROM repasse r JOIN anoref a ON a.cod_anoRef = r.cod_anoRef "
+                  "JOIN balancetesmensais b ON b.ano = a.ano AND b.ano = r.ano_ref "
+                  "AND ELT(b.mes, 'JAN','FEV','MAR','ABR','MAIO','JUN','JUL','AGO','SET','OUT','NOV','DEZ') = r.mes_ref "
+                  "WHERE r.enviado = 1")),
+              11);
+    EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM repasse WHERE enviado = 1 AND baixa = '1'")), 10);
+    EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM repasse WHERE enviado = 0")), 1);
+    EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM repasse WHERE comprovante IS NOT NULL AND enviado = 1 "
+                                    "AND baixa = '0'")),
+              1);
+}
+
 } // namespace
+

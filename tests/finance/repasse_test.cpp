@@ -1,4 +1,5 @@
 #include "data/dm_matriz.h"
+#include "db/sqlscript.h"
 #include "finance/financetest.h"
 #include "finance/relatorio_repasse.h"
 #include "support/testsupport.h"
@@ -7,6 +8,7 @@
 #include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
@@ -185,4 +187,64 @@ TEST_F(RepasseTest, NothingIsMarkedBeforeAYearIsChosen)
     EXPECT_TRUE(church.query(QStringLiteral("SELECT baixa FROM repasse WHERE cod_rep = 20")).rows[0][0].isNull());
 }
 
+// The demo church's transfers, as the screen shows them (OVELIO_SHOT_DIR keeps a picture of it).
+class DemoRepasseTest : public FinanceTest
+{
+protected:
+    void apply(const char *file)
+    {
+        QFile f(QStringLiteral(OVELIO_SOURCE_DIR) + QString::fromLatin1(file));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << file;
+        for (const QString &statement : db::splitSqlScript(QString::fromUtf8(f.readAll())))
+            church.execute(statement);
+    }
+    void TearDown() override
+    {
+        delete fm_listaRepasse;
+        FinanceTest::TearDown();
+    }
+};
+
+TEST_F(DemoRepasseTest, TheDemoYearShowsItsReceipts)
+{
+    apply("/db/demo.sql");
+    apply("/db/demo-finance.sql");
+    apply("/db/demo-repasse.sql");
+    const int ano = QDate::currentDate().addMonths(-3).year(); // the year of the last closed month
+    const db::Result fechados = church.query(
+        QStringLiteral("SELECT mes, dtRef = (SELECT MAX(dtRef) FROM balancetesmensais) FROM balancetesmensais WHERE ano = %1")
+            .arg(ano));
+    QStringList esperado(12, QStringLiteral("---"));
+    for (const db::Row &r : fechados.rows)
+        esperado[r[0].toInt() - 1] = r[1].toInt() ? QStringLiteral("E-V") : QStringLiteral("EBV");
+
+    fm_listaRepasse = new Tfm_listaRepasse;
+    fm_listaRepasse->resize(fm_listaRepasse->sizeHint());
+    fm_listaRepasse->show();
+    ui::DBLookupComboBox *anos = fm_listaRepasse->DBLookupComboBox1;
+    const int i = anos->findText(QString::number(ano));
+    ASSERT_GE(i, 0);
+    anos->setCurrentIndex(i);
+    messages->records.clear();
+    Q_EMIT anos->activated(i);
+    QStringList linhas;
+    int ultimo = 0;
+    for (int k = 1; k <= 12; ++k) {
+        linhas << QString::fromLatin1(fm_listaRepasse->enviado(k)->isChecked() ? "E" : "-")
+                      + QString::fromLatin1(fm_listaRepasse->baixado(k)->isChecked() ? "B" : "-")
+                      + QString::fromLatin1(fm_listaRepasse->visualizar(k)->isEnabled() ? "V" : "-");
+        if (fm_listaRepasse->enviado(k)->isChecked())
+            ultimo = k;
+    }
+    EXPECT_EQ(linhas, esperado);
+    ASSERT_GT(ultimo, 0);
+    fm_listaRepasse->ComboBox1->setCurrentIndex(ultimo - 1);
+    fm_listaRepasse->visualizar(ultimo)->click();
+    EXPECT_FALSE(fm_listaRepasse->Image2->pixmap().isNull()); // the last receipt sent has its picture
+    const QString dir = qEnvironmentVariable("OVELIO_SHOT_DIR");
+    if (!dir.isEmpty())
+        fm_listaRepasse->grab().save(dir + QStringLiteral("/repasse.png"));
+}
+
 } // namespace
+
