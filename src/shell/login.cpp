@@ -13,6 +13,9 @@
 #include "finance/ofertas.h"
 #include "finance/relDOD.h"
 #include "finance/relatorio_repasse.h"
+#include "reports/aniversariantes.h"
+#include "reports/relatorioMembros.h"
+#include "reports/relatorios_casados.h"
 #include "members/empresas.h"
 #include "members/cadastro.h"
 #include "data/dmQry.h"
@@ -266,9 +269,9 @@ void Tfm_login::buildMenu()
         {1, &Tfm_login::RegistrarRepasse1, "RegistrarRepasse1", "Registrar Repasse", false, false, false, nullptr},
         {0, &Tfm_login::Relatrios1, "Relatrios1", "Relatórios", false, true, true, nullptr},
         {1, &Tfm_login::Administrativo1, "Administrativo1", "Administrativo", false, true, true, nullptr},
-        {2, &Tfm_login::Membros2, "Membros2", "Membros", true, true, false, nullptr},
+        {2, &Tfm_login::Membros2, "Membros2", "Membros", true, true, false, &Tfm_login::Membros2Click},
         {2, &Tfm_login::N16, "N16", "-", true, true, false, nullptr},
-        {2, &Tfm_login::Casais1, "Casais1", "Casais", true, true, false, nullptr},
+        {2, &Tfm_login::Casais1, "Casais1", "Casais", true, true, false, &Tfm_login::Casais1Click},
         {2, &Tfm_login::N18, "N18", "-", true, true, false, nullptr},
         {2, &Tfm_login::ImpressodeCarteiras1, "ImpressodeCarteiras1", "Carteiras p/ Membros", false, true, false, nullptr},
         {1, &Tfm_login::N2, "N2", "-", false, true, false, nullptr},
@@ -319,7 +322,7 @@ void Tfm_login::buildMenu()
         {1, &Tfm_login::N30, "N30", "-", false, true, false, nullptr},
         {1, &Tfm_login::ImportarBD1, "ImportarBD1", "Importar BD", true, false, false, &Tfm_login::ImportarBD1Click},
         {0, &Tfm_login::Facilidades1, "Facilidades1", "Facilidades", true, true, true, nullptr},
-        {1, &Tfm_login::Aniversriantes1, "Aniversriantes1", "Aniversariantes", false, true, false, nullptr},
+        {1, &Tfm_login::Aniversriantes1, "Aniversriantes1", "Aniversariantes", false, true, false, &Tfm_login::Aniversriantes1Click},
         {1, &Tfm_login::N10, "N10", "-", false, true, false, nullptr},
         {1, &Tfm_login::Contato1, "Contato1", "Contato", true, true, false, nullptr},
         {1, &Tfm_login::N11, "N11", "-", true, true, false, nullptr},
@@ -478,6 +481,21 @@ void Tfm_login::Repasse1Click()
     fm_listaRepasse = new Tfm_listaRepasse(this);
     fm_listaRepasse->setAttribute(Qt::WA_DeleteOnClose);
     fm_listaRepasse->show();
+}
+
+void Tfm_login::Membros2Click()
+{
+    ui::openModal(fm_relaMembros, this);
+}
+
+void Tfm_login::Casais1Click()
+{
+    ui::openModal(fm_rel_casados, this);
+}
+
+void Tfm_login::Aniversriantes1Click()
+{
+    ui::openModal(fm_niver, this);
 }
 
 void Tfm_login::AbrirMs1Click()

@@ -70,6 +70,9 @@ public:
     void Balancete1Click();
     void AbrirMs1Click();
     void DOD1Click();
+    void Membros2Click();
+    void Casais1Click();
+    void Aniversriantes1Click();
     void Repasse1Click();
     void Fechar1Click();
 

@@ -10,6 +10,9 @@
 #include "finance/dizimo.h"
 #include "finance/relDOD.h"
 #include "finance/relatorio_repasse.h"
+#include "reports/aniversariantes.h"
+#include "reports/relatorioMembros.h"
+#include "reports/relatorios_casados.h"
 #include "support/testsupport.h"
 #include "ui/workerthread.h"
 
@@ -506,6 +509,27 @@ TEST_F(ShellTest, FinanceScreensOpenFromTheirMenuItems)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(repasse.isNull());
     EXPECT_FALSE(dm1->tb_repasse->active());
+}
+
+TEST_F(ShellTest, ReportScreensOpenFromTheirMenuItems)
+{
+    signIn(QStringLiteral("INICIAL"), QStringLiteral("segredo"), m_flag);
+    const QStringList screens = {"fm_relaMembros", "fm_rel_casados", "fm_niver"};
+    QStringList titles;
+    for (const QString &name : screens)
+        modal->on(name, [&](QDialog *d) {
+            titles << d->windowTitle();
+            return 0;
+        });
+    modal->shown.clear();
+    fm_login->Membros2->trigger();
+    fm_login->Casais1->trigger();
+    fm_login->Aniversriantes1->trigger();
+    EXPECT_EQ(modal->shown, screens);
+    EXPECT_EQ(titles, QStringList({"Relatórios de Membros", "Relação dos  Membros Casados", "Aniversariantes do Mês"}));
+    EXPECT_EQ(fm_relaMembros, nullptr);
+    EXPECT_EQ(fm_rel_casados, nullptr);
+    EXPECT_EQ(fm_niver, nullptr);
 }
 
 } // namespace

@@ -1,0 +1,296 @@
+#include "reports/relatorioMembros.h"
+
+#include "app/profu/profu.h"
+#include "data/dm2.h"
+#include "data/dmQry.h"
+#include "members/telas.h"
+#include "ui/dbgrid.h"
+#include "ui/messages.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpressionValidator>
+#include <QVBoxLayout>
+
+Tfm_relaMembros *fm_relaMembros = nullptr;
+
+namespace {
+
+enum class Tipo { EstadoCivil, Texto, Idade };
+
+struct Criterio
+{
+    const char *nome;
+    Tipo tipo;
+    const char *condicao; // a civil status's fixed condition, or a text criterion's column
+    const char *modelo;
+};
+
+const Criterio criterios[] = {
+    {"AMIGADAS", Tipo::EstadoCivil, "est_civil= \"AMIGADO(A)\" and sexo = \"F\"", "relatorio_membrosFiltro.fr3"},
+    {"AMIGADOS", Tipo::EstadoCivil, "est_civil= \"AMIGADO(A)\" and sexo = \"M\"", "relatorio_membrosFiltro.fr3"},
+    {"CASADAS", Tipo::EstadoCivil, "est_civil= \"CASADO(A)\" and sexo = \"F\"", "relatorio_membrosFiltro.fr3"},
+    {"CASADOS", Tipo::EstadoCivil, "est_civil= \"CASADO(A)\" and sexo = \"M\"", "relatorio_membrosFiltro.fr3"},
+    {"CAT_CNH", Tipo::Texto, "cat_cnh", "relMembrosCNH.fr3"},
+    {"DIVORCIADAS", Tipo::EstadoCivil, "est_civil= \"DIVORCIADO(A)\" and sexo = \"F\"", "relatorio_membrosFiltro.fr3"},
+    {"DIVORCIADOS", Tipo::EstadoCivil, "est_civil= \"DIVORCIADO(A)\" and sexo = \"M\"", "relatorio_membrosFiltro.fr3"},
+    {"POR_IDADE", Tipo::Idade, "", "relMembrosPorIdade.fr3"},
+    {"PROFISSÃO", Tipo::Texto, "profissao", "relMembrosProfissao.fr3"},
+    {"SEPARADAS", Tipo::EstadoCivil, "est_civil= \"SEPARADO(A)\" and sexo = \"F\"", "relatorio_membrosFiltro.fr3"},
+    {"SEPARADOS", Tipo::EstadoCivil, "est_civil= \"SEPARADO(A)\" and sexo = \"M\"", "relatorio_membrosFiltro.fr3"},
+    {"SEXO", Tipo::Texto, "sexo", "relMembrosSexo.fr3"},
+    {"SOLTEIRAS", Tipo::EstadoCivil, "est_civil= \"SOLTEIRO(A)\" and sexo = \"F\"", "relatorio_membrosFiltro.fr3"},
+    {"SOLTEIROS", Tipo::EstadoCivil, "est_civil= \"SOLTEIRO(A)\" and sexo = \"M\"", "relatorio_membrosFiltro.fr3"},
+    {"TIPO_SANG", Tipo::Texto, "sague", "relMembrosTipoSang.fr3"},
+    {"VIÚVAS", Tipo::EstadoCivil, "est_civil= \"VIÚVO(A)\" and sexo = \"F\"", "relatorio_membrosFiltro.fr3"},
+    {"VIÚVOS", Tipo::EstadoCivil, "est_civil= \"VIÚVO(A)\" and sexo = \"M\"", "relatorio_membrosFiltro.fr3"},
+};
+
+const Criterio &criterio(const QString &nome)
+{
+    for (const Criterio &c : criterios)
+        if (nome == QString::fromUtf8(c.nome))
+            return c;
+    return criterios[0];
+}
+
+void fechaListagem()
+{
+    dmQ->zqRelaDOD->close();
+    dmQ->zqRelaDOD->sql().clear();
+    dmQ->zqRelaDOD->unprepare();
+}
+
+} // namespace
+
+Tfm_relaMembros::Tfm_relaMembros(QWidget *parent)
+    : ui::DataScreen(parent)
+{
+    setObjectName(QStringLiteral("fm_relaMembros"));
+    setWindowTitle(QStringLiteral("Relatórios de Membros"));
+    auto *outer = new QVBoxLayout(this);
+    GroupBox1 = new QGroupBox(QStringLiteral(" Critérios p/ Filtrar "));
+    auto *g = new QGridLayout(GroupBox1);
+    outer->addWidget(GroupBox1);
+
+    RadioButton1 = new QRadioButton(QStringLiteral("Escolha o Filtro"));
+    RadioButton1->setObjectName(QStringLiteral("RadioButton1"));
+    RadioButton1->setChecked(true);
+    g->addWidget(RadioButton1, 0, 0);
+    ComboBox1 = new QComboBox;
+    ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
+    ComboBox1->setAccessibleName(QStringLiteral("Filtro"));
+    for (const Criterio &c : criterios)
+        ComboBox1->addItem(QString::fromUtf8(c.nome));
+    ComboBox1->setMaxVisibleItems(14);
+    ComboBox1->setMinimumWidth(160);
+    g->addWidget(ComboBox1, 1, 0);
+
+    Edit1 = new QLineEdit;
+    Edit1->setObjectName(QStringLiteral("Edit1"));
+    Edit1->setMaxLength(45); // the longest criterion column (profissao)
+    Edit1->setMinimumWidth(220);
+    Label3 = telas::captioned(g, 0, 1, QStringLiteral("Critério"), Edit1);
+    auto idade = [](const char *name, const QString &accessible) {
+        auto *e = new QLineEdit;
+        e->setObjectName(QLatin1String(name));
+        e->setAccessibleName(accessible);
+        e->setMaxLength(2);
+        e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,2}")), e));
+        e->setFixedWidth(44);
+        return e;
+    };
+    Edit2 = idade("Edit2", QStringLiteral("Idade inicial"));
+    Edit3 = idade("Edit3", QStringLiteral("Idade final"));
+    Label1 = new QLabel(QStringLiteral("De"));
+    Label1->setBuddy(Edit2);
+    Label2 = new QLabel(QStringLiteral("a"));
+    Label2->setBuddy(Edit3);
+    g->addWidget(Label1, 1, 2);
+    g->addWidget(Edit2, 1, 3);
+    g->addWidget(Label2, 1, 4);
+    g->addWidget(Edit3, 1, 5);
+    BitBtn1 = new QPushButton(QStringLiteral("Filtrar"));
+    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
+    BitBtn2 = new QPushButton(QStringLiteral("Limpar"));
+    BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
+    BitBtn3 = new QPushButton(QStringLiteral("Imprimir"));
+    BitBtn3->setObjectName(QStringLiteral("BitBtn3"));
+    g->addWidget(BitBtn1, 1, 6);
+    g->addWidget(BitBtn2, 1, 7);
+    g->addWidget(BitBtn3, 1, 8);
+    g->setColumnStretch(9, 1);
+    for (QWidget *w : std::initializer_list<QWidget *>{Label3, Edit1, Label1, Edit2, Label2, Edit3})
+        w->hide();
+
+    DBGrid1 = new ui::DBGrid;
+    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
+    DBGrid1->setAccessibleName(QStringLiteral("Membros do filtro"));
+    DBGrid1->setReadOnly(true);
+    DBGrid1->setDataSource(dmQ->dsZqRelaDOD);
+    DBGrid1->setMinimumSize(900, 380);
+    colunas(QString());
+    outer->addWidget(DBGrid1, 1);
+
+    MainMenu1 = new QMenuBar(this);
+    MainMenu1->setNativeMenuBar(false);
+    Fechar1 = MainMenu1->addAction(QStringLiteral("Fechar"));
+    Fechar1->setObjectName(QStringLiteral("Fechar1"));
+    outer->setMenuBar(MainMenu1);
+
+    telas::onClick(Fechar1, [this] { Fechar1Click(); });
+    connect(ComboBox1, &QComboBox::currentIndexChanged, this, [this] { ui::guarded([this] { ComboBox1Change(); }); });
+    connect(Edit1, &QLineEdit::textChanged, this, [this] { ui::guarded([this] { Edit1Change(); }); });
+    connect(Edit1, &QLineEdit::textEdited, this, [this](const QString &t) {
+        const int at = Edit1->cursorPosition();
+        Edit1->setText(t.toUpper()); // typed text in upper case
+        Edit1->setCursorPosition(at);
+    });
+    connect(BitBtn1, &QPushButton::clicked, this, [this] { ui::guarded([this] { BitBtn1Click(); }); });
+    connect(BitBtn2, &QPushButton::clicked, this, [this] { ui::guarded([this] { BitBtn2Click(); }); });
+    connect(BitBtn3, &QPushButton::clicked, this, [this] { ui::guarded([this] { BitBtn3Click(); }); });
+    telas::fixAndCentre(this);
+}
+
+Tfm_relaMembros::~Tfm_relaMembros()
+{
+    if (fm_relaMembros == this)
+        fm_relaMembros = nullptr;
+}
+
+// The four fixed columns and the fifth, the criterion's own (none before a filter).
+void Tfm_relaMembros::colunas(const QString &quinta)
+{
+    const Qt::Alignment centro = Qt::AlignCenter;
+    QList<ui::GridColumn> c = {{QStringLiteral("nomec"), QStringLiteral("Nome"), 421},
+                               {QStringLiteral("tel_res"), QStringLiteral("Tel#1"), 150, centro},
+                               {QStringLiteral("tel_cel"), QStringLiteral("Tel#2"), 150, centro},
+                               {QStringLiteral("tel_cel2"), QStringLiteral("Tel#3"), 150, centro}};
+    if (quinta.isEmpty())
+        c.append({QString(), QStringLiteral(" "), 226});
+    else
+        c.append({quinta, quinta, 130, centro});
+    DBGrid1->setColumns(c);
+}
+
+void Tfm_relaMembros::FormShow()
+{
+    fechaListagem();
+}
+
+void Tfm_relaMembros::ComboBox1Change()
+{
+    fechaListagem();
+    Edit1->clear();
+    Edit2->clear();
+    Edit3->clear();
+    const Criterio &c = criterio(ComboBox1->currentText());
+    for (QWidget *w : std::initializer_list<QWidget *>{Label3, Edit1, Label1, Edit2, Label2, Edit3})
+        w->hide();
+    if (c.tipo == Tipo::Texto) {
+        Label3->show();
+        Edit1->show();
+        Edit1->setEnabled(true);
+        Edit1->setFocus();
+    } else if (c.tipo == Tipo::Idade) {
+        for (QWidget *w : std::initializer_list<QWidget *>{Label1, Edit2, Label2, Edit3, Label3})
+            w->show();
+        Edit2->setFocus();
+    }
+}
+
+void Tfm_relaMembros::Edit1Change()
+{
+    fechaListagem();
+}
+
+void Tfm_relaMembros::BitBtn1Click()
+{
+    const QString nome = ComboBox1->currentText();
+    const Criterio &c = criterio(nome);
+    colunas(nome);
+    fechaListagem();
+    db::Dataset *q = dmQ->zqRelaDOD;
+    switch (c.tipo) {
+    case Tipo::Idade: {
+        // Digits only (the fields take nothing else), so they go in as numbers.
+        bool ok1 = false, ok2 = false;
+        const int de = Edit2->text().toInt(&ok1);
+        const int ate = Edit3->text().toInt(&ok2);
+        if (Edit2->text().isEmpty() || Edit3->text().isEmpty() || !ok1 || !ok2) {
+            ui::showMessage(QStringLiteral("Preencha as Idades Desejadas!"));
+            return;
+        }
+        q->sql() << QStringLiteral("select nomec, tel_res, tel_cel, tel_cel2, TIMESTAMPDIFF(YEAR, membros.dt_nasc, NOW()) as \"POR_IDADE\"")
+                 << QStringLiteral("from membros")
+                 << QStringLiteral("where TIMESTAMPDIFF(YEAR, membros.dt_nasc, NOW()) between %1 and %2").arg(de).arg(ate)
+                 << QStringLiteral("order by dt_nasc");
+        break;
+    }
+    case Tipo::EstadoCivil:
+        q->sql() << QStringLiteral("SELECT nomec, tel_res, tel_cel, tel_cel2, profissao, sague, cat_cnh, sexo, ")
+                 << QStringLiteral("est_civil as ") + nome << QStringLiteral("FROM membros")
+                 << QStringLiteral("WHERE ") + QString::fromUtf8(c.condicao) << QStringLiteral("order by nomec");
+        break;
+    case Tipo::Texto:
+        if (Edit1->text().isEmpty()) {
+            ui::showMessage(QStringLiteral("Preencha algum critério no campo!"));
+            return;
+        }
+        // The typed text is a parameter; its %, _ and \ are searched for as typed.
+        q->sql() << QStringLiteral("SELECT nomec, tel_res, tel_cel, tel_cel2, profissao, sague, cat_cnh, sexo, ")
+                 << QString::fromUtf8(c.condicao) + QStringLiteral(" as ") + nome << QStringLiteral("FROM membros")
+                 << QStringLiteral("WHERE %1 like :pCriterio").arg(QString::fromUtf8(c.condicao))
+                 << QStringLiteral("order by nomec");
+        q->setParam(QStringLiteral("pCriterio"), telas::contemTexto(Edit1->text()));
+        break;
+    }
+    q->prepare();
+    try {
+        q->open();
+    } catch (...) {
+        fechaListagem();
+        throw;
+    }
+}
+
+void Tfm_relaMembros::BitBtn2Click()
+{
+    dmQ->zqMembros->close();
+    dmQ->zqMembros->sql().clear();
+    dmQ->zqMembros->unprepare();
+    Edit1->clear();
+    fechaListagem(); // whatever the criterion: printing afterwards refuses
+    if (Edit1->isVisible())
+        Edit1->setFocus();
+}
+
+void Tfm_relaMembros::BitBtn3Click()
+{
+    db::Dataset *q = dmQ->zqRelaDOD;
+    if (!q->active()) {
+        ui::showMessage(QStringLiteral("Não existem registros a serem impressos!"));
+        return;
+    }
+    const QString nome = ComboBox1->currentText();
+    const Criterio &c = criterio(nome);
+    report::Report *report = dt2->Report1;
+    report->loadFromFile(profu::caminhoRelatorio(QStringLiteral("C:\\Ovelio\\report\\") + QString::fromLatin1(c.modelo)));
+    if (c.tipo != Tipo::EstadoCivil)
+        report->setVariable(QStringLiteral("tituloColuna5"), nome);
+    report->setVariable(QStringLiteral("criterioPesquisa"), QStringLiteral("Critério da Pesquisa: ") + nome);
+    report->prepare();
+    report->showPreview();
+}
+
+void Tfm_relaMembros::Fechar1Click()
+{
+    close();
+}
