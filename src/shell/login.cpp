@@ -7,6 +7,7 @@
 #include "app/wait.h"
 #include "data/dmConexao.h"
 #include "finance/balancete.h"
+#include "members/conjuges.h"
 #include "finance/corrigirLancamentos.h"
 #include "finance/despesa.h"
 #include "finance/dizimo.h"
@@ -513,10 +514,11 @@ void Tfm_login::Conjugues1Click()
 {
     try {
         dm1->tb_conjuge->open();
-        // The couples screen opens here.
     } catch (const std::exception &e) {
         ui::errorBox(QStringLiteral("Erro na Pesquisa de Banco\r") + QString::fromUtf8(e.what()));
+        return;
     }
+    ui::openModal(fm_conj, this);
 }
 
 void Tfm_login::ConfiguraesGerais1Click()

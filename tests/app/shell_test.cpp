@@ -10,6 +10,7 @@
 #include "finance/dizimo.h"
 #include "finance/relDOD.h"
 #include "finance/relatorio_repasse.h"
+#include "members/conjuges.h"
 #include "reports/aniversariantes.h"
 #include "reports/relatorioMembros.h"
 #include "reports/relatorios_casados.h"
@@ -530,6 +531,18 @@ TEST_F(ShellTest, ReportScreensOpenFromTheirMenuItems)
     EXPECT_EQ(fm_relaMembros, nullptr);
     EXPECT_EQ(fm_rel_casados, nullptr);
     EXPECT_EQ(fm_niver, nullptr);
+
+    // The couples register (its entry hidden) opens with its table.
+    bool tableOpen = false;
+    modal->on(QStringLiteral("fm_conj"), [&](QDialog *d) {
+        tableOpen = dm1->tb_conjuge->active();
+        EXPECT_EQ(d->windowTitle(), QStringLiteral("Cadastro de Casais"));
+        return 0;
+    });
+    modal->shown.clear();
+    fm_login->Conjugues1->trigger();
+    EXPECT_EQ(modal->shown, QStringList({"fm_conj"}));
+    EXPECT_TRUE(tableOpen);
 }
 
 } // namespace

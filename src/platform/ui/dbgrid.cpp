@@ -1,5 +1,7 @@
 #include "ui/dbgrid.h"
 
+#include "ui/messages.h"
+
 #include <QMouseEvent>
 
 #include <QHeaderView>
@@ -108,6 +110,8 @@ QVariant DatasetModel::data(const QModelIndex &index, int role) const
         const bool editingRow = index.row() == ds->row() && ds->state() == db::Dataset::State::Edit;
         return field.displayTextOf(editingRow ? field.value() : ds->valueAt(index.row(), f));
     }
+    case Qt::EditRole:
+        return f < 0 ? QVariant() : QVariant(ds->field(f).editText());
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(m_shown.at(index.column()).alignment);
     default:
@@ -124,6 +128,35 @@ QVariant DatasetModel::headerData(int section, Qt::Orientation orientation, int 
         return c.title.isEmpty() ? c.field : c.title;
     }
     return {};
+}
+
+Qt::ItemFlags DatasetModel::flags(const QModelIndex &index) const
+{
+    Qt::ItemFlags f = QAbstractTableModel::flags(index);
+    const db::Dataset *ds = m_dataset;
+    if (index.isValid() && ds && index.column() < m_shown.size() && m_editable.contains(m_shown.at(index.column()).field)
+        && index.row() == ds->row()
+        && (ds->state() == db::Dataset::State::Edit || ds->state() == db::Dataset::State::Insert))
+        f |= Qt::ItemIsEditable;
+    return f;
+}
+
+bool DatasetModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    db::Dataset *ds = m_dataset;
+    if (role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable) || !ds)
+        return false;
+    const int f = fieldIndex(index.column());
+    if (f < 0)
+        return false;
+    try {
+        ds->field(f).setEditText(value.toString());
+    } catch (const db::DbError &e) {
+        ui::errorBox(e.message());
+        return false;
+    }
+    Q_EMIT dataChanged(index, index);
+    return true;
 }
 
 // ---------------------------------------------------------------- DBGrid
@@ -210,6 +243,57 @@ void DBGrid::mouseDoubleClickEvent(QMouseEvent *event)
     QTableView::mouseDoubleClickEvent(event);
     if (!onRow)
         Q_EMIT rowDoubleClicked();
+}
+
+void DBGrid::setReadOnly(bool on)
+{
+    m_readOnly = on;
+    setEditTriggers(on ? QAbstractItemView::NoEditTriggers
+                       : QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
+                             | QAbstractItemView::AnyKeyPressed);
+}
+
+void DBGrid::setEditableFields(const QStringList &fields)
+{
+    m_model->setEditableFields(fields);
+}
+
+void DBGrid::editField(const QString &field)
+{
+    const db::Dataset *ds = dataset();
+    if (!ds || ds->row() < 0)
+        return;
+    for (int c = 0; c < m_model->columnCount(); ++c) {
+        if (m_model->columns().value(c).field != field)
+            continue;
+        const QModelIndex index = m_model->index(ds->row(), c);
+        m_positioning = true; // arriving at the cell is no leaving of another
+        setCurrentIndex(index);
+        m_positioning = false;
+        edit(index);
+        return;
+    }
+}
+
+void DBGrid::commitEdit()
+{
+    if (state() != QAbstractItemView::EditingState)
+        return;
+    // The open cell's editor is the viewport's visible child.
+    for (QWidget *w : viewport()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        if (w->isVisible()) {
+            commitData(w);
+            closeEditor(w, QAbstractItemDelegate::NoHint);
+            return;
+        }
+    }
+}
+
+void DBGrid::currentChanged(const QModelIndex &current, const QModelIndex &previous)
+{
+    QTableView::currentChanged(current, previous);
+    if (!m_positioning && previous.isValid() && current.column() != previous.column())
+        Q_EMIT columnLeft(m_model->columns().value(previous.column()).field);
 }
 
 void DBGrid::setDataSource(db::DataSource *source)

@@ -37,6 +37,12 @@ public:
     int columnCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    // Cells of these fields take typed text while their row is being edited;
+    // a value the field refuses is told and not written.
+    void setEditableFields(const QStringList &fields) { m_editable = fields; }
+    const QStringList &editableFields() const { return m_editable; }
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+    bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
 
 private:
     void rebind();
@@ -47,6 +53,7 @@ private:
     QPointer<db::Dataset> m_dataset;
     QList<GridColumn> m_columns;   // as configured
     QList<GridColumn> m_shown;     // what the model shows now
+    QStringList m_editable;
     QList<QMetaObject::Connection> m_connections;
 };
 
@@ -70,16 +77,26 @@ public:
     db::Dataset *dataset() const { return m_model->dataset(); }
     void setColumns(const QList<GridColumn> &columns);
     DatasetModel *datasetModel() const { return m_model; }
-    void setReadOnly(bool on) { m_readOnly = on; }
+    // A grid that is not read-only lets the editable fields' cells be typed
+    // into (double-click, F2 or typing) while the dataset edits their row.
+    void setReadOnly(bool on);
     bool isReadOnly() const { return m_readOnly; }
     // Called for every cell before it is painted.
     void setPaintHook(PaintHook hook) { m_hook = std::move(hook); }
     const PaintHook &paintHook() const { return m_hook; }
+    void setEditableFields(const QStringList &fields);
+    // Opens the cell of that field on the current row for typing.
+    void editField(const QString &field);
+    // An open cell gives what it holds to its row and closes (nothing when none is open).
+    void commitEdit();
 
 Q_SIGNALS:
     void rowDoubleClicked();
+    // The current cell moved off a column (the field it showed).
+    void columnLeft(const QString &field);
 
 protected:
+    void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
     // A double-click anywhere on the grid, on a row or not, is told.
     void mouseDoubleClickEvent(QMouseEvent *event) override;
 
@@ -91,6 +108,7 @@ private:
     PaintHook m_hook;
     bool m_readOnly = true;
     bool m_syncing = false;
+    bool m_positioning = false;
 };
 
 } // namespace ui
