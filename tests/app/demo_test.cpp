@@ -86,5 +86,29 @@ TEST_F(DemoTest, TheDemoTransfersFollowTheClosedMonths)
               1);
 }
 
+TEST_F(DemoTest, TheDemoFamiliesGiveEveryMemberReportSomethingToShow)
+{
+    apply("/db/demo.sql");
+    apply("/db/demo-finance.sql");
+    apply("/db/demo-familias.sql");
+    EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM membros WHERE dt_nasc IS NULL")), 0);
+    // Birthdays (members or children) in every month.
+    EXPECT_EQ(number(QStringLiteral("SELECT COUNT(DISTINCT m) FROM (SELECT MONTH(dt_nasc) AS m FROM membros "
+                                    "UNION ALL SELECT MONTH(dt_nas) FROM dependentes) b")),
+              12);
+    for (const char *status : {"CASADO(A)", "SOLTEIRO(A)", "AMIGADO(A)", "DIVORCIADO(A)", "VIÚVO(A)"})
+        EXPECT_GT(number(QStringLiteral("SELECT COUNT(*) FROM membros WHERE est_civil = '%1'").arg(QString::fromUtf8(status))), 0)
+            << status;
+    // Couples whose husband is married, one in a stable union, one still without a date; nobody in two.
+    EXPECT_GE(number(QStringLiteral("SELECT COUNT(*) FROM conjuge c JOIN membros m ON m.nomec = c.membro1 "
+                                    "WHERE m.est_civil = 'CASADO(A)'")),
+              8);
+    EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM conjuge c JOIN membros m ON m.nomec = c.membro1 "
+                                    "WHERE m.est_civil = 'AMIGADO(A)'")),
+              1);
+    EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM conjuge WHERE dt_casorio IS NULL")), 1);
+    EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) - COUNT(DISTINCT membro2) FROM conjuge")), 0);
+}
+
 } // namespace
 

@@ -3,10 +3,13 @@
 #include "reports/aniversariantes.h"
 #include "reports/relatorioMembros.h"
 #include "reports/relatorios_casados.h"
+#include "db/sqlscript.h"
 #include "support/testsupport.h"
 #include "ui/dbgrid.h"
 
 #include <QComboBox>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -26,8 +29,14 @@ protected:
         connectApplication();
         modal->on(QStringLiteral("frxPreview"), [this](QDialog *) {
             printed << dt2->Report1->text();
+            // OVELIO_SHOT_DIR keeps each printout as PDF, to be looked at.
+            const QString dir = qEnvironmentVariable("OVELIO_SHOT_DIR");
+            if (!dir.isEmpty())
+                dt2->Report1->exportPdf(dir + u'/' + QFileInfo(dt2->Report1->fileName()).completeBaseName() + QStringLiteral(".pdf"));
             return 0;
         });
+        if (demo)
+            return;
         church.execute(QStringLiteral(
             "INSERT INTO membros (cod_mem, nomec, sexo, est_civil, dt_nasc, profissao, sague, cat_cnh, tel_res, tel_cel, tel_cel2) VALUES "
             "(101, 'ANA AMIGADA', 'F', 'AMIGADO(A)', '1990-03-05', 'PROFESSORA', 'O+', 'B', '(11)1111-1111', '(11)91111-1111', NULL), "
@@ -86,7 +95,31 @@ protected:
 
     int count(const QString &sql) { return church.query(sql).rows[0][0].toInt(); }
 
+    void apply(const char *file)
+    {
+        QFile f(QStringLiteral(OVELIO_SOURCE_DIR) + QString::fromLatin1(file));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << file;
+        for (const QString &statement : db::splitSqlScript(QString::fromUtf8(f.readAll())))
+            church.execute(statement);
+    }
+
+    bool demo = false; // the demo church's records in place of this file's
     QStringList printed;
+};
+
+class RelatoriosDemoTest : public RelatoriosTest
+{
+protected:
+    void SetUp() override
+    {
+        demo = true;
+        RelatoriosTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        apply("/db/demo.sql");
+        apply("/db/demo-finance.sql");
+        apply("/db/demo-familias.sql");
+    }
 };
 
 TEST_F(RelatoriosTest, MemberReportOpensOnAmigadasAndListsThemAtOnce)
@@ -281,4 +314,47 @@ TEST_F(RelatoriosTest, CouplesMarriedInAUnionOrAll)
     EXPECT_EQ(messages->texts(), QStringList({QStringLiteral("Não existem registros a serem impressos!")}));
 }
 
+TEST_F(RelatoriosDemoTest, EveryTemplatePrintsTheDemoChurch)
+{
+    struct Case
+    {
+        const char *criterio, *texto, *de, *ate;
+    };
+    const Case cases[] = {{"CASADOS", "", "", ""},        {"CAT_CNH", "B", "", ""}, {"POR_IDADE", "", "30", "60"},
+                          {"PROFISSÃO", "PROF", "", ""}, {"SEXO", "F", "", ""},   {"TIPO_SANG", "O", "", ""}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.criterio);
+        EXPECT_GT(filtra(QString::fromUtf8(c.criterio), QString::fromUtf8(c.texto), QString::fromLatin1(c.de),
+                         QString::fromLatin1(c.ate))
+                      .size(),
+                  2);
+        printed.clear();
+        fm_relaMembros->BitBtn3->click();
+        ASSERT_EQ(printed.size(), 1);
+        EXPECT_TRUE(printed[0].contains(QStringLiteral("Critério da Pesquisa: ") + QString::fromUtf8(c.criterio)));
+        EXPECT_TRUE(printed[0].contains(QStringLiteral("Igreja Batista Esperança")));
+    }
+
+    fm_niver = new Tfm_niver;
+    fm_niver->show();
+    fm_niver->ComboBox1->setCurrentIndex(QDate::currentDate().month() - 1);
+    fm_niver->BitBtn1->click();
+    EXPECT_GT(dmQ->zqNiver->recordCount(), 1);
+    printed.clear();
+    fm_niver->BitBtn2->click();
+    ASSERT_EQ(printed.size(), 1);
+    EXPECT_TRUE(printed[0].contains(QStringLiteral("Mês de ") + fm_niver->ComboBox1->currentText()));
+
+    fm_rel_casados = new Tfm_rel_casados;
+    fm_rel_casados->show();
+    fm_rel_casados->RadioButton3->setChecked(true);
+    fm_rel_casados->BitBtn1->click();
+    EXPECT_GE(fm_rel_casados->Label2->text().toInt(), 10);
+    printed.clear();
+    fm_rel_casados->BitBtn2->click();
+    ASSERT_EQ(printed.size(), 1);
+    EXPECT_TRUE(printed[0].contains(QStringLiteral("JOSÉ CARLOS PEREIRA")));
+}
+
 } // namespace
+
