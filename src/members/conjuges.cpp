@@ -161,14 +161,14 @@ Tfm_conj::Tfm_conj(QWidget *parent)
     DBGrid1->setDataSource(dm1->ds_conjuge);
     DBGrid1->setColumns({{QStringLiteral("membro1"), QStringLiteral("Homem"), 250},
                          {QStringLiteral("membro2"), QStringLiteral("Mulher"), 250},
-                         {QStringLiteral("dt_casorio"), QStringLiteral("Data Casamento"), 110, Qt::AlignCenter},
-                         {QStringLiteral("bodas"), QStringLiteral("Bodas"), 300}});
+                         {QStringLiteral("dt_casorio"), QStringLiteral("Data Casamento"), 130, Qt::AlignCenter},
+                         {QStringLiteral("bodas"), QStringLiteral("Bodas"), 320}});
     DBGrid1->setEditableFields({QStringLiteral("dt_casorio")});
     DBGrid1->setPaintHook([this](ui::CellStyle &style, int, const QString &field, bool) {
         if (m_dataNaGrade && field == QLatin1String("dt_casorio"))
             style.background = QColor(Qt::lightGray); // the one column that takes typing
     });
-    DBGrid1->setMinimumSize(920, 240);
+    DBGrid1->setMinimumSize(980, 240); // the four columns side by side
     outer->addWidget(DBGrid1, 1);
 
     auto *baixo = new QHBoxLayout;

@@ -135,7 +135,7 @@ Tfm_relaMembros::Tfm_relaMembros(QWidget *parent)
     DBGrid1->setAccessibleName(QStringLiteral("Membros do filtro"));
     DBGrid1->setReadOnly(true);
     DBGrid1->setDataSource(dmQ->dsZqRelaDOD);
-    DBGrid1->setMinimumSize(900, 380);
+    DBGrid1->setMinimumSize(1110, 380); // the five columns side by side
     colunas(QString());
     outer->addWidget(DBGrid1, 1);
 

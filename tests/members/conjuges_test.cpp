@@ -1,4 +1,5 @@
 #include "data/dm_matriz.h"
+#include "db/sqlscript.h"
 #include "members/conjuges.h"
 #include "support/testsupport.h"
 #include "ui/dbcontrols.h"
@@ -6,6 +7,7 @@
 #include "ui/messages.h"
 
 #include <QAction>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -244,6 +246,51 @@ TEST_F(ConjugesTest, ClosingWhileACoupleIsChosenAsksFirst)
     fm_conj->close();
     EXPECT_FALSE(fm_conj->isVisible());
     EXPECT_EQ(casal(QStringLiteral("JOÃO SILVA")).rows.size(), 1u);
+}
+
+// The demo church's couples on the screen (OVELIO_SHOT_DIR keeps a picture of it).
+class ConjugesDemoTest : public testsupport::ScreenTest
+{
+protected:
+    void apply(const char *file)
+    {
+        QFile f(QStringLiteral(OVELIO_SOURCE_DIR) + QString::fromLatin1(file));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << file;
+        for (const QString &statement : db::splitSqlScript(QString::fromUtf8(f.readAll())))
+            church.execute(statement);
+    }
+    void TearDown() override
+    {
+        delete fm_conj;
+        ScreenTest::TearDown();
+    }
+};
+
+TEST_F(ConjugesDemoTest, TheDemoCouplesGetTheirAnniversaries)
+{
+    connectApplication();
+    apply("/db/demo.sql");
+    apply("/db/demo-finance.sql");
+    apply("/db/demo-familias.sql");
+    dm1->tb_conjuge->open();
+    fm_conj = new Tfm_conj;
+    fm_conj->resize(fm_conj->sizeHint());
+    fm_conj->show();
+    fm_conj->BitBtn1->click();
+    EXPECT_EQ(messages->texts(), QStringList({QStringLiteral("Atualização das Bodas Realizada com Sucesso!!\r1 casal(is) sem a "
+                                                             "data do casamento ficou(aram) sem atualizar.")}));
+    EXPECT_EQ(church.query(QStringLiteral("SELECT COUNT(*) FROM conjuge WHERE dt_casorio IS NOT NULL AND bodas LIKE '% - Bodas de %'"))
+                  .rows[0][0]
+                  .toInt(),
+              church.query(QStringLiteral("SELECT COUNT(*) FROM conjuge WHERE dt_casorio IS NOT NULL")).rows[0][0].toInt());
+    fm_conj->Inserir1->trigger();
+    fm_conj->RadioButton2->click();
+    QTest::keyClicks(fm_conj->Edit1, QStringLiteral("ANA"));
+    fm_conj->DBGrid2DblClick();
+    const QString dir = qEnvironmentVariable("OVELIO_SHOT_DIR");
+    if (!dir.isEmpty())
+        fm_conj->grab().save(dir + QStringLiteral("/conjuges.png"));
+    fm_conj->Cancelar1->trigger();
 }
 
 } // namespace
