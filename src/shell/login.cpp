@@ -6,6 +6,7 @@
 #include "app/threadQuery.h"
 #include "app/wait.h"
 #include "data/dmConexao.h"
+#include "assets/patrimonio.h"
 #include "finance/balancete.h"
 #include "members/conjuges.h"
 #include "finance/corrigirLancamentos.h"
@@ -439,7 +440,7 @@ void Tfm_login::Patrimonial1Click()
 {
     if (!dmQ->zqPatrimonio->active() && !carregaTabela(4, dmQ->zqPatrimonio))
         return;
-    // The property screen opens here.
+    ui::openModal(fm_patrimonio, this);
 }
 
 void Tfm_login::Despesas1Click()

@@ -6,6 +6,7 @@
 #include "data/datamodules.h"
 #include "data/dmConexao.h"
 #include "data/dmQry.h"
+#include "assets/patrimonio.h"
 #include "data/dm_matriz.h"
 #include "finance/dizimo.h"
 #include "finance/relDOD.h"
@@ -543,6 +544,25 @@ TEST_F(ShellTest, ReportScreensOpenFromTheirMenuItems)
     fm_login->Conjugues1->trigger();
     EXPECT_EQ(modal->shown, QStringList({"fm_conj"}));
     EXPECT_TRUE(tableOpen);
+}
+
+TEST_F(ShellTest, ThePropertyScreenOpensAfterItsBackgroundLoad)
+{
+    signIn(QStringLiteral("INICIAL"), QStringLiteral("segredo"), m_flag);
+    church.execute(QStringLiteral("INSERT INTO patrimonio (descriminacao) VALUES ('CADEIRA'), ('MESA')"));
+    int rows = -1;
+    modal->on(QStringLiteral("fm_patrimonio"), [&](QDialog *d) {
+        rows = dmQ->zqPatrimonio->recordCount();
+        EXPECT_EQ(d->windowTitle(), QStringLiteral("Cadastro Patrimonial"));
+        return 0;
+    });
+    dmQ->zqPatrimonio->close();
+    modal->shown.clear();
+    fm_login->Patrimonial1->trigger();
+    fm_login->Patrimonial1->trigger(); // still open: not loaded again
+    EXPECT_EQ(modal->shown, QStringList({"fmAguarde", "fm_patrimonio", "fm_patrimonio"}));
+    EXPECT_EQ(rows, 2);
+    EXPECT_EQ(fm_patrimonio, nullptr);
 }
 
 } // namespace
