@@ -336,6 +336,7 @@ TEST_F(ShellTest, BackgroundLoadingOpensOrSaysToRepeat)
     // Choosing it again retries.
     church.execute(QStringLiteral("RENAME TABLE patrimonio_fora TO patrimonio"));
     messages->records.clear();
+    modal->on(QStringLiteral("fm_patrimonio"), [](QDialog *) { return 0; });
     fm_login->Patrimonial1->trigger();
     EXPECT_TRUE(dmQ->zqPatrimonio->active());
     EXPECT_TRUE(messages->records.isEmpty());
