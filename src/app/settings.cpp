@@ -183,6 +183,15 @@ Settings Settings::load(const QString &explicitFile)
     s.backup.password = ini.value(backup, "password");
     s.backup.database = ini.value(backup, "database");
 
+    // Who makes the program, as the contact screen shows it.
+    const QString contact = QStringLiteral("contact");
+    const QString email = ini.value(contact, "email");
+    const QString phone = ini.value(contact, "phone");
+    if (!email.isEmpty())
+        s.contact.email = email;
+    if (!phone.isEmpty())
+        s.contact.phone = phone;
+
     const bool holdsSecret = !s.server.password.isEmpty() || !s.backup.password.isEmpty()
         || !s.security.salt1.isEmpty();
     const auto perms = info.permissions();

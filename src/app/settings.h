@@ -12,6 +12,7 @@
 //   [security] salt1, salt2, initialPassword
 //   [paths]    reports, backup
 //   [backup]   host, user, password, database
+//   [contact]  email, phone (the program's makers, shown by "Contato")
 class SettingsError : public std::runtime_error
 {
 public:
@@ -56,6 +57,12 @@ struct Settings
         QString password;
         QString database;
     } backup;
+
+    struct Contact
+    {
+        QString email = QStringLiteral("contato@ovelio.com.br");
+        QString phone = QStringLiteral("(11) 4000-1234");
+    } contact;
 
     QString file;         // where these were read from
     QStringList warnings; // things the person should know (never secrets)

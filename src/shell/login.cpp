@@ -6,6 +6,9 @@
 #include "app/threadQuery.h"
 #include "app/wait.h"
 #include "data/dmConexao.h"
+#include "admin/ajuda.h"
+#include "admin/configGeral.h"
+#include "admin/usuarios.h"
 #include "assets/patrimonio.h"
 #include "finance/balancete.h"
 #include "members/conjuges.h"
@@ -309,13 +312,13 @@ void Tfm_login::buildMenu()
         {1, &Tfm_login::ControledeVisitas1, "ControledeVisitas1", "Controle de Visitas", true, true, false, nullptr},
         {0, &Tfm_login::Manuteno1, "Manuteno1", "Manutenção", false, true, true, nullptr},
         {1, &Tfm_login::CadastrarUsurios1, "CadastrarUsurios1", "Gerenciar Usuários", false, true, true, nullptr},
-        {2, &Tfm_login::Usu1, "Usu1", "Cadastrar/Excluir", true, true, false, nullptr},
+        {2, &Tfm_login::Usu1, "Usu1", "Cadastrar/Excluir", true, true, false, &Tfm_login::Usu1Click},
         {2, &Tfm_login::N24, "N24", "-", true, true, false, nullptr},
-        {2, &Tfm_login::AlterarPrivilgio1, "AlterarPrivilgio1", "Alterar Privilégio", true, true, false, nullptr},
+        {2, &Tfm_login::AlterarPrivilgio1, "AlterarPrivilgio1", "Alterar Privilégio", true, true, false, &Tfm_login::AlterarPrivilgio1Click},
         {2, &Tfm_login::N31, "N31", "-", true, true, false, nullptr},
-        {2, &Tfm_login::ResetarSenha1, "ResetarSenha1", "Resetar Senha", true, true, false, nullptr},
+        {2, &Tfm_login::ResetarSenha1, "ResetarSenha1", "Resetar Senha", true, true, false, &Tfm_login::ResetarSenha1Click},
         {1, &Tfm_login::N4, "N4", "-", false, true, false, nullptr},
-        {1, &Tfm_login::rocarSenha1, "rocarSenha1", "Trocar Sua Senha", true, true, false, nullptr},
+        {1, &Tfm_login::rocarSenha1, "rocarSenha1", "Trocar Sua Senha", true, true, false, &Tfm_login::rocarSenha1Click},
         {1, &Tfm_login::N25, "N25", "-", false, true, false, nullptr},
         {1, &Tfm_login::ConfiguraesGerais1, "ConfiguraesGerais1", "Configurações Gerais", true, true, false,
          &Tfm_login::ConfiguraesGerais1Click},
@@ -326,7 +329,7 @@ void Tfm_login::buildMenu()
         {0, &Tfm_login::Facilidades1, "Facilidades1", "Facilidades", true, true, true, nullptr},
         {1, &Tfm_login::Aniversriantes1, "Aniversriantes1", "Aniversariantes", false, true, false, &Tfm_login::Aniversriantes1Click},
         {1, &Tfm_login::N10, "N10", "-", false, true, false, nullptr},
-        {1, &Tfm_login::Contato1, "Contato1", "Contato", true, true, false, nullptr},
+        {1, &Tfm_login::Contato1, "Contato1", "Contato", true, true, false, &Tfm_login::Contato1Click},
         {1, &Tfm_login::N11, "N11", "-", true, true, false, nullptr},
         {0, &Tfm_login::Fechar1, "Fechar1", "Fechar", true, true, false, &Tfm_login::Fechar1Click},
     };
@@ -526,10 +529,36 @@ void Tfm_login::ConfiguraesGerais1Click()
 {
     try {
         dm1->tbConfig->open();
-        // The configuration screen opens here.
     } catch (const std::exception &e) {
         ui::errorBox(QStringLiteral("Erro na Pesquisa de Banco\r") + QString::fromUtf8(e.what()));
+        return;
     }
+    ui::openModal(fmConfig, this);
+}
+
+void Tfm_login::Usu1Click()
+{
+    ui::openModal(fm_users, this);
+}
+
+void Tfm_login::AlterarPrivilgio1Click()
+{
+    ui::openModal(fmTrocaPrivilegio, this);
+}
+
+void Tfm_login::ResetarSenha1Click()
+{
+    ui::openModal(fmResetarSenha, this);
+}
+
+void Tfm_login::rocarSenha1Click()
+{
+    ui::openModal(fm_trocarSenha, this);
+}
+
+void Tfm_login::Contato1Click()
+{
+    ui::openModal(fm_aju, this);
 }
 
 void Tfm_login::ImportarBD1Click()

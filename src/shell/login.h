@@ -70,6 +70,11 @@ public:
     void Balancete1Click();
     void AbrirMs1Click();
     void DOD1Click();
+    void Usu1Click();
+    void AlterarPrivilgio1Click();
+    void ResetarSenha1Click();
+    void rocarSenha1Click();
+    void Contato1Click();
     void Membros2Click();
     void Casais1Click();
     void Aniversriantes1Click();

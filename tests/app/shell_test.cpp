@@ -566,5 +566,24 @@ TEST_F(ShellTest, ThePropertyScreenOpensAfterItsBackgroundLoad)
     EXPECT_EQ(fm_patrimonio, nullptr);
 }
 
+TEST_F(ShellTest, AdministrationScreensOpenFromTheirMenuItems)
+{
+    signIn(QStringLiteral("INICIAL"), QStringLiteral("segredo"), m_flag);
+    const QStringList screens = {"fm_users", "fmTrocaPrivilegio", "fmResetarSenha", "fm_trocarSenha", "fmConfig", "fm_aju"};
+    QStringList titles;
+    for (const QString &name : screens)
+        modal->on(name, [&](QDialog *d) {
+            titles << d->windowTitle();
+            return 0;
+        });
+    modal->shown.clear();
+    for (QAction *item : {fm_login->Usu1, fm_login->AlterarPrivilgio1, fm_login->ResetarSenha1, fm_login->rocarSenha1,
+                          fm_login->ConfiguraesGerais1, fm_login->Contato1})
+        item->trigger();
+    EXPECT_EQ(modal->shown, screens);
+    EXPECT_EQ(titles, QStringList({"Cadastrar Login", "Alterar Privilégio", "Resetar Senha", "Trocar Senha",
+                                   "Configurações Gerais do OVELIO", "*** Entre em Contato ***"}));
+}
+
 } // namespace
 

@@ -34,6 +34,13 @@ bool DataScreen::mayLeave()
 {
     if (!editing())
         return true;
+    if (m_edited->state() == db::Dataset::State::Edit && !m_edited->modified()) {
+        // Nothing was changed: nothing to ask about.
+        guarded([this] { cancelEdits(); });
+        if (editing())
+            m_edited->cancel();
+        return !editing();
+    }
     switch (askYesNoCancel(QStringLiteral("Deseja salvar as alterações?"))) {
     case Answer::Yes:
         guarded([this] { saveEdits(); });

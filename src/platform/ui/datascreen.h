@@ -19,7 +19,8 @@ namespace ui {
 // - closing it (Esc, the window's button, close()) while its row is being
 //   inserted or edited asks "Deseja salvar as alterações?": Sim saves through
 //   the screen's own save, Não cancels, Cancelar keeps the screen open; it
-//   never closes with its dataset left in insert or edit mode;
+//   never closes with its dataset left in insert or edit mode (a row put in
+//   edit mode and left unchanged is let go without a question);
 // - its opening work (formShow) runs once per opening, not on every show
 //   event (a window restored by the window manager is shown again), and its
 //   closing work (formClose) once it has closed, however it closed.

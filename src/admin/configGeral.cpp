@@ -1,0 +1,98 @@
+#include "admin/configGeral.h"
+
+#include "app/profu/profu.h"
+#include "data/dm_matriz.h"
+#include "members/telas.h"
+#include "ui/dbcontrols.h"
+#include "ui/messages.h"
+
+#include <QAction>
+#include <QGridLayout>
+#include <QLabel>
+#include <QMenuBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+TfmConfig *fmConfig = nullptr;
+
+TfmConfig::TfmConfig(QWidget *parent)
+    : ui::DataScreen(parent)
+{
+    setObjectName(QStringLiteral("fmConfig"));
+    setWindowTitle(QStringLiteral("Configurações Gerais do OVELIO"));
+    setEditedDataset(dm1->tbConfig);
+    setStyleSheet(QStringLiteral("TfmConfig { background: #2f8f8f; } QLabel { color: white; }"));
+    auto *outer = new QVBoxLayout(this);
+    Label1 = new QLabel(QStringLiteral("Dados Gerais da Igreja"));
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setStyleSheet(QStringLiteral("font-size: 16pt; font-weight: bold;"));
+    outer->addWidget(Label1, 0, Qt::AlignHCenter);
+    auto *g = new QGridLayout;
+    outer->addLayout(g);
+    db::DataSource *ds = dm1->dsConfig;
+    auto edit = [&](const char *name, const char *field, int limit, int row, int column, const QString &caption,
+                    int span = 1) {
+        ui::DBEdit *e = telas::dbEdit(ds, name, field, false);
+        if (limit > 0)
+            e->setLengthLimit(limit);
+        QLabel *l = telas::captioned(g, row, column, QStringLiteral("&") + caption, e, span);
+        l->setBuddy(e);
+        return e;
+    };
+    DBEdit4 = edit("DBEdit4", "pastor", 25, 0, 0, QStringLiteral("Pastor da Igreja"));
+    DBEdit2 = edit("DBEdit2", "tesoureiro1", 25, 0, 1, QStringLiteral("1o. Tesoureiro"));
+    DBEdit3 = edit("DBEdit3", "tesoureiro2", 25, 0, 2, QStringLiteral("2o. Tesoureiro"));
+    DBEdit5 = edit("DBEdit5", "nomeIgreja", 20, 2, 0, QStringLiteral("Nome da Igreja"));
+    DBEdit6 = edit("DBEdit6", "siteIgreja", 30, 2, 1, QStringLiteral("Site da Igreja"));
+    DBEdit6->setCharCase(ui::CharCase::Lower);
+    DBEdit9 = edit("DBEdit9", "enderecoIgreja", 45, 4, 0, QStringLiteral("Endereço da Igreja"), 3);
+    DBEdit7 = edit("DBEdit7", "faceIgreja", 45, 6, 0, QStringLiteral("Facebook"));
+    DBEdit8 = edit("DBEdit8", "instaIgreja", 45, 6, 1, QStringLiteral("Instagram"));
+    DBEdit10 = edit("DBEdit10", "telIgreja", 45, 6, 2, QStringLiteral("Telefone da Igreja"));
+    for (ui::DBEdit *e : {DBEdit4, DBEdit2, DBEdit3, DBEdit5, DBEdit6, DBEdit9, DBEdit7, DBEdit8, DBEdit10})
+        e->setMinimumWidth(260);
+
+    DBNavigator1 = new ui::DBNavigator;
+    DBNavigator1->setObjectName(QStringLiteral("DBNavigator1"));
+    DBNavigator1->setDataSource(ds);
+    DBNavigator1->setVisibleButtons({ui::DBNavigator::Edit, ui::DBNavigator::Post, ui::DBNavigator::Cancel,
+                                     ui::DBNavigator::Refresh});
+    DBNavigator1->button(ui::DBNavigator::Edit)->setToolTip(QStringLiteral("Editar Campos"));
+    DBNavigator1->button(ui::DBNavigator::Post)->setToolTip(QStringLiteral("Gravar Dados"));
+    DBNavigator1->button(ui::DBNavigator::Cancel)->setToolTip(QStringLiteral("Cancelar Alterações"));
+    DBNavigator1->button(ui::DBNavigator::Refresh)->setToolTip(QStringLiteral("Atualizar Dados"));
+    outer->addWidget(DBNavigator1, 0, Qt::AlignHCenter);
+    outer->addStretch(1);
+
+    MainMenu1 = new QMenuBar(this);
+    MainMenu1->setNativeMenuBar(false);
+    Fechar1 = MainMenu1->addAction(QStringLiteral("Fechar"));
+    Fechar1->setObjectName(QStringLiteral("Fechar1"));
+    outer->setMenuBar(MainMenu1);
+    telas::onClick(Fechar1, [this] { Fechar1Click(); });
+    // The edits take typing while the navigator has the row in edit mode.
+    connect(dm1->tbConfig, &db::Dataset::stateChanged, this, [this] { profu::campos(this, !editing()); });
+    setMinimumSize(926, 464);
+    telas::fixAndCentre(this);
+}
+
+TfmConfig::~TfmConfig()
+{
+    if (fmConfig == this)
+        fmConfig = nullptr;
+}
+
+void TfmConfig::saveEdits()
+{
+    dm1->tbConfig->post(); // written at once
+}
+
+void TfmConfig::cancelEdits()
+{
+    dm1->tbConfig->cancel();
+}
+
+void TfmConfig::formClose()
+{
+    dm1->tbConfig->close();
+}

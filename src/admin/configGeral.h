@@ -1,0 +1,36 @@
+#pragma once
+
+#include "ui/datascreen.h"
+
+class QAction;
+class QLabel;
+class QMenuBar;
+namespace ui {
+class DBEdit;
+class DBNavigator;
+} // namespace ui
+
+// "Configurações Gerais do OVELIO": the church's name, pastor, treasurers,
+// address and contact channels (the one row of config).
+class TfmConfig : public ui::DataScreen
+{
+    Q_OBJECT
+public:
+    explicit TfmConfig(QWidget *parent = nullptr);
+    ~TfmConfig() override;
+
+    QLabel *Label1;
+    ui::DBEdit *DBEdit2, *DBEdit3, *DBEdit4, *DBEdit5, *DBEdit6, *DBEdit7, *DBEdit8, *DBEdit9, *DBEdit10;
+    ui::DBNavigator *DBNavigator1;
+    QMenuBar *MainMenu1;
+    QAction *Fechar1;
+
+    void Fechar1Click() { close(); }
+
+protected:
+    void formClose() override;
+    void saveEdits() override;
+    void cancelEdits() override;
+};
+
+extern TfmConfig *fmConfig;

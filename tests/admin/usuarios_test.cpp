@@ -1,0 +1,318 @@
+#include "admin/ajuda.h"
+#include "admin/configGeral.h"
+#include "admin/usuarios.h"
+#include "app/profu/profu.h"
+#include "app/settings.h"
+#include "data/dmQry.h"
+#include "data/dm_matriz.h"
+#include "members/buscaMembros.h"
+#include "support/testsupport.h"
+#include "ui/dbcontrols.h"
+#include "ui/dbgrid.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+namespace {
+
+class UsuariosTest : public testsupport::ScreenTest
+{
+protected:
+    void SetUp() override
+    {
+        ScreenTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        connectApplication();
+        church.execute(QStringLiteral(
+            "INSERT INTO membros (cod_mem, nomec) VALUES (201, 'JOSE DA SILVA'), (202, 'JOSE DIAS SANTOS'), "
+            "(203, 'MARIA APARECIDA DOS SANTOS FERREIRA'), (204, 'ANA LIMA')"));
+    }
+
+    void TearDown() override
+    {
+        delete fm_users;
+        delete fmTrocaPrivilegio;
+        delete fmResetarSenha;
+        delete fm_trocarSenha;
+        delete fmConfig;
+        ScreenTest::TearDown();
+    }
+
+    // F2 on the screen, the member search finding `nome` and picking its first row.
+    void escolhe(QWidget *screen, const QString &nome)
+    {
+        modal->on(QStringLiteral("fm_buscaMembros"), [nome](QDialog *d) {
+            auto *s = static_cast<Tfm_buscaMembros *>(d);
+            d->show();
+            s->Edit1->setText(nome);
+            QTest::keyClick(s->Edit1, Qt::Key_Return);
+            if (dmQ->zqMembros->active() && dmQ->zqMembros->recordCount() > 0) {
+                const QRect r = s->DBGrid1->visualRect(s->DBGrid1->model()->index(0, 0));
+                QTest::mouseClick(s->DBGrid1->viewport(), Qt::LeftButton, {}, r.center());
+                QTest::mouseDClick(s->DBGrid1->viewport(), Qt::LeftButton, {}, r.center());
+            }
+            if (d->isVisible())
+                d->close();
+            return 0;
+        });
+        QTest::keyClick(screen, Qt::Key_F2);
+    }
+
+    Tfm_users *usuarios()
+    {
+        if (!fm_users) {
+            fm_users = new Tfm_users;
+            fm_users->show();
+        }
+        return fm_users;
+    }
+
+    // Creates the account of `nome` with that profile through the screen.
+    void cria(const QString &nome, const QString &perfil)
+    {
+        Tfm_users *s = usuarios();
+        messages->records.clear();
+        escolhe(s, nome);
+        escolhePerfil(s->DBComboBox1, perfil);
+        s->salvarUser->trigger();
+    }
+
+    // As a person picks it in the list.
+    static void escolhePerfil(ui::DBComboBox *lista, const QString &perfil)
+    {
+        lista->setCurrentText(perfil);
+        Q_EMIT lista->textActivated(perfil);
+    }
+
+    bool entra(const QString &login, const QString &senha) { return profu::logon(dmQ->zqUsers, login, senha) == 1; }
+    int count(const QString &sql) { return church.query(sql).rows[0][0].toInt(); }
+    QString campo(const QString &sql) { return church.query(sql).rows[0][0].toString(); }
+};
+
+TEST_F(UsuariosTest, AnAccountIsCreatedSignsInAndIsResetOrDeleted)
+{
+    cria(QStringLiteral("JOSE DA SILVA"), QStringLiteral("FINANCEIRO"));
+    EXPECT_EQ(messages->texts(), QStringList({QStringLiteral("Membro não Possui Login!"),
+                                              QStringLiteral("Login   JOSEJDS   Cadastrado c/ Sucesso!\rSenha 123 Será "
+                                                             "Modificada no 1º Login!")}));
+    EXPECT_EQ(campo(QStringLiteral("SELECT CONCAT(login, '/', perfil, '/', cod_mem, '/', primeiroAcesso) FROM users "
+                                   "WHERE cod_mem = 201")),
+              QStringLiteral("JOSEJDS/FINANCEIRO/201/0"));
+    EXPECT_TRUE(entra(QStringLiteral("JOSEJDS"), QStringLiteral("123")));
+    EXPECT_EQ(fm_users->Label7->text(), QStringLiteral("Nome do Membro"));
+    EXPECT_FALSE(dm1->tb_users->active());
+
+    // A second account for the same member: only deleting is offered.
+    messages->records.clear();
+    escolhe(fm_users, QStringLiteral("JOSE DA SILVA"));
+    EXPECT_EQ(messages->texts(), QStringList({QStringLiteral("Membro já Cadastrado como Ususário\rPara Reset de Senha ou "
+                                                             "Alterar Privilégio, use os Submenus Respectivos!")}));
+    EXPECT_FALSE(fm_users->editing());
+    EXPECT_FALSE(fm_users->salvarUser->isEnabled());
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM users WHERE cod_mem = 201")), 1);
+
+    // A changed password is set back by the reset.
+    church.execute(QStringLiteral("UPDATE users SET senha = 'x', primeiroAcesso = 1 WHERE cod_mem = 201"));
+    fmResetarSenha = new TfmResetarSenha;
+    fmResetarSenha->show();
+    EXPECT_FALSE(fmResetarSenha->btAtualizar->isEnabled());
+    escolhe(fmResetarSenha, QStringLiteral("JOSE DA SILVA"));
+    EXPECT_TRUE(fmResetarSenha->btAtualizar->isEnabled());
+    messages->records.clear();
+    messages->answers << false;
+    fmResetarSenha->btAtualizar->click();
+    EXPECT_EQ(messages->texts().last(), QStringLiteral("Operação Cancelada!"));
+    EXPECT_FALSE(entra(QStringLiteral("JOSEJDS"), QStringLiteral("123")));
+    fmResetarSenha->btAtualizar->click();
+    EXPECT_EQ(messages->texts().last(), QStringLiteral("Senha Alterada para 123 c/ Sucesso!"));
+    EXPECT_TRUE(entra(QStringLiteral("JOSEJDS"), QStringLiteral("123")));
+    EXPECT_EQ(count(QStringLiteral("SELECT primeiroAcesso FROM users WHERE cod_mem = 201")), 0);
+    EXPECT_FALSE(fmResetarSenha->btAtualizar->isEnabled());
+
+    // Deleted from the users screen, after its confirmation.
+    escolhe(fm_users, QStringLiteral("JOSE DA SILVA"));
+    messages->records.clear();
+    fm_users->Excluir1->trigger();
+    EXPECT_EQ(messages->texts().last(), QStringLiteral("Registro Excluído c/ Sucesso!!"));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM users WHERE cod_mem = 201")), 0);
+}
+
+TEST_F(UsuariosTest, GeneratedLoginsAreCutAndNeverShared)
+{
+    // JOSE DA SILVA and JOSE DIAS SANTOS both make JOSEJDS: the second is refused.
+    cria(QStringLiteral("JOSE DA SILVA"), QStringLiteral("PLENO"));
+    cria(QStringLiteral("JOSE DIAS SANTOS"), QStringLiteral("PLENO"));
+    EXPECT_EQ(messages->texts().last(), QStringLiteral("Já existe um usuário com o login JOSEJDS!"));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM users WHERE login = 'JOSEJDS'")), 1);
+    fm_users->Cancelar1->trigger();
+    EXPECT_FALSE(fm_users->editing());
+
+    // MARIAMADSF... is longer than the column: cut to 15.
+    cria(QStringLiteral("MARIA APARECIDA DOS SANTOS FERREIRA"), QStringLiteral("PLENO"));
+    EXPECT_EQ(campo(QStringLiteral("SELECT login FROM users WHERE cod_mem = 203")), QStringLiteral("MARIAMADSF").left(15));
+    EXPECT_EQ(usuarios::loginDe(QStringLiteral("MARIAZINHA APARECIDA DOS SANTOS FERREIRA LIMA")).size(), 15);
+
+    // Saving without a profile or with differing passwords.
+    Tfm_users *s = usuarios();
+    escolhe(s, QStringLiteral("ANA LIMA"));
+    s->Edit2->setText(QStringLiteral("124"));
+    escolhePerfil(s->DBComboBox1, QStringLiteral("PLENO"));
+    messages->records.clear();
+    s->salvarUser->trigger();
+    EXPECT_EQ(messages->texts(), QStringList({QStringLiteral("Verifique o Privilégio Selecionado!")}));
+    EXPECT_TRUE(s->editing());
+    EXPECT_EQ(s->Edit1->maxLength(), 8);
+    s->Cancelar1->trigger();
+    EXPECT_EQ(s->Label7->text(), QStringLiteral("Nome do Membro"));
+    EXPECT_TRUE(s->Edit1->text().isEmpty());
+
+    messages->records.clear();
+    s->AlterarSenha1->trigger();
+    EXPECT_EQ(messages->texts(), QStringList({QStringLiteral("Operação Bloquada!\rConsulte o Manual: Erro U001")}));
+}
+
+TEST_F(UsuariosTest, DeletingWithoutAPickAndTheLastManagerStays)
+{
+    Tfm_users *s = usuarios();
+    messages->records.clear();
+    s->Excluir1->trigger();
+    EXPECT_EQ(messages->texts(), QStringList({QStringLiteral("Exlusão não pode ser Efetuada!\rAnalise sua Operação!"),
+                                              QStringLiteral("Erro na Operação!")}));
+
+    // The seed's INICIAL (PLENO) is the only managing account: not deleted, not demoted.
+    const int gestores = count(QStringLiteral("SELECT COUNT(*) FROM users WHERE perfil IN ('ADMINISTRADOR', 'PLENO')"));
+    ASSERT_EQ(gestores, 1);
+    const int codMem = count(QStringLiteral("SELECT cod_mem FROM users WHERE perfil IN ('ADMINISTRADOR', 'PLENO')"));
+    const QString nome = campo(QStringLiteral("SELECT nomec FROM membros WHERE cod_mem = %1").arg(codMem));
+    escolhe(s, nome);
+    messages->records.clear();
+    s->Excluir1->trigger();
+    ASSERT_EQ(messages->records.size(), 1);
+    EXPECT_TRUE(messages->texts()[0].startsWith(QStringLiteral("Esta é a última conta que gerencia os usuários")));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM users WHERE cod_mem = %1").arg(codMem)), 1);
+
+    fmTrocaPrivilegio = new TfmTrocaPrivilegio;
+    fmTrocaPrivilegio->show();
+    escolhe(fmTrocaPrivilegio, nome);
+    ASSERT_TRUE(fmTrocaPrivilegio->btAtualizar->isEnabled());
+    escolhePerfil(fmTrocaPrivilegio->DBComboBox1, QStringLiteral("FINANCEIRO"));
+    messages->records.clear();
+    fmTrocaPrivilegio->btAtualizar->click();
+    ASSERT_EQ(messages->records.size(), 1);
+    EXPECT_TRUE(messages->texts()[0].startsWith(QStringLiteral("Esta é a última conta que gerencia os usuários")));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM users WHERE perfil IN ('ADMINISTRADOR', 'PLENO')")), 1);
+
+    // With a second manager, the first may change (one screen at a time, as they are modal).
+    fmTrocaPrivilegio->close(); // the refused choice was taken back: it leaves without a question
+    EXPECT_FALSE(fmTrocaPrivilegio->isVisible());
+    EXPECT_NE(dm1->tb_users->state(), db::Dataset::State::Edit);
+    delete fmTrocaPrivilegio;
+    cria(QStringLiteral("ANA LIMA"), QStringLiteral("ADMINISTRADOR"));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM users WHERE perfil = 'ADMINISTRADOR'")), 1)
+        << messages->texts().join(u'|').toStdString();
+    delete fm_users;
+    fmTrocaPrivilegio = new TfmTrocaPrivilegio;
+    fmTrocaPrivilegio->show();
+    escolhe(fmTrocaPrivilegio, nome);
+    escolhePerfil(fmTrocaPrivilegio->DBComboBox1, QStringLiteral("FINANCEIRO"));
+    messages->records.clear();
+    fmTrocaPrivilegio->btAtualizar->click();
+    EXPECT_TRUE(messages->records.isEmpty()) << messages->texts().join(u'|').toStdString();
+    EXPECT_EQ(campo(QStringLiteral("SELECT perfil FROM users WHERE cod_mem = %1").arg(codMem)), QStringLiteral("FINANCEIRO"));
+    EXPECT_EQ(fmTrocaPrivilegio->DBText1->text(), QStringLiteral("FINANCEIRO"));
+    fmTrocaPrivilegio->close(); // nothing more changed: it leaves without a question
+    EXPECT_FALSE(fmTrocaPrivilegio->isVisible());
+}
+
+TEST_F(UsuariosTest, TheOwnPasswordChangesExactlyOneRow)
+{
+    cria(QStringLiteral("JOSE DA SILVA"), QStringLiteral("PLENO"));
+    QLineEdit usuario;
+    usuario.setText(QStringLiteral("JOSEJDS"));
+    profu::TelaPrincipal tela;
+    tela.Edit1 = &usuario;
+    profu::registraTelaPrincipal(&tela);
+    fm_trocarSenha = new Tfm_trocarSenha;
+    fm_trocarSenha->show();
+    Tfm_trocarSenha *s = fm_trocarSenha;
+    auto troca = [&](const QString &atual, const QString &nova, const QString &repete) {
+        s->Edit1->clear();
+        s->Edit2->clear();
+        s->Edit3->clear();
+        QTest::keyClicks(s->Edit1, atual);
+        QTest::keyClicks(s->Edit2, nova);
+        QTest::keyClicks(s->Edit3, repete);
+        messages->records.clear();
+        s->BitBtn1->click();
+        return messages->texts();
+    };
+    EXPECT_EQ(troca(QStringLiteral("123"), QString(), QStringLiteral("x")),
+              QStringList({QStringLiteral("Existe Algum Campo em Branco! Verifique Isso!")}));
+    EXPECT_EQ(troca(QStringLiteral("999"), QStringLiteral("abc"), QStringLiteral("abc")),
+              QStringList({QStringLiteral("Senha Atual não Confere!")}));
+    EXPECT_TRUE(s->Edit1->text().isEmpty());
+    EXPECT_EQ(troca(QStringLiteral("123"), QStringLiteral("abc"), QStringLiteral("abd")),
+              QStringList({QStringLiteral("Senha e Repete Senha Não Conferem!")}));
+    EXPECT_EQ(s->Edit1->text(), QStringLiteral("123"));
+    EXPECT_EQ(troca(QStringLiteral("123"), QStringLiteral("abcdefghij"), QStringLiteral("abcdefghij")),
+              QStringList({QStringLiteral("Troca de Senha Efetuada com Sucesso!")}));
+    // Typed abc..., kept as ABCDEFGH: eight characters, upper case.
+    EXPECT_FALSE(entra(QStringLiteral("JOSEJDS"), QStringLiteral("abcdefgh")));
+    EXPECT_TRUE(entra(QStringLiteral("JOSEJDS"), QStringLiteral("ABCDEFGH")));
+    EXPECT_FALSE(dm1->tb_users->active());
+
+    // Two rows with the same login and password: neither changes. No row: nothing either.
+    church.execute(QStringLiteral("INSERT INTO users (login, senha, perfil, cod_mem) SELECT login, senha, perfil, 202 "
+                                  "FROM users WHERE cod_mem = 201"));
+    const QString antes = campo(QStringLiteral("SELECT GROUP_CONCAT(senha ORDER BY cod_user) FROM users WHERE login = 'JOSEJDS'"));
+    EXPECT_EQ(troca(QStringLiteral("ABCDEFGH"), QStringLiteral("novo"), QStringLiteral("novo")),
+              QStringList({QStringLiteral("Usuário não encontrado!")}));
+    EXPECT_EQ(campo(QStringLiteral("SELECT GROUP_CONCAT(senha ORDER BY cod_user) FROM users WHERE login = 'JOSEJDS'")), antes);
+    usuario.setText(QStringLiteral("NINGUEM"));
+    EXPECT_EQ(troca(QStringLiteral("123"), QStringLiteral("novo"), QStringLiteral("novo")),
+              QStringList({QStringLiteral("Usuário não encontrado!")}));
+    profu::registraTelaPrincipal(nullptr);
+}
+
+TEST_F(UsuariosTest, TheChurchDataAndTheContactScreen)
+{
+    dm1->tbConfig->open();
+    fmConfig = new TfmConfig;
+    fmConfig->show();
+    EXPECT_TRUE(fmConfig->DBEdit6->isReadOnly());
+    fmConfig->DBNavigator1->click(ui::DBNavigator::Edit);
+    EXPECT_FALSE(fmConfig->DBEdit6->isReadOnly());
+    fmConfig->DBEdit6->clear();
+    QTest::keyClicks(fmConfig->DBEdit6, QStringLiteral("WWW.IGREJA.ORG.BR"));
+    testsupport::typeInto(fmConfig->DBEdit5, QStringLiteral("Igreja da Paz de Santo André"));
+    EXPECT_EQ(fmConfig->DBEdit5->text().size(), 20);
+    fmConfig->DBNavigator1->click(ui::DBNavigator::Post);
+    EXPECT_EQ(campo(QStringLiteral("SELECT siteIgreja FROM config")), QStringLiteral("www.igreja.org.br"));
+    EXPECT_EQ(campo(QStringLiteral("SELECT nomeIgreja FROM config")), QStringLiteral("Igreja da Paz de San"));
+    EXPECT_TRUE(fmConfig->DBEdit6->isReadOnly());
+    EXPECT_EQ(fmConfig->DBNavigator1->button(ui::DBNavigator::Post)->toolTip(), QStringLiteral("Gravar Dados"));
+
+    // Closing in the middle of an edit asks, as every screen does.
+    fmConfig->DBNavigator1->click(ui::DBNavigator::Edit);
+    QTest::keyClicks(fmConfig->DBEdit4, QStringLiteral("PR. NOVO"));
+    messages->records.clear();
+    messages->answers << int(ui::Answer::No);
+    fmConfig->close();
+    EXPECT_EQ(messages->texts(), QStringList({QStringLiteral("Deseja salvar as alterações?")}));
+    EXPECT_FALSE(fmConfig->isVisible());
+    EXPECT_FALSE(dm1->tbConfig->active());
+    EXPECT_FALSE(campo(QStringLiteral("SELECT IFNULL(pastor, '') FROM config")).contains(QStringLiteral("PR. NOVO")));
+
+    Tfm_aju aju;
+    EXPECT_EQ(aju.windowTitle(), QStringLiteral("*** Entre em Contato ***"));
+    EXPECT_EQ(aju.size(), QSize(667, 501));
+    EXPECT_EQ(aju.Label1->text(), appSettings().contact.email);
+    EXPECT_EQ(aju.Label2->text(), appSettings().contact.phone);
+}
+
+} // namespace
