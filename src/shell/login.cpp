@@ -7,6 +7,8 @@
 #include "app/wait.h"
 #include "data/dmConexao.h"
 #include "admin/ajuda.h"
+#include "ui/waitdialog.h"
+#include "app/backup.h"
 #include "admin/configGeral.h"
 #include "admin/usuarios.h"
 #include "assets/patrimonio.h"
@@ -40,6 +42,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
+#include <QProgressBar>
+#include <QVBoxLayout>
 #include <QPainterPath>
 #include <QScreen>
 #include <QToolButton>
@@ -323,7 +327,7 @@ void Tfm_login::buildMenu()
         {1, &Tfm_login::ConfiguraesGerais1, "ConfiguraesGerais1", "Configurações Gerais", true, true, false,
          &Tfm_login::ConfiguraesGerais1Click},
         {1, &Tfm_login::N20, "N20", "-", false, true, false, nullptr},
-        {1, &Tfm_login::Backup1, "Backup1", "Backup", true, false, false, nullptr},
+        {1, &Tfm_login::Backup1, "Backup1", "Backup", true, false, false, &Tfm_login::Backup1Click},
         {1, &Tfm_login::N30, "N30", "-", false, true, false, nullptr},
         {1, &Tfm_login::ImportarBD1, "ImportarBD1", "Importar BD", true, false, false, &Tfm_login::ImportarBD1Click},
         {0, &Tfm_login::Facilidades1, "Facilidades1", "Facilidades", true, true, true, nullptr},
@@ -561,6 +565,106 @@ void Tfm_login::Contato1Click()
     ui::openModal(fm_aju, this);
 }
 
+namespace {
+// A wait window in front of a backup or a restore, telling how far the tool went.
+class Copiando : public ui::WaitDialog
+{
+public:
+    Copiando(QWidget *parent, const QString &titulo)
+        : ui::WaitDialog(parent)
+    {
+        setObjectName(QStringLiteral("fmCopia"));
+        setWindowTitle(titulo);
+        setWindowModality(Qt::ApplicationModal);
+        auto *l = new QVBoxLayout(this);
+        m_texto = new QLabel(titulo + QStringLiteral("..."));
+        m_texto->setMinimumWidth(360);
+        l->addWidget(m_texto);
+        m_barra = new QProgressBar;
+        m_barra->setRange(0, 0);
+        l->addWidget(m_barra);
+    }
+    void progresso(qint64 feito, qint64 total)
+    {
+        if (total > 0) {
+            m_barra->setRange(0, 1000);
+            m_barra->setValue(int(feito * 1000 / total));
+            m_texto->setText(QStringLiteral("%1 de %2 KB lidos do arquivo").arg(feito / 1024).arg(total / 1024));
+        } else {
+            m_texto->setText(QStringLiteral("%1 KB gravados no arquivo").arg(feito / 1024));
+        }
+    }
+
+private:
+    QLabel *m_texto;
+    QProgressBar *m_barra;
+};
+
+// The church database of the sign-in (empty when nobody signed in).
+QString bancoDaIgreja()
+{
+    return dmConn && dmConn->zConnR.connected() ? dmConn->zConnR.params().database : QString();
+}
+} // namespace
+
+void Tfm_login::ExecutaBackupBD()
+{
+    const QString banco = bancoDaIgreja();
+    if (banco.isEmpty()) {
+        ui::showMessage(QStringLiteral("Entre no sistema antes de fazer o backup."));
+        return;
+    }
+    Copiando espera(this, QStringLiteral("Fazendo o backup de %1").arg(banco));
+    espera.show();
+    const backup::Resultado r =
+        backup::fazBackup(appSettings(), banco, [&espera](qint64 feito, qint64 total) { espera.progresso(feito, total); });
+    espera.closeByWorker();
+    if (r.ok)
+        ui::showMessage(r.mensagem);
+    else
+        ui::errorBox(r.mensagem);
+}
+
+void Tfm_login::executaRestoreBD(const QString &arquivo)
+{
+    const QString banco = bancoDaIgreja();
+    if (banco.isEmpty()) {
+        ui::showMessage(QStringLiteral("Entre no sistema antes de restaurar um backup."));
+        return;
+    }
+    const QString recusa = backup::motivoParaRecusar(arquivo, banco);
+    if (!recusa.isEmpty()) {
+        ui::errorBox(recusa);
+        return;
+    }
+    if (!ui::confirm(QStringLiteral("Restaurar o arquivo %1 no banco de dados %2?\rOs dados atuais deste banco serão "
+                                    "substituídos pelos do arquivo.")
+                         .arg(arquivo, banco))) {
+        ui::showMessage(QStringLiteral("Operação Cancelada!"));
+        return;
+    }
+    // The listings in memory show what the database held before.
+    for (QObject *module : std::initializer_list<QObject *>{dm1, dmQ})
+        if (module)
+            for (db::Dataset *ds : module->findChildren<db::Dataset *>())
+                if (!ds->updatesPending() && ds->state() == db::Dataset::State::Browse)
+                    ds->close();
+    Copiando espera(this, QStringLiteral("Restaurando %1").arg(banco));
+    espera.show();
+    const backup::Resultado r = backup::restaura(appSettings(), banco, arquivo,
+                                                 [&espera](qint64 feito, qint64 total) { espera.progresso(feito, total); });
+    espera.closeByWorker();
+    if (r.ok)
+        ui::showMessage(r.mensagem);
+    else
+        ui::errorBox(r.mensagem);
+}
+
+void Tfm_login::Backup1Click()
+{
+    ExecutaBackupBD();
+}
+
 void Tfm_login::ImportarBD1Click()
 {
     const QString file = ui::chooseFile(this);
@@ -568,7 +672,7 @@ void Tfm_login::ImportarBD1Click()
         ui::showMessage(QStringLiteral("Operação Cancelada!"));
         return;
     }
-    // The restore runs here.
+    executaRestoreBD(file);
 }
 
 void Tfm_login::Fechar1Click()

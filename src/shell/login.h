@@ -67,6 +67,9 @@ public:
     void Conjugues1Click();
     void ConfiguraesGerais1Click();
     void ImportarBD1Click();
+    void Backup1Click();
+    void ExecutaBackupBD();
+    void executaRestoreBD(const QString &arquivo);
     void Balancete1Click();
     void AbrirMs1Click();
     void DOD1Click();

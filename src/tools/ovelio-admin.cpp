@@ -3,15 +3,20 @@
 //   ovelio-admin [--config FILE] create-church FLAG
 //   ovelio-admin [--config FILE] set-password FLAG LOGIN
 //   ovelio-admin [--config FILE] upgrade-church FLAG|--all
+//   ovelio-admin [--config FILE] backup FLAG [FILE]
+//   ovelio-admin [--config FILE] restore FLAG FILE
 //
 // The password is read from the first line of standard input, never from the
 // command line.
 
+#include "app/backup.h"
 #include "app/churchdb.h"
 #include "app/settings.h"
 #include "db/connection.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
 #include <QStringList>
 #include <cstdio>
 #include <iostream>
@@ -29,6 +34,8 @@ int usage()
     std::cerr << "uso: ovelio-admin [--config ARQUIVO] create-church FLAG\n"
                  "     ovelio-admin [--config ARQUIVO] set-password FLAG LOGIN\n"
                  "     ovelio-admin [--config ARQUIVO] upgrade-church FLAG|--all\n"
+                 "     ovelio-admin [--config ARQUIVO] backup FLAG [ARQUIVO]\n"
+                 "     ovelio-admin [--config ARQUIVO] restore FLAG ARQUIVO\n"
                  "A senha é lida da primeira linha da entrada padrão.\n";
     return exitUsage;
 }
@@ -91,6 +98,54 @@ int upgradeChurches(const QString &configFile, const QString &flag)
     return 0;
 }
 
+// backup FLAG [FILE] and restore FLAG FILE, through the program's own code.
+int copyChurch(const QString &configFile, bool restore, const QString &flag, const QString &file)
+{
+    try {
+        const Settings settings = Settings::load(configFile);
+        for (const QString &warning : settings.warnings)
+            std::cerr << "ovelio-admin: aviso: " << warning.toStdString() << '\n';
+        const QString database = settings.churchDatabase(flag);
+        auto progress = [](qint64 done, qint64 total) {
+            if (total > 0)
+                std::cerr << "\r" << done / 1024 << " de " << total / 1024 << " KB" << std::flush;
+            else
+                std::cerr << "\r" << done / 1024 << " KB" << std::flush;
+        };
+        backup::Resultado r;
+        if (restore) {
+            const QString why = backup::motivoParaRecusar(file, database);
+            if (!why.isEmpty())
+                return failure(why);
+            // The church database is created when it does not exist yet.
+            db::Connection server;
+            server.connect(settings.connectParams());
+            server.execute(QStringLiteral("CREATE DATABASE IF NOT EXISTS %1 CHARACTER SET utf8mb4 COLLATE utf8mb4_general_ci")
+                               .arg(QLatin1Char('`') + database + QLatin1Char('`')));
+            std::cout << "Restaurando " << file.toStdString() << " em " << database.toStdString() << '\n';
+            r = backup::restaura(settings, database, file, progress);
+        } else {
+            if (!file.isEmpty() && QFileInfo::exists(file))
+                return failure(QStringLiteral("o arquivo %1 já existe: escolha outro nome.").arg(file));
+            r = backup::fazBackup(settings, database, progress);
+            if (r.ok && !file.isEmpty()) {
+                if (!QFile::rename(r.arquivo, file) && !(QFile::copy(r.arquivo, file) && QFile::remove(r.arquivo)))
+                    return failure(QStringLiteral("o backup está em %1, mas não pôde ir para %2.").arg(r.arquivo, file));
+                r.arquivo = file;
+            }
+        }
+        std::cerr << '\n';
+        if (!r.ok)
+            return failure(r.mensagem);
+        std::cout << (restore ? "Restaurado: " : "Backup: ") << r.arquivo.toStdString() << '\n';
+    } catch (const SettingsError &e) {
+        return failure(e.message());
+    } catch (const db::DbError &e) {
+        return failure(e.message());
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -114,7 +169,9 @@ int main(int argc, char *argv[])
     const bool create = command == QLatin1String("create-church") && args.size() == 1;
     const bool setPassword = command == QLatin1String("set-password") && args.size() == 2;
     const bool upgrade = command == QLatin1String("upgrade-church") && args.size() == 1;
-    if (!create && !setPassword && !upgrade)
+    const bool dump = command == QLatin1String("backup") && (args.size() == 1 || args.size() == 2);
+    const bool load = command == QLatin1String("restore") && args.size() == 2;
+    if (!create && !setPassword && !upgrade && !dump && !load)
         return usage();
 
     const QString flag = args.at(0);
@@ -122,6 +179,8 @@ int main(int argc, char *argv[])
         return upgradeChurches(configFile, flag);
     if (!churchdb::validFlag(flag))
         return failure(QStringLiteral("flag inválida \"%1\": use de 1 a 8 letras, dígitos ou sublinhados.").arg(flag));
+    if (dump || load)
+        return copyChurch(configFile, load, flag, args.value(1));
 
     try {
         const Settings settings = Settings::load(configFile);

@@ -24,6 +24,9 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QSet>
@@ -583,6 +586,59 @@ TEST_F(ShellTest, AdministrationScreensOpenFromTheirMenuItems)
     EXPECT_EQ(modal->shown, screens);
     EXPECT_EQ(titles, QStringList({"Cadastrar Login", "Alterar Privilégio", "Resetar Senha", "Trocar Senha",
                                    "Configurações Gerais do OVELIO", "*** Entre em Contato ***"}));
+}
+
+TEST_F(ShellTest, BackupAndRestoreOfTheSignedInChurch)
+{
+    QTemporaryDir pasta;
+    Settings s = appSettings();
+    s.paths.backup = pasta.path();
+    setAppSettings(s);
+    signIn(QStringLiteral("INICIAL"), QStringLiteral("segredo"), m_flag);
+    church.execute(QStringLiteral("INSERT INTO empresas (nome_empresa) VALUES ('ANTES DO BACKUP')"));
+    messages->records.clear();
+    fm_login->Backup1->trigger();
+    ASSERT_EQ(messages->records.size(), 1);
+    EXPECT_EQ(messages->records[0].kind, ui::MessageKind::Message);
+    EXPECT_TRUE(messages->records[0].text.startsWith(QStringLiteral("Back-up Realizado com Sucesso!"))) << messages->records[0].text.toStdString();
+    const QStringList dumps = QDir(pasta.path()).entryList({QStringLiteral("ovl_*.sql")}, QDir::Files);
+    ASSERT_EQ(dumps.size(), 1);
+    const QString dump = QDir(pasta.path()).filePath(dumps[0]);
+
+    church.execute(QStringLiteral("INSERT INTO empresas (nome_empresa) VALUES ('DEPOIS DO BACKUP')"));
+    // Cancelled at the file, then at the question naming the file and the church's database: nothing changes.
+    messages->records.clear();
+    messages->answers << QString();
+    fm_login->ImportarBD1->trigger();
+    messages->answers << dump << false;
+    fm_login->ImportarBD1->trigger();
+    ASSERT_EQ(messages->records.size(), 5) << messages->texts().join(u'|').toStdString();
+    EXPECT_EQ(messages->records[1].text, QStringLiteral("Operação Cancelada!"));
+    EXPECT_EQ(messages->records[3].kind, ui::MessageKind::Confirm);
+    EXPECT_TRUE(messages->records[3].text.contains(dump));
+    EXPECT_TRUE(messages->records[3].text.contains(m_settings.churchDatabase(m_flag)));
+    EXPECT_EQ(messages->records[4].text, QStringLiteral("Operação Cancelada!"));
+    const QString depois = QStringLiteral("SELECT COUNT(*) FROM empresas WHERE nome_empresa = 'DEPOIS DO BACKUP'");
+    EXPECT_EQ(church.query(depois).rows[0][0].toInt(), 1);
+
+    messages->records.clear();
+    messages->answers << dump << true;
+    fm_login->ImportarBD1->trigger();
+    EXPECT_EQ(messages->texts().last(), QStringLiteral("Banco de Dados Restaurado com Sucesso!"));
+    EXPECT_EQ(church.query(depois).rows[0][0].toInt(), 0);
+    EXPECT_EQ(church.query(QStringLiteral("SELECT COUNT(*) FROM empresas WHERE nome_empresa = 'ANTES DO BACKUP'")).rows[0][0].toInt(), 1);
+
+    // A file that is not a church's backup is refused before any question.
+    const QString texto = pasta.filePath(QStringLiteral("texto.sql"));
+    QFile f(texto);
+    f.open(QIODevice::WriteOnly);
+    f.write("DROP TABLE empresas;\n");
+    f.close();
+    messages->records.clear();
+    messages->answers << texto;
+    fm_login->ImportarBD1->trigger();
+    EXPECT_EQ(messages->records.last().kind, ui::MessageKind::Error);
+    EXPECT_EQ(church.query(QStringLiteral("SELECT COUNT(*) FROM empresas")).rows[0][0].toInt() > 0, true);
 }
 
 } // namespace

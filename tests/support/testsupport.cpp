@@ -31,6 +31,8 @@ Settings settings()
     s.server.user = ini.value(QStringLiteral("server/user")).toString();
     s.server.password = ini.value(QStringLiteral("server/password")).toString();
     s.server.prefix = ini.value(QStringLiteral("server/prefix")).toString();
+    s.backup.user = ini.value(QStringLiteral("backup/user")).toString();
+    s.backup.password = ini.value(QStringLiteral("backup/password")).toString();
     s.security.salt1 = QStringLiteral("TesteSal.abc");
     s.security.salt2 = QStringLiteral("2468");
     s.security.initialPassword = QStringLiteral("123");
@@ -147,6 +149,7 @@ void writeConfig(const QString &file, const Settings &s)
                        {"salt2", s.security.salt2},
                        {"initialPassword", s.security.initialPassword}});
     group("paths", {{"reports", s.paths.reports}, {"backup", s.paths.backup}});
+    group("backup", {{"user", s.backup.user}, {"password", s.backup.password}});
     QFile::remove(file);
     QFile out(file);
     if (!out.open(QIODevice::WriteOnly))

@@ -4,6 +4,7 @@
 #include "support/testsupport.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -255,6 +256,36 @@ TEST_F(OvelioAdminTest, UpgradesAnOlderChurchKeepingEveryRowAndTwiceChangesNothi
     }
     expectOneLineRefusal(admin({QStringLiteral("upgrade-church"), QStringLiteral("naoexiste")}, {}), "missing church");
     expectOneLineRefusal(admin({QStringLiteral("upgrade-church"), QStringLiteral("a;b")}, {}), "bad flag");
+}
+
+TEST_F(OvelioAdminTest, BacksUpAChurchAndRestoresItUnderAnotherFlag)
+{
+    ASSERT_EQ(admin({QStringLiteral("create-church"), m_flag}, "segredo\n").exitCode, 0);
+    m_server.execute(QStringLiteral("INSERT INTO `%1`.empresas (nome_empresa) VALUES ('DO BACKUP')").arg(m_settings.churchDatabase(m_flag)));
+    const QString file = m_dir.filePath(QStringLiteral("igreja.sql"));
+    const AdminRun b = admin({QStringLiteral("backup"), m_flag, file}, {});
+    ASSERT_EQ(b.exitCode, 0) << b.err.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(file));
+    expectOneLineRefusal(admin({QStringLiteral("backup"), m_flag, file}, {}), "an existing file is never overwritten");
+
+    const QString other = m_flag.left(7) + QStringLiteral("z");
+    churchdb::dropChurch(m_server, m_settings, other);
+    const AdminRun r = admin({QStringLiteral("restore"), other, file}, {});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(m_server.query(QStringLiteral("SELECT COUNT(*) FROM `%1`.empresas WHERE nome_empresa = 'DO BACKUP'")
+                                 .arg(m_settings.churchDatabase(other)))
+                  .rows[0][0]
+                  .toInt(),
+              1);
+    EXPECT_EQ(m_server.query(QStringLiteral("SELECT COUNT(*) FROM `%1`.users").arg(m_settings.churchDatabase(other))).rows[0][0].toInt(),
+              1);
+    churchdb::dropChurch(m_server, m_settings, other);
+
+    QFile bad(m_dir.filePath(QStringLiteral("ruim.sql")));
+    bad.open(QIODevice::WriteOnly);
+    bad.write("DROP DATABASE mysql;\n");
+    bad.close();
+    expectOneLineRefusal(admin({QStringLiteral("restore"), m_flag, bad.fileName()}, {}), "not a backup");
 }
 
 } // namespace

@@ -1,0 +1,289 @@
+#include "app/backup.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryFile>
+#include <QTimer>
+
+namespace backup {
+
+namespace {
+
+const QStringList dumpTools = {QStringLiteral("mariadb-dump"), QStringLiteral("mysqldump")};
+const QStringList clientTools = {QStringLiteral("mariadb"), QStringLiteral("mysql")};
+
+QString quoted(QString v)
+{
+    v.replace(u'\\', QStringLiteral("\\\\")).replace(u'"', QStringLiteral("\\\""));
+    return QLatin1Char('"') + v + QLatin1Char('"');
+}
+
+// The account's options in a file only this user can read, removed with it.
+std::unique_ptr<QTemporaryFile> opcoes(const Settings &s, QString &erro)
+{
+    const QString user = s.backup.user;
+    if (user.isEmpty()) {
+        erro = QStringLiteral("A conta de backup não está configurada: preencha [backup] user e password no arquivo de "
+                              "configurações (%1).")
+                   .arg(s.file);
+        return nullptr;
+    }
+    auto f = std::make_unique<QTemporaryFile>(QDir::temp().filePath(QStringLiteral("ovelio-XXXXXX.cnf")));
+    if (!f->open()) {
+        erro = QStringLiteral("Não foi possível criar o arquivo de opções: %1").arg(f->errorString());
+        return nullptr;
+    }
+    f->setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    const QString host = s.backup.host.isEmpty() ? s.server.host : s.backup.host;
+    QString text = QStringLiteral("[client]\nuser=%1\npassword=%2\n").arg(quoted(user), quoted(s.backup.password));
+    if (!s.server.socket.isEmpty() && (host.isEmpty() || host == QLatin1String("localhost")))
+        text += QStringLiteral("socket=%1\n").arg(quoted(s.server.socket));
+    else
+        text += QStringLiteral("host=%1\nport=%2\nprotocol=TCP\n").arg(quoted(host.isEmpty() ? QStringLiteral("127.0.0.1") : host))
+                    .arg(s.server.port);
+    text += QStringLiteral("default-character-set=utf8mb4\n");
+    f->write(text.toUtf8());
+    f->flush();
+    return f;
+}
+
+// Runs the tool to its end, keeping the caller's event loop alive (the screens
+// repaint); stdin from `entrada`, stdout to `saida` when given.
+struct Execucao
+{
+    int codigo = -1;
+    bool iniciou = false;
+    QString erro; // the tool's standard error (or why it did not run)
+};
+
+Execucao executa(const QString &programa, const QStringList &argumentos, QFile *entrada, QFile *saida,
+                 const Progresso &progresso)
+{
+    Execucao r;
+    QProcess p;
+    p.setProgram(programa);
+    p.setArguments(argumentos);
+    QByteArray erro;
+    qint64 feito = 0;
+    const qint64 total = entrada ? entrada->size() : 0;
+    bool falhouEscrita = false;
+    QEventLoop loop;
+    QObject::connect(&p, &QProcess::readyReadStandardError, &p, [&] { erro += p.readAllStandardError(); });
+    QObject::connect(&p, &QProcess::readyReadStandardOutput, &p, [&] {
+        const QByteArray bytes = p.readAllStandardOutput();
+        if (saida && !falhouEscrita) {
+            if (saida->write(bytes) != bytes.size()) {
+                falhouEscrita = true;
+                p.kill();
+            }
+            feito += bytes.size();
+            if (progresso)
+                progresso(feito, 0);
+        }
+    });
+    auto alimenta = [&] {
+        // A chunk at a time, as the tool takes it.
+        while (entrada && p.bytesToWrite() < 256 * 1024 && !entrada->atEnd()) {
+            const QByteArray chunk = entrada->read(64 * 1024);
+            p.write(chunk);
+            feito += chunk.size();
+            if (progresso)
+                progresso(feito, total);
+        }
+        if (entrada && entrada->atEnd() && p.bytesToWrite() == 0)
+            p.closeWriteChannel();
+    };
+    QObject::connect(&p, &QProcess::bytesWritten, &p, [&] { alimenta(); });
+    QObject::connect(&p, &QProcess::finished, &loop, &QEventLoop::quit);
+    QObject::connect(&p, &QProcess::errorOccurred, &loop, [&](QProcess::ProcessError e) {
+        if (e == QProcess::FailedToStart)
+            loop.quit();
+    });
+    p.start(QIODevice::ReadWrite);
+    if (!p.waitForStarted(30000)) {
+        r.erro = QStringLiteral("Não foi possível executar %1: %2").arg(programa, p.errorString());
+        return r;
+    }
+    r.iniciou = true;
+    if (entrada)
+        alimenta();
+    else
+        p.closeWriteChannel();
+    if (p.state() != QProcess::NotRunning)
+        loop.exec();
+    erro += p.readAllStandardError();
+    if (saida) {
+        const QByteArray rest = p.readAllStandardOutput();
+        if (!rest.isEmpty() && saida->write(rest) != rest.size())
+            falhouEscrita = true;
+    }
+    r.codigo = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.erro = QString::fromUtf8(erro).trimmed();
+    if (falhouEscrita) {
+        r.codigo = -1;
+        r.erro = QStringLiteral("Não foi possível gravar o arquivo %1: %2").arg(saida->fileName(), saida->errorString());
+    }
+    return r;
+}
+
+} // namespace
+
+QString pasta(const Settings &s)
+{
+    QString dir = s.paths.backup;
+    if (dir.isEmpty())
+        dir = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/ovelio/backup");
+    return QDir::cleanPath(dir);
+}
+
+QString ferramenta(const Settings &s, const QStringList &nomes)
+{
+    const QString dir = pasta(s);
+    for (const QString &nome : nomes) {
+        const QFileInfo aqui(QDir(dir).filePath(nome));
+        if (aqui.isFile() && aqui.isExecutable())
+            return aqui.absoluteFilePath();
+    }
+    for (const QString &nome : nomes) {
+        const QString found = QStandardPaths::findExecutable(nome);
+        if (!found.isEmpty())
+            return found;
+    }
+    return {};
+}
+
+QString semFerramenta(const QString &ferramenta)
+{
+    return QStringLiteral("Atenção o aplicativo auxiliar %1 não se encontra no diretório!\rSolicite suporte do sistema! ")
+        .arg(ferramenta);
+}
+
+Resultado fazBackup(const Settings &s, const QString &database, const Progresso &progresso)
+{
+    Resultado r;
+    const QString dir = pasta(s);
+    if (!QDir().mkpath(dir)) {
+        r.mensagem = QStringLiteral("Não foi possível criar a pasta de backup %1.").arg(dir);
+        return r;
+    }
+    const QString tool = ferramenta(s, dumpTools);
+    if (tool.isEmpty()) {
+        r.mensagem = semFerramenta(QStringLiteral("mysqldump"));
+        return r;
+    }
+    QString erro;
+    const auto cnf = opcoes(s, erro);
+    if (!cnf) {
+        r.mensagem = erro;
+        return r;
+    }
+    // Written under a name of its own; the dump gets its final name only when whole.
+    const QString base = QStringLiteral("ovl_") + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd_HHmmss"));
+    QFile parte(QDir(dir).filePath(base + QStringLiteral(".sql.part")));
+    for (int n = 2; parte.exists(); ++n)
+        parte.setFileName(QDir(dir).filePath(QStringLiteral("%1_%2.sql.part").arg(base).arg(n)));
+    if (!parte.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        r.mensagem = QStringLiteral("Não foi possível gravar na pasta de backup %1: %2").arg(dir, parte.errorString());
+        return r;
+    }
+    parte.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    const Execucao e = executa(tool,
+                               {QStringLiteral("--defaults-extra-file=") + cnf->fileName(), QStringLiteral("--single-transaction"),
+                                QStringLiteral("--quick"), QStringLiteral("--routines"), QStringLiteral("--triggers"),
+                                QStringLiteral("--hex-blob"), QStringLiteral("--default-character-set=utf8mb4"), database},
+                               nullptr, &parte, progresso);
+    const bool flushed = parte.flush();
+    parte.close();
+    if (!e.iniciou || e.codigo != 0 || !flushed || parte.size() == 0) {
+        parte.remove();
+        r.mensagem = QStringLiteral("O backup falhou.\r%1").arg(e.erro.isEmpty() ? QStringLiteral("O arquivo ficou vazio.") : e.erro);
+        return r;
+    }
+    QString final = QDir(dir).filePath(base + QStringLiteral(".sql"));
+    for (int n = 2; QFileInfo::exists(final); ++n)
+        final = QDir(dir).filePath(QStringLiteral("%1_%2.sql").arg(base).arg(n));
+    if (!parte.rename(final)) {
+        r.mensagem = QStringLiteral("O backup foi feito mas não pôde receber seu nome (%1): %2").arg(final, parte.errorString());
+        return r;
+    }
+    r.ok = true;
+    r.arquivo = final;
+    r.mensagem = QStringLiteral("Back-up Realizado com Sucesso!\r%1").arg(final);
+    return r;
+}
+
+QString motivoParaRecusar(const QString &arquivo, const QString &database)
+{
+    QFile f(arquivo);
+    if (!f.open(QIODevice::ReadOnly))
+        return QStringLiteral("Não foi possível ler o arquivo %1: %2").arg(arquivo, f.errorString());
+    QByteArray inicio = f.peek(4096);
+    if (inicio.startsWith("/*M!999999")) // newer dump tools open with a sandbox-mode line
+        inicio = inicio.mid(inicio.indexOf('\n') + 1);
+    if (!inicio.startsWith("-- MariaDB dump") && !inicio.startsWith("-- MySQL dump"))
+        return QStringLiteral("O arquivo %1 não é um backup de banco de dados.").arg(arquivo);
+    bool igreja = false;
+    static const QRegularExpression outro(
+        QStringLiteral("^\\s*(?:/\\*!\\d+\\s*)?(?:USE|CREATE\\s+DATABASE(?:\\s+IF\\s+NOT\\s+EXISTS)?)\\s+`?([^`;\\s]+)`?"),
+        QRegularExpression::CaseInsensitiveOption);
+    while (!f.atEnd()) {
+        const QByteArray linha = f.readLine(1 << 20);
+        if (linha.startsWith("CREATE TABLE `membros`") || linha.startsWith("CREATE TABLE `balancetesmensais`"))
+            igreja = true;
+        if (linha.startsWith("INSERT") || linha.startsWith("--"))
+            continue;
+        const QRegularExpressionMatch m = outro.match(QString::fromUtf8(linha.left(512)));
+        if (m.hasMatch() && m.captured(1) != database)
+            return QStringLiteral("O arquivo %1 grava no banco de dados %2, não em %3: não será carregado.")
+                .arg(arquivo, m.captured(1), database);
+    }
+    if (!igreja)
+        return QStringLiteral("O arquivo %1 não é o backup de uma igreja.").arg(arquivo);
+    return {};
+}
+
+Resultado restaura(const Settings &s, const QString &database, const QString &arquivo, const Progresso &progresso)
+{
+    Resultado r;
+    r.arquivo = arquivo;
+    const QString tool = ferramenta(s, clientTools);
+    if (tool.isEmpty()) {
+        r.mensagem = semFerramenta(QStringLiteral("mysql"));
+        return r;
+    }
+    const QString recusa = motivoParaRecusar(arquivo, database);
+    if (!recusa.isEmpty()) {
+        r.mensagem = recusa;
+        return r;
+    }
+    QString erro;
+    const auto cnf = opcoes(s, erro);
+    if (!cnf) {
+        r.mensagem = erro;
+        return r;
+    }
+    QFile entrada(arquivo);
+    if (!entrada.open(QIODevice::ReadOnly)) {
+        r.mensagem = QStringLiteral("Não foi possível ler o arquivo %1: %2").arg(arquivo, entrada.errorString());
+        return r;
+    }
+    const Execucao e = executa(tool,
+                               {QStringLiteral("--defaults-extra-file=") + cnf->fileName(), QStringLiteral("--batch"),
+                                QStringLiteral("--database=") + database},
+                               &entrada, nullptr, progresso);
+    if (!e.iniciou || e.codigo != 0) {
+        r.mensagem = QStringLiteral("A restauração falhou.\r%1").arg(e.erro.isEmpty() ? QStringLiteral("(sem mensagem)") : e.erro);
+        return r;
+    }
+    r.ok = true;
+    r.mensagem = QStringLiteral("Banco de Dados Restaurado com Sucesso!");
+    return r;
+}
+
+} // namespace backup

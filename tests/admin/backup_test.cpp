@@ -1,0 +1,207 @@
+#include "app/backup.h"
+#include "db/sqlscript.h"
+#include "support/testsupport.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+namespace {
+
+class BackupTest : public testsupport::ChurchDbTest
+{
+protected:
+    void SetUp() override
+    {
+        ChurchDbTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        s = m_settings;
+        ASSERT_FALSE(s.backup.user.isEmpty()) << "the test server's settings have no [backup] account";
+        s.paths.backup = dir.filePath(QStringLiteral("copias"));
+        copia = s.churchDatabase(m_flag + QStringLiteral("r"));
+        server.execute(QStringLiteral("DROP DATABASE IF EXISTS `%1`").arg(copia));
+    }
+
+    void TearDown() override
+    {
+        if (server.connected())
+            server.execute(QStringLiteral("DROP DATABASE IF EXISTS `%1`").arg(copia));
+        ChurchDbTest::TearDown();
+    }
+
+    void apply(const char *file)
+    {
+        QFile f(QStringLiteral(OVELIO_SOURCE_DIR) + QString::fromLatin1(file));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << file;
+        for (const QString &statement : db::splitSqlScript(QString::fromUtf8(f.readAll())))
+            church.execute(statement);
+    }
+
+    // Each table's checksum, by name.
+    QMap<QString, QString> somas(const QString &database)
+    {
+        QMap<QString, QString> out;
+        const db::Result tables = server.query(
+            QStringLiteral("SELECT table_name FROM information_schema.tables WHERE table_schema = :d AND table_type = 'BASE TABLE'"),
+            {{QStringLiteral("d"), database}});
+        for (const db::Row &t : tables.rows) {
+            const db::Result c = server.query(QStringLiteral("CHECKSUM TABLE `%1`.`%2`").arg(database, t[0].toString()));
+            out.insert(t[0].toString(), c.rows[0][1].toString());
+        }
+        return out;
+    }
+
+    int count(const QString &sql) { return server.query(sql).rows[0][0].toInt(); }
+
+    QString arquivo(const QString &name, const QByteArray &bytes)
+    {
+        const QString path = dir.filePath(name);
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write(bytes);
+        return path;
+    }
+
+    Settings s;
+    QTemporaryDir dir;
+    QString copia;
+};
+
+TEST_F(BackupTest, ABackupRestoredIntoAnEmptyDatabaseGivesTheSameRows)
+{
+    apply("/db/demo.sql");
+    apply("/db/demo-finance.sql");
+    apply("/db/demo-patrimonio.sql"); // pictures too
+    const QString origem = m_settings.churchDatabase(m_flag);
+
+    // The password is never on a command line (nor in an environment) while the tool runs.
+    int vistos = 0;
+    QStringList vazou;
+    auto olha = [&](qint64, qint64) {
+        for (const QFileInfo &p : QDir(QStringLiteral("/proc")).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            bool numero = false;
+            p.fileName().toInt(&numero);
+            if (!numero)
+                continue;
+            for (const char *what : {"/cmdline", "/environ"}) {
+                QFile f(p.filePath() + QLatin1String(what));
+                if (f.open(QIODevice::ReadOnly) && f.readAll().contains(s.backup.password.toUtf8()))
+                    vazou << p.fileName() + QLatin1String(what);
+            }
+        }
+        ++vistos;
+    };
+    const backup::Resultado b = backup::fazBackup(s, origem, olha);
+    ASSERT_TRUE(b.ok) << b.mensagem.toStdString();
+    EXPECT_GT(vistos, 0);
+    EXPECT_TRUE(vazou.isEmpty()) << vazou.join(u' ').toStdString();
+    const QFileInfo info(b.arquivo);
+    EXPECT_EQ(info.absolutePath(), QDir(s.paths.backup).absolutePath()); // the folder was created
+    EXPECT_TRUE(info.fileName().contains(QRegularExpression(QStringLiteral("^ovl_\\d{4}-\\d\\d-\\d\\d_\\d{6}\\.sql$"))))
+        << info.fileName().toStdString();
+    EXPECT_EQ(info.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
+    EXPECT_TRUE(QDir(s.paths.backup).entryList({QStringLiteral("*.part")}, QDir::Files).isEmpty());
+
+    server.execute(QStringLiteral("CREATE DATABASE `%1` CHARACTER SET utf8mb4").arg(copia));
+    vistos = 0;
+    const backup::Resultado r = backup::restaura(s, copia, b.arquivo, olha);
+    ASSERT_TRUE(r.ok) << r.mensagem.toStdString();
+    EXPECT_GT(vistos, 0);
+    EXPECT_TRUE(vazou.isEmpty()) << vazou.join(u' ').toStdString();
+    const QMap<QString, QString> antes = somas(origem);
+    EXPECT_GT(antes.size(), 20);
+    EXPECT_EQ(somas(copia), antes);
+    // The closed-month guards and the procedures came along.
+    const QString guards = QStringLiteral("SELECT COUNT(*) FROM information_schema.triggers WHERE trigger_schema = '%1'");
+    EXPECT_EQ(count(guards.arg(copia)), count(guards.arg(origem)));
+    const QString routines = QStringLiteral("SELECT COUNT(*) FROM information_schema.routines WHERE routine_schema = '%1'");
+    EXPECT_EQ(count(routines.arg(copia)), count(routines.arg(origem)));
+    EXPECT_GT(count(routines.arg(origem)), 0);
+}
+
+TEST_F(BackupTest, ASecondBackupInTheSameSecondNeverOverwritesTheFirst)
+{
+    QDir().mkpath(s.paths.backup);
+    const QDateTime agora = QDateTime::currentDateTime();
+    QStringList ocupados;
+    for (int d = 0; d < 3; ++d) {
+        const QString nome = QStringLiteral("ovl_") + agora.addSecs(d).toString(QStringLiteral("yyyy-MM-dd_HHmmss")) +
+                             QStringLiteral(".sql");
+        QFile f(QDir(s.paths.backup).filePath(nome));
+        f.open(QIODevice::WriteOnly);
+        f.write("o primeiro");
+        ocupados << f.fileName();
+    }
+    const backup::Resultado b = backup::fazBackup(s, m_settings.churchDatabase(m_flag));
+    ASSERT_TRUE(b.ok) << b.mensagem.toStdString();
+    EXPECT_TRUE(b.arquivo.endsWith(QStringLiteral("_2.sql"))) << b.arquivo.toStdString();
+    for (const QString &f : ocupados) {
+        QFile in(f);
+        in.open(QIODevice::ReadOnly);
+        EXPECT_EQ(in.readAll(), QByteArray("o primeiro"));
+    }
+}
+
+TEST_F(BackupTest, FailuresAreToldWithTheToolsOwnWords)
+{
+    const QString origem = m_settings.churchDatabase(m_flag);
+    // A wrong password: the tool's refusal, and no file left.
+    Settings errada = s;
+    errada.backup.password = QStringLiteral("errada");
+    backup::Resultado r = backup::fazBackup(errada, origem);
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.mensagem.contains(QStringLiteral("Access denied"))) << r.mensagem.toStdString();
+    EXPECT_TRUE(QDir(s.paths.backup).entryList(QDir::Files).isEmpty());
+
+    // A folder that cannot be made.
+    Settings semPasta = s;
+    semPasta.paths.backup = QStringLiteral("/dev/null/copias");
+    r = backup::fazBackup(semPasta, origem);
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.mensagem.contains(QStringLiteral("/dev/null/copias"))) << r.mensagem.toStdString();
+
+    // No account configured.
+    Settings semConta = s;
+    semConta.backup.user.clear();
+    EXPECT_TRUE(backup::fazBackup(semConta, origem).mensagem.contains(QStringLiteral("[backup]")));
+
+    // The tools nowhere: the message names the tool that would run.
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", dir.path().toUtf8());
+    r = backup::fazBackup(s, origem);
+    const backup::Resultado rr = backup::restaura(s, origem, dir.filePath(QStringLiteral("x.sql")));
+    qputenv("PATH", path);
+    EXPECT_EQ(r.mensagem, QStringLiteral("Atenção o aplicativo auxiliar mysqldump não se encontra no diretório!\rSolicite "
+                                         "suporte do sistema! "));
+    EXPECT_EQ(rr.mensagem, QStringLiteral("Atenção o aplicativo auxiliar mysql não se encontra no diretório!\rSolicite "
+                                          "suporte do sistema! "));
+}
+
+TEST_F(BackupTest, OnlyAChurchDumpForThisDatabaseIsLoaded)
+{
+    const QString origem = m_settings.churchDatabase(m_flag);
+    const backup::Resultado b = backup::fazBackup(s, origem);
+    ASSERT_TRUE(b.ok) << b.mensagem.toStdString();
+    QFile f(b.arquivo);
+    f.open(QIODevice::ReadOnly);
+    const QByteArray dump = f.readAll();
+    EXPECT_TRUE(backup::motivoParaRecusar(b.arquivo, copia).isEmpty());
+
+    const QString texto = arquivo(QStringLiteral("texto.sql"), "SELECT 1;\n");
+    const QString outro = arquivo(QStringLiteral("outro.sql"), dump + "\nUSE `mysql`;\nDROP TABLE IF EXISTS user;\n");
+    const QString criaOutro = arquivo(QStringLiteral("cria.sql"), "-- MariaDB dump 10.19\nCREATE DATABASE /*!32312 IF NOT EXISTS*/ `outra`;\n" + dump);
+    const QString naoIgreja = arquivo(QStringLiteral("nao.sql"), "-- MariaDB dump 10.19\nCREATE TABLE `coisa` (id int);\n");
+    for (const QString &file : {texto, outro, criaOutro, naoIgreja}) {
+        SCOPED_TRACE(file.toStdString());
+        EXPECT_FALSE(backup::motivoParaRecusar(file, copia).isEmpty());
+        const backup::Resultado r = backup::restaura(s, copia, file);
+        EXPECT_FALSE(r.ok);
+    }
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM information_schema.schemata WHERE schema_name = 'outra'")), 0);
+}
+
+} // namespace
