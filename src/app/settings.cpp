@@ -183,6 +183,18 @@ Settings Settings::load(const QString &explicitFile)
     s.backup.password = ini.value(backup, "password");
     s.backup.database = ini.value(backup, "database");
 
+    // Hidden modules switched on; a name we do not know is said, not ignored.
+    for (const QString &part : ini.value(QStringLiteral("menu"), "modulosOcultos").split(u',', Qt::SkipEmptyParts)) {
+        const QString nome = part.trimmed();
+        if (nome.isEmpty())
+            continue;
+        if (modulosConhecidos().contains(nome))
+            s.modulosOcultos << nome;
+        else
+            s.warnings << QStringLiteral("[menu] modulosOcultos em %1: módulo desconhecido \"%2\" (os módulos são: %3).")
+                              .arg(file, nome, modulosConhecidos().join(QStringLiteral(", ")));
+    }
+
     // Who makes the program, as the contact screen shows it.
     const QString contact = QStringLiteral("contact");
     const QString email = ini.value(contact, "email");
@@ -225,4 +237,13 @@ void setAppSettings(const Settings &settings) { g_settings = settings; }
 void protectSecrets()
 {
     prctl(PR_SET_DUMPABLE, 0);
+}
+
+const QStringList &Settings::modulosConhecidos()
+{
+    static const QStringList nomes = {QStringLiteral("Casais"),     QStringLiteral("SEDE"),
+                                      QStringLiteral("EBD"),        QStringLiteral("Pastoral"),
+                                      QStringLiteral("GabinetePastoral"), QStringLiteral("Backup"),
+                                      QStringLiteral("ImportarBD"), QStringLiteral("RegistrarRepasse")};
+    return nomes;
 }

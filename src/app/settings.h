@@ -13,6 +13,8 @@
 //   [paths]    reports, backup
 //   [backup]   host, user, password, database
 //   [contact]  email, phone (the program's makers, shown by "Contato")
+//   [menu]     modulosOcultos (hidden modules switched on: Casais, SEDE, EBD, Pastoral,
+//              GabinetePastoral, Backup, ImportarBD, RegistrarRepasse)
 class SettingsError : public std::runtime_error
 {
 public:
@@ -63,6 +65,10 @@ struct Settings
         QString email = QStringLiteral("contato@ovelio.com.br");
         QString phone = QStringLiteral("(11) 4000-1234");
     } contact;
+
+    // The hidden modules this installation switches on.
+    QStringList modulosOcultos;
+    static const QStringList &modulosConhecidos();
 
     QString file;         // where these were read from
     QStringList warnings; // things the person should know (never secrets)

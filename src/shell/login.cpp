@@ -360,6 +360,7 @@ void Tfm_login::buildMenu()
             connect(action, &QAction::triggered, this, [this, handler] { ui::guarded([this, handler] { (this->*handler)(); }); });
         }
     }
+    profu::mostraModulos(menu, appSettings().modulosOcultos);
     profu::guardaEstadoInicial(menu);
 }
 

@@ -44,9 +44,26 @@ TEST(Settings, ReadsEverySectionWithDefaults)
     EXPECT_EQ(s.security.salt2, QLatin1String("0042"));
     EXPECT_EQ(s.paths.reports, QLatin1String("/srv/ovelio/Report"));
     EXPECT_TRUE(s.warnings.isEmpty());
+    EXPECT_TRUE(s.modulosOcultos.isEmpty()); // hidden modules stay hidden
+    EXPECT_EQ(s.contact.email, QLatin1String("contato@ovelio.com.br"));
     const db::ConnectParams p = s.connectParams(QStringLiteral("igr_x"));
     EXPECT_EQ(p.database, QLatin1String("igr_x"));
     EXPECT_EQ(p.user, QLatin1String("app"));
+}
+
+TEST(Settings, HiddenModulesAndContact)
+{
+    QTemporaryDir dir;
+    const Settings s = Settings::load(write(dir,
+                                            QByteArray(validIni) + "[menu]\nmodulosOcultos=EBD, Pastoral,Gabinete,SEDE\n"
+                                                                   "[contact]\nemail=suporte@exemplo.org\nphone=(21) 5555-0000\n",
+                                            ownerOnly));
+    EXPECT_EQ(s.modulosOcultos, QStringList({"EBD", "Pastoral", "SEDE"}));
+    ASSERT_EQ(s.warnings.size(), 1); // an unknown name is said, not ignored
+    EXPECT_TRUE(s.warnings[0].contains(QLatin1String("\"Gabinete\""))) << s.warnings[0].toStdString();
+    EXPECT_TRUE(s.warnings[0].contains(QLatin1String("GabinetePastoral")));
+    EXPECT_EQ(s.contact.email, QLatin1String("suporte@exemplo.org"));
+    EXPECT_EQ(s.contact.phone, QLatin1String("(21) 5555-0000"));
 }
 
 TEST(Settings, RefusesMissingOrBadValuesWithAClearText)

@@ -641,5 +641,45 @@ TEST_F(ShellTest, BackupAndRestoreOfTheSignedInChurch)
     EXPECT_EQ(church.query(QStringLiteral("SELECT COUNT(*) FROM empresas")).rows[0][0].toInt() > 0, true);
 }
 
+TEST_F(ShellTest, HiddenModulesSwitchedOnBySettingAreForTheProfilesThatSeeEverything)
+{
+    const QMap<QString, QStringList> entries = {
+        {"Casais", {"Cadastrar > Casais"}},
+        {"SEDE", {"Relatórios > SEDE > Repasse", "Relatórios > SEDE > Resumo Financeiro"}},
+        {"EBD", {"Departamentos > EBD > Salas", "Departamentos > EBD > Professores", "Departamentos > EBD > Matricular"}},
+        {"Pastoral", {"Departamentos > Pastoral"}},
+        {"GabinetePastoral", {"Gabinete Pastoral > Aconselhamento", "Gabinete Pastoral > Controle de Visitas"}},
+        {"Backup", {"Manutenção > Backup"}},
+        {"ImportarBD", {"Manutenção > Importar BD"}},
+        {"RegistrarRepasse", {"Financeiro > Registrar Repasse"}},
+    };
+    ASSERT_EQ(entries.keys().size(), Settings::modulosConhecidos().size());
+    const Settings original = appSettings();
+    // Each module alone, for each profile: what the profile had, and the module only where it may.
+    for (const QString &modulo : Settings::modulosConhecidos()) {
+        for (const QString &perfil : {QStringLiteral("FINANCEIRO"), QStringLiteral("ADMINISTRADOR"), QStringLiteral("SEDE"),
+                                      QStringLiteral("PLENO")}) {
+            SCOPED_TRACE((modulo + u' ' + perfil).toStdString());
+            Settings s = original;
+            s.modulosOcultos = {modulo};
+            setAppSettings(s);
+            delete fm_login;
+            fm_login = new Tfm_login;
+            fm_login->show();
+            signIn(QStringLiteral("U%1").arg(profiles.indexOf(perfil)), QStringLiteral("senha"), m_flag);
+            QStringList want = expectedFor(perfil);
+            if (perfil == QLatin1String("ADMINISTRADOR") || perfil == QLatin1String("PLENO")
+                || (perfil == QLatin1String("SEDE") && modulo == QLatin1String("GabinetePastoral")))
+                want += entries.value(modulo);
+            want.sort();
+            QStringList got = usable(fm_login->menu);
+            got.sort();
+            EXPECT_EQ(got, want);
+            signOut();
+        }
+    }
+    setAppSettings(original);
+}
+
 } // namespace
 

@@ -168,8 +168,9 @@ TEST_F(RelatoriosTest, MemberReportCriteria)
         EXPECT_TRUE(messages->records.isEmpty()) << messages->texts().join(u'|').toStdString();
         EXPECT_TRUE(dmQ->zqRelaDOD->active());
         EXPECT_EQ(got.size(), c.quantos) << got.join(u'|').toStdString();
-        if (!c.nomes.isEmpty())
+        if (!c.nomes.isEmpty()) {
             EXPECT_EQ(got, c.nomes);
+        }
     }
     EXPECT_EQ(fm_relaMembros->Edit1->text(), QStringLiteral("') OR 1=1 -- ")); // typed in upper case: nothing to raise
 

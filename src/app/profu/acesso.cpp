@@ -4,6 +4,7 @@
 #include "ui/messages.h"
 
 #include <QAction>
+#include <QHash>
 #include <QLineEdit>
 #include <QToolButton>
 #include <QLabel>
@@ -106,6 +107,30 @@ void guardaEstadoInicial(QMenuBar *menu)
     forEachItem(menu->actions(), [](QAction *a) { a->setProperty(startEnabled, habilitado(a)); });
 }
 
+namespace {
+// The menu item of a hidden module, by the name the settings use.
+QAction *itemDoModulo(QMenuBar *menu, const QString &modulo)
+{
+    static const QHash<QString, QString> itens = {
+        {QStringLiteral("Casais"), QStringLiteral("Conjugues1")},
+        {QStringLiteral("SEDE"), QStringLiteral("SEDE1")},
+        {QStringLiteral("EBD"), QStringLiteral("Salas1")},
+        {QStringLiteral("Pastoral"), QStringLiteral("Pastoral1")},
+        {QStringLiteral("GabinetePastoral"), QStringLiteral("GabinetePastora1")},
+        {QStringLiteral("Backup"), QStringLiteral("Backup1")},
+        {QStringLiteral("ImportarBD"), QStringLiteral("ImportarBD1")},
+        {QStringLiteral("RegistrarRepasse"), QStringLiteral("RegistrarRepasse1")},
+    };
+    const QString nome = itens.value(modulo);
+    QAction *found = nullptr;
+    forEachItem(menu->actions(), [&](QAction *a) {
+        if (!found && !nome.isEmpty() && a->objectName() == nome)
+            found = a;
+    });
+    return found;
+}
+} // namespace
+
 void setamenu(QLabel *priv, QMenuBar *menu)
 {
     const QString perfil = priv->text();
@@ -135,9 +160,26 @@ void setamenu(QLabel *priv, QMenuBar *menu)
         } else if (perfil == QLatin1String("PATRIMONIAL")) {
             on({3}); on({3, 4});
         }
+        // Hidden modules the installation switched on: for the profiles that see everything,
+        // and for SEDE where its own rules already open them; for no one else.
+        for (const QString &modulo : appSettings().modulosOcultos) {
+            QAction *item = itemDoModulo(menu, modulo);
+            const bool pode = perfil == QLatin1String("ADMINISTRADOR") || perfil == QLatin1String("PLENO")
+                || (perfil == QLatin1String("SEDE")
+                    && (modulo == QLatin1String("GabinetePastoral") || modulo == QLatin1String("SEDE")));
+            if (item)
+                habilita(item, pode);
+        }
     } catch (const std::exception &e) {
         ui::errorBox(QStringLiteral("Erro de Configuração de Menu\r") + QString::fromUtf8(e.what()));
     }
+}
+
+void mostraModulos(QMenuBar *menu, const QStringList &modulos)
+{
+    for (const QString &modulo : modulos)
+        if (QAction *item = itemDoModulo(menu, modulo))
+            item->setVisible(true);
 }
 
 namespace {

@@ -50,6 +50,8 @@ void logoff(QMenuBar *menu);
 // Opens the menu for the profile shown in priv. Rights are applied on top of
 // the start-up state of the menu, never on what an earlier user left.
 void setamenu(QLabel *priv, QMenuBar *menu);
+// Shows the items of the hidden modules the settings switch on ([menu] modulosOcultos).
+void mostraModulos(QMenuBar *menu, const QStringList &modulos);
 
 // The menu item at a position among its siblings, separators included
 // ({5, 2} is the third child of the sixth top-level item). Throws when absent.
