@@ -12,6 +12,7 @@
 #include "admin/configGeral.h"
 #include "admin/usuarios.h"
 #include "assets/patrimonio.h"
+#include "pastoral/aconselhamento.h"
 #include "finance/balancete.h"
 #include "members/conjuges.h"
 #include "finance/corrigirLancamentos.h"
@@ -311,9 +312,9 @@ void Tfm_login::buildMenu()
         {1, &Tfm_login::N19, "N19", "-", false, true, false, nullptr},
         {1, &Tfm_login::Patrimonial1, "Patrimonial1", "Patrimonial", true, true, false, &Tfm_login::Patrimonial1Click},
         {0, &Tfm_login::GabinetePastora1, "GabinetePastora1", "Gabinete Pastoral", false, false, true, nullptr},
-        {1, &Tfm_login::Aconselhamento1, "Aconselhamento1", "Aconselhamento", true, true, false, nullptr},
+        {1, &Tfm_login::Aconselhamento1, "Aconselhamento1", "Aconselhamento", true, true, false, &Tfm_login::Aconselhamento1Click},
         {1, &Tfm_login::N34, "N34", "-", false, true, false, nullptr},
-        {1, &Tfm_login::ControledeVisitas1, "ControledeVisitas1", "Controle de Visitas", true, true, false, nullptr},
+        {1, &Tfm_login::ControledeVisitas1, "ControledeVisitas1", "Controle de Visitas", true, true, false, &Tfm_login::ControledeVisitas1Click},
         {0, &Tfm_login::Manuteno1, "Manuteno1", "Manutenção", false, true, true, nullptr},
         {1, &Tfm_login::CadastrarUsurios1, "CadastrarUsurios1", "Gerenciar Usuários", false, true, true, nullptr},
         {2, &Tfm_login::Usu1, "Usu1", "Cadastrar/Excluir", true, true, false, &Tfm_login::Usu1Click},
@@ -539,6 +540,16 @@ void Tfm_login::ConfiguraesGerais1Click()
         return;
     }
     ui::openModal(fmConfig, this);
+}
+
+void Tfm_login::Aconselhamento1Click()
+{
+    ui::openModal(fm_aconse, this);
+}
+
+void Tfm_login::ControledeVisitas1Click()
+{
+    ui::openModal(fmVisitaPastor, this);
 }
 
 void Tfm_login::Usu1Click()

@@ -74,6 +74,8 @@ public:
     void AbrirMs1Click();
     void DOD1Click();
     void Usu1Click();
+    void Aconselhamento1Click();
+    void ControledeVisitas1Click();
     void AlterarPrivilgio1Click();
     void ResetarSenha1Click();
     void rocarSenha1Click();

@@ -110,5 +110,15 @@ TEST_F(DemoTest, TheDemoFamiliesGiveEveryMemberReportSomethingToShow)
     EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) - COUNT(DISTINCT membro2) FROM conjuge")), 0);
 }
 
+TEST_F(DemoTest, TheDemoPastoralCareHasNotesAndVisits)
+{
+    apply("/db/demo.sql");
+    apply("/db/demo-pastoral.sql");
+    EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM aconselhamento")), 5);
+    EXPECT_EQ(number(QStringLiteral("SELECT COUNT(DISTINCT cod_mem) FROM aconselhamento")), 2);
+    EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM visitapastor")), 5);
+    EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM visitapastor WHERE data > CURDATE()")), 1);
+}
+
 } // namespace
 
