@@ -13,6 +13,7 @@
 #include "admin/usuarios.h"
 #include "assets/patrimonio.h"
 #include "pastoral/aconselhamento.h"
+#include "school/ebd.h"
 #include "finance/balancete.h"
 #include "members/conjuges.h"
 #include "finance/corrigirLancamentos.h"
@@ -298,13 +299,13 @@ void Tfm_login::buildMenu()
         {1, &Tfm_login::N23, "N23", "-", false, true, false, nullptr},
         {0, &Tfm_login::EBD1, "EBD1", "Departamentos", false, true, true, nullptr},
         {1, &Tfm_login::Salas1, "Salas1", "EBD", false, false, true, nullptr},
-        {2, &Tfm_login::Matrculas2, "Matrculas2", "Salas", true, true, false, nullptr},
+        {2, &Tfm_login::Matrculas2, "Matrculas2", "Salas", true, true, false, &Tfm_login::Matrculas2Click},
         {2, &Tfm_login::N29, "N29", "-", true, true, false, nullptr},
-        {2, &Tfm_login::Professores2, "Professores2", "Professores", true, true, false, nullptr},
+        {2, &Tfm_login::Professores2, "Professores2", "Professores", true, true, false, &Tfm_login::Professores2Click},
         {2, &Tfm_login::N27, "N27", "-", true, true, false, nullptr},
         {2, &Tfm_login::Coordenao2, "Coordenao2", "Coordenação", false, true, false, nullptr},
         {2, &Tfm_login::N28, "N28", "-", true, true, false, nullptr},
-        {2, &Tfm_login::Matrcular1, "Matrcular1", "Matricular", true, true, false, nullptr},
+        {2, &Tfm_login::Matrcular1, "Matrcular1", "Matricular", true, true, false, &Tfm_login::Matrcular1Click},
         {2, &Tfm_login::N26, "N26", "-", true, true, false, nullptr},
         {2, &Tfm_login::LanarPresenas1, "LanarPresenas1", "Lançar Presenças", false, true, false, nullptr},
         {1, &Tfm_login::N22, "N22", "-", false, true, false, nullptr},
@@ -550,6 +551,23 @@ void Tfm_login::Aconselhamento1Click()
 void Tfm_login::ControledeVisitas1Click()
 {
     ui::openModal(fmVisitaPastor, this);
+}
+
+void Tfm_login::Matrculas2Click()
+{
+    ui::openModal(fm_salas, this);
+}
+
+void Tfm_login::Professores2Click()
+{
+    dm1->tb_turmas->open();
+    dm1->tb_professores->open();
+    ui::openModal(fm_professores, this);
+}
+
+void Tfm_login::Matrcular1Click()
+{
+    ui::openModal(fm_matricula, this);
 }
 
 void Tfm_login::Usu1Click()

@@ -74,6 +74,9 @@ public:
     void AbrirMs1Click();
     void DOD1Click();
     void Usu1Click();
+    void Matrculas2Click();
+    void Professores2Click();
+    void Matrcular1Click();
     void Aconselhamento1Click();
     void ControledeVisitas1Click();
     void AlterarPrivilgio1Click();

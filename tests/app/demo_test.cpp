@@ -120,5 +120,17 @@ TEST_F(DemoTest, TheDemoPastoralCareHasNotesAndVisits)
     EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM visitapastor WHERE data > CURDATE()")), 1);
 }
 
+TEST_F(DemoTest, TheDemoSundaySchoolHasClassesTeachersAndPupils)
+{
+    apply("/db/demo.sql");
+    apply("/db/demo-finance.sql");
+    apply("/db/demo-familias.sql");
+    apply("/db/demo-ebd.sql");
+    EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM turma")), 2);
+    EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM professores WHERE cod_turma IS NOT NULL")), 4);
+    EXPECT_EQ(number(QStringLiteral("SELECT COUNT(DISTINCT cod_turma) FROM membroturma")), 2);
+    EXPECT_GE(number(QStringLiteral("SELECT COUNT(*) FROM membroturma")), 10);
+}
+
 } // namespace
 

@@ -7,6 +7,8 @@
 #include "data/dmConexao.h"
 #include "data/dmQry.h"
 #include "assets/patrimonio.h"
+#include "pastoral/aconselhamento.h"
+#include "school/ebd.h"
 #include "data/dm_matriz.h"
 #include "finance/dizimo.h"
 #include "finance/relDOD.h"
@@ -679,6 +681,25 @@ TEST_F(ShellTest, HiddenModulesSwitchedOnBySettingAreForTheProfilesThatSeeEveryt
         }
     }
     setAppSettings(original);
+}
+
+TEST_F(ShellTest, SundaySchoolAndPastoralScreensOpenFromTheirMenuItems)
+{
+    signIn(QStringLiteral("INICIAL"), QStringLiteral("segredo"), m_flag);
+    const QStringList screens = {"fm_salas", "fm_professores", "fm_matricula", "fm_aconse", "fmVisitaPastor"};
+    QStringList titles;
+    for (const QString &name : screens)
+        modal->on(name, [&](QDialog *d) {
+            titles << d->windowTitle();
+            return 0;
+        });
+    modal->shown.clear();
+    for (QAction *item : {fm_login->Matrculas2, fm_login->Professores2, fm_login->Matrcular1, fm_login->Aconselhamento1,
+                          fm_login->ControledeVisitas1})
+        item->trigger();
+    EXPECT_EQ(modal->shown, screens);
+    EXPECT_EQ(titles, QStringList({"Cadastrar Sala da E.B.D.", "Cadastro de Professores", "Matricular Alunos na EBD",
+                                   "Aconselhamento Pastoral", "Controle de Visita Pastoral"}));
 }
 
 } // namespace
