@@ -206,6 +206,7 @@ Tfm_professores::Tfm_professores(QWidget *parent)
     ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
     ComboBox1->addItems({QStringLiteral("EFETIVO"), QStringLiteral("SUBSTITUTO"), QStringLiteral("EF+SUB")});
     ComboBox1->setCurrentIndex(-1);
+    ComboBox1->setMinimumWidth(150);
     Label2 = telas::captioned(g, 0, 0, QStringLiteral("Situação"), ComboBox1);
     Edit1 = new QLineEdit;
     Edit1->setObjectName(QStringLiteral("Edit1"));
@@ -482,7 +483,8 @@ Tfm_matricula::Tfm_matricula(QWidget *parent)
     Label1 = telas::captioned(g, 0, 0, QStringLiteral("Membro [F2]"), Edit1, 2);
     BitBtn1 = new QPushButton(QStringLiteral("Imprimir"));
     BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
-    g->addWidget(BitBtn1, 1, 2);
+    g->addWidget(BitBtn1, 1, 2, Qt::AlignLeft);
+    g->setColumnStretch(3, 1);
     Label2 = new QLabel(QStringLiteral("Total de Alunos na Classe:"));
     Label3 = new QLabel(QStringLiteral("****"));
     Label3->setObjectName(QStringLiteral("Label3"));
