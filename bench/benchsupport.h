@@ -1,9 +1,20 @@
 #pragma once
 
-// What the benchmarks share: the heap in use, one measure, a bare connection.
+// What the benchmarks share: the heap in use, one measure, a bare connection,
+// the command line, and a throwaway church database around the measuring.
 
+#include "app/churchdb.h"
+#include "app/settings.h"
+#include "data/datamodules.h"
+#include "data/dmConexao.h"
 #include "db/connection.h"
 
+#include <QObject>
+#include <QStringList>
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <iostream>
 #include <malloc.h>
 #include <mysql.h>
 
@@ -21,6 +32,22 @@ struct Measure
     size_t bytes = 0;
 };
 
+// The best time and the least memory of two runs.
+inline Measure best(const Measure &a, const Measure &b)
+{
+    return {std::min(a.ms, b.ms), std::min(a.bytes, b.bytes)};
+}
+constexpr Measure none{1e18, SIZE_MAX};
+
+// "best: ..." and the last line, "NAME: time ratio R memory ratio M".
+inline void printRatio(const char *name, const Measure &screen, const Measure &bare)
+{
+    std::printf("best: program %.1f ms %.1f MiB, bare %.1f ms %.1f MiB\n", screen.ms, double(screen.bytes) / 1048576.0,
+                bare.ms, double(bare.bytes) / 1048576.0);
+    std::printf("%s: time ratio %.2f memory ratio %.2f\n", name, screen.ms / bare.ms,
+                double(screen.bytes) / double(std::max<size_t>(bare.bytes, 1)));
+}
+
 // The client library alone, as the bare side of a comparison uses it.
 inline MYSQL *bareConnect(const db::ConnectParams &p, unsigned long flags = 0)
 {
@@ -35,6 +62,69 @@ inline MYSQL *bareConnect(const db::ConnectParams &p, unsigned long flags = 0)
         throw db::DbError(error);
     }
     return m;
+}
+
+struct Options
+{
+    QString config;
+    int runs = 5;
+    int size = 0; // --members N, where the benchmark takes it
+};
+
+// --config FILE [--runs K] [--members N]; false (usage told) when wrong.
+inline bool parseArgs(const char *usage, const QStringList &args, Options &o)
+{
+    for (int i = 0; i + 1 < args.size(); i += 2) {
+        if (args[i] == QLatin1String("--config"))
+            o.config = args[i + 1];
+        else if (args[i] == QLatin1String("--runs"))
+            o.runs = args[i + 1].toInt();
+        else if (args[i] == QLatin1String("--members"))
+            o.size = args[i + 1].toInt();
+    }
+    if (o.config.isEmpty() || o.runs <= 0 || o.size < 0) {
+        std::cerr << "usage: " << usage << '\n';
+        return false;
+    }
+    return true;
+}
+
+// Creates the church prefix + flag, fills it, connects the data modules to it,
+// measures, and drops it again, whatever happened. The exit status.
+inline int withChurch(const char *name, const Options &o, const QString &flag,
+                      const std::function<void(db::Connection &)> &fill,
+                      const std::function<void(const db::ConnectParams &)> &measure)
+{
+    try {
+        const Settings settings = Settings::load(o.config);
+        setAppSettings(settings);
+        db::Connection server;
+        server.connect(settings.connectParams());
+        churchdb::dropChurch(server, settings, flag);
+        churchdb::createChurch(server, settings, flag, QStringLiteral("bench"));
+        const db::ConnectParams params = settings.connectParams(settings.churchDatabase(flag));
+        int status = 0;
+        try {
+            db::Connection loader;
+            loader.connect(params);
+            std::cout << name << ": filling the church..." << std::endl;
+            fill(loader);
+            QObject owner;
+            createDataModules(&owner);
+            dmConn->zConnR.connect(params);
+            measure(params);
+        } catch (const std::exception &e) {
+            std::cerr << name << ": " << e.what() << '\n';
+            status = 1;
+        }
+        churchdb::dropChurch(server, settings, flag);
+        return status;
+    } catch (const SettingsError &e) {
+        std::cerr << name << ": " << e.what() << '\n';
+    } catch (const db::DbError &e) {
+        std::cerr << name << ": " << e.what() << '\n';
+    }
+    return 1;
 }
 
 } // namespace bench

@@ -166,78 +166,35 @@ Measure screenYear()
     return r;
 }
 
-void line(const char *name, const Measure &screen, const Measure &bare)
-{
-    std::printf("best: screen %.1f ms %.1f MiB, bare %.1f ms %.1f MiB\n", screen.ms, double(screen.bytes) / 1048576.0,
-                bare.ms, double(bare.bytes) / 1048576.0);
-    std::printf("%s: time ratio %.2f memory ratio %.2f\n", name, screen.ms / bare.ms,
-                double(screen.bytes) / double(std::max<size_t>(bare.bytes, 1)));
-}
-
 } // namespace
 
 int main(int argc, char *argv[])
 {
     db::Connection::initLibrary();
     QCoreApplication app(argc, argv);
-    QStringList args = app.arguments().mid(1);
-    QString config;
-    int runs = 5;
-    for (int i = 0; i + 1 < args.size(); i += 2) {
-        if (args[i] == QLatin1String("--config"))
-            config = args[i + 1];
-        else if (args[i] == QLatin1String("--runs"))
-            runs = args[i + 1].toInt();
-    }
-    if (config.isEmpty() || runs <= 0) {
-        std::cerr << "usage: close_month --config FILE [--runs K]\n";
+    bench::Options o;
+    if (!bench::parseArgs("close_month --config FILE [--runs K]", app.arguments().mid(1), o))
         return 2;
-    }
-    try {
-        const Settings settings = Settings::load(config);
-        db::Connection server;
-        server.connect(settings.connectParams());
-        churchdb::dropChurch(server, settings, flag);
-        churchdb::createChurch(server, settings, flag, QStringLiteral("bench"));
-        const db::ConnectParams params = settings.connectParams(settings.churchDatabase(flag));
-        int status = 0;
-        try {
-            db::Connection loader;
-            loader.connect(params);
-            std::cout << "close_month: creating ten years of books..." << std::endl;
-            fill(loader);
-            QObject owner;
-            createDataModules(&owner);
-            dmConn->zConnR.connect(params);
-            Measure bestScreen{1e18, SIZE_MAX}, bestBare{1e18, SIZE_MAX};
-            Measure yearScreen{1e18, SIZE_MAX}, yearBare{1e18, SIZE_MAX};
-            for (int r = 0; r < runs; ++r) {
-                reopen(loader);
-                const Measure bare = bareClose(params);
-                reopen(loader);
-                const Measure screen = screenClose();
-                const Measure yb = bareYear(params);
-                const Measure ys = screenYear();
-                malloc_trim(0);
-                std::printf("run %d: close screen %.1f ms bare %.1f ms; year screen %.1f ms bare %.1f ms\n", r + 1,
-                            screen.ms, bare.ms, ys.ms, yb.ms);
-                bestScreen = {std::min(bestScreen.ms, screen.ms), std::min(bestScreen.bytes, screen.bytes)};
-                bestBare = {std::min(bestBare.ms, bare.ms), std::min(bestBare.bytes, bare.bytes)};
-                yearScreen = {std::min(yearScreen.ms, ys.ms), std::min(yearScreen.bytes, ys.bytes)};
-                yearBare = {std::min(yearBare.ms, yb.ms), std::min(yearBare.bytes, yb.bytes)};
-            }
-            line("process_year", yearScreen, yearBare);
-            line("close_month", bestScreen, bestBare);
-        } catch (const db::DbError &e) {
-            std::cerr << "close_month: " << e.what() << '\n';
-            status = 1;
+    return bench::withChurch("close_month", o, flag, fill, [&](const db::ConnectParams &params) {
+        db::Connection loader;
+        loader.connect(params);
+        Measure bestScreen = bench::none, bestBare = bench::none, yearScreen = bench::none, yearBare = bench::none;
+        for (int r = 0; r < o.runs; ++r) {
+            reopen(loader);
+            const Measure bare = bareClose(params);
+            reopen(loader);
+            const Measure screen = screenClose();
+            const Measure yb = bareYear(params);
+            const Measure ys = screenYear();
+            malloc_trim(0);
+            std::printf("run %d: close screen %.1f ms bare %.1f ms; year screen %.1f ms bare %.1f ms\n", r + 1, screen.ms,
+                        bare.ms, ys.ms, yb.ms);
+            bestScreen = bench::best(bestScreen, screen);
+            bestBare = bench::best(bestBare, bare);
+            yearScreen = bench::best(yearScreen, ys);
+            yearBare = bench::best(yearBare, yb);
         }
-        churchdb::dropChurch(server, settings, flag);
-        return status;
-    } catch (const SettingsError &e) {
-        std::cerr << "close_month: " << e.what() << '\n';
-    } catch (const db::DbError &e) {
-        std::cerr << "close_month: " << e.what() << '\n';
-    }
-    return 1;
+        bench::printRatio("process_year", yearScreen, yearBare);
+        bench::printRatio("close_month", bestScreen, bestBare);
+    });
 }

@@ -97,61 +97,22 @@ int main(int argc, char *argv[])
     db::Connection::initLibrary();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    QStringList args = app.arguments().mid(1);
-    QString config;
-    int runs = 5;
-    for (int i = 0; i + 1 < args.size(); i += 2) {
-        if (args[i] == QLatin1String("--config"))
-            config = args[i + 1];
-        else if (args[i] == QLatin1String("--runs"))
-            runs = args[i + 1].toInt();
-    }
-    if (config.isEmpty() || runs <= 0) {
-        std::cerr << "usage: dod_year --config FILE [--runs K]\n";
+    bench::Options o;
+    if (!bench::parseArgs("dod_year --config FILE [--runs K]", app.arguments().mid(1), o))
         return 2;
-    }
-    try {
-        const Settings settings = Settings::load(config);
-        db::Connection server;
-        server.connect(settings.connectParams());
-        churchdb::dropChurch(server, settings, flag);
-        churchdb::createChurch(server, settings, flag, QStringLiteral("bench"));
-        const db::ConnectParams params = settings.connectParams(settings.churchDatabase(flag));
-        int status = 0;
-        try {
-            db::Connection loader;
-            loader.connect(params);
-            std::cout << "dod_year: creating ten years of weekly tithes..." << std::endl;
-            fill(loader);
-            QObject owner;
-            createDataModules(&owner);
-            dmConn->zConnR.connect(params);
-            Measure bestScreen{1e18, SIZE_MAX}, bestBare{1e18, SIZE_MAX};
-            for (int r = 0; r < runs; ++r) {
-                int bareRows = 0, screenRows = 0;
-                const Measure b = bare(params, bareRows);
-                const Measure s = screen(screenRows);
-                malloc_trim(0);
-                if (bareRows != screenRows)
-                    throw db::DbError(QStringLiteral("%1 rows on the screen, %2 bare").arg(screenRows).arg(bareRows));
-                std::printf("run %d: %d rows; screen %.1f ms bare %.1f ms\n", r + 1, screenRows, s.ms, b.ms);
-                bestScreen = {std::min(bestScreen.ms, s.ms), std::min(bestScreen.bytes, s.bytes)};
-                bestBare = {std::min(bestBare.ms, b.ms), std::min(bestBare.bytes, b.bytes)};
-            }
-            std::printf("best: screen %.1f ms %.1f MiB, bare %.1f ms %.1f MiB\n", bestScreen.ms,
-                        double(bestScreen.bytes) / 1048576.0, bestBare.ms, double(bestBare.bytes) / 1048576.0);
-            std::printf("dod_year: time ratio %.2f memory ratio %.2f\n", bestScreen.ms / bestBare.ms,
-                        double(bestScreen.bytes) / double(std::max<size_t>(bestBare.bytes, 1)));
-        } catch (const db::DbError &e) {
-            std::cerr << "dod_year: " << e.what() << '\n';
-            status = 1;
+    return bench::withChurch("dod_year", o, flag, fill, [&](const db::ConnectParams &params) {
+        Measure bestScreen = bench::none, bestBare = bench::none;
+        for (int r = 0; r < o.runs; ++r) {
+            int bareRows = 0, screenRows = 0;
+            const Measure b = bare(params, bareRows);
+            const Measure s = screen(screenRows);
+            malloc_trim(0);
+            if (bareRows != screenRows)
+                throw db::DbError(QStringLiteral("%1 rows on the screen, %2 bare").arg(screenRows).arg(bareRows));
+            std::printf("run %d: %d rows; screen %.1f ms bare %.1f ms\n", r + 1, screenRows, s.ms, b.ms);
+            bestScreen = bench::best(bestScreen, s);
+            bestBare = bench::best(bestBare, b);
         }
-        churchdb::dropChurch(server, settings, flag);
-        return status;
-    } catch (const SettingsError &e) {
-        std::cerr << "dod_year: " << e.what() << '\n';
-    } catch (const db::DbError &e) {
-        std::cerr << "dod_year: " << e.what() << '\n';
-    }
-    return 1;
+        bench::printRatio("dod_year", bestScreen, bestBare);
+    });
 }

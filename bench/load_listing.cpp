@@ -130,63 +130,23 @@ int main(int argc, char *argv[])
 {
     db::Connection::initLibrary();
     QCoreApplication app(argc, argv);
-    QStringList args = app.arguments().mid(1);
-    QString config;
-    int members = 20000;
-    int runs = 5;
-    for (int i = 0; i + 1 < args.size(); i += 2) {
-        if (args[i] == QLatin1String("--config"))
-            config = args[i + 1];
-        else if (args[i] == QLatin1String("--members"))
-            members = args[i + 1].toInt();
-        else if (args[i] == QLatin1String("--runs"))
-            runs = args[i + 1].toInt();
-    }
-    if (config.isEmpty() || members <= 0 || runs <= 0) {
-        std::cerr << "usage: load_listing --config FILE [--members N] [--runs K]\n";
+    bench::Options o;
+    o.size = 20000;
+    if (!bench::parseArgs("load_listing --config FILE [--members N] [--runs K]", app.arguments().mid(1), o) || o.size <= 0)
         return 2;
-    }
-    try {
-        const Settings settings = Settings::load(config);
-        db::Connection server;
-        server.connect(settings.connectParams());
-        churchdb::dropChurch(server, settings, flag);
-        churchdb::createChurch(server, settings, flag, QStringLiteral("bench"));
-        const db::ConnectParams params = settings.connectParams(settings.churchDatabase(flag));
-        int status = 0;
-        try {
-            db::Connection loader;
-            loader.connect(params);
-            std::cout << "load_listing: creating " << members << " members..." << std::endl;
-            fill(loader, members);
-
-            QObject owner;
-            createDataModules(&owner);
-            dmConn->zConnR.connect(params);
-            Measure bestSet{1e18, SIZE_MAX}, bestBare{1e18, SIZE_MAX};
-            for (int r = 0; r < runs; ++r) {
+    return bench::withChurch(
+        "load_listing", o, flag, [&](db::Connection &c) { fill(c, o.size); },
+        [&](const db::ConnectParams &params) {
+            Measure bestSet = bench::none, bestBare = bench::none;
+            for (int r = 0; r < o.runs; ++r) {
                 const Measure bare = bareFetch(params);
                 const Measure set = datasetOpen();
                 malloc_trim(0);
                 std::printf("run %d: dataset %.1f ms %.1f MiB, bare fetch %.1f ms %.1f MiB\n", r + 1, set.ms,
                             double(set.bytes) / 1048576.0, bare.ms, double(bare.bytes) / 1048576.0);
-                bestSet = {std::min(bestSet.ms, set.ms), std::min(bestSet.bytes, set.bytes)};
-                bestBare = {std::min(bestBare.ms, bare.ms), std::min(bestBare.bytes, bare.bytes)};
+                bestSet = bench::best(bestSet, set);
+                bestBare = bench::best(bestBare, bare);
             }
-            std::printf("best: dataset %.1f ms %.1f MiB, bare fetch %.1f ms %.1f MiB\n", bestSet.ms,
-                        double(bestSet.bytes) / 1048576.0, bestBare.ms, double(bestBare.bytes) / 1048576.0);
-            std::printf("load_listing: time ratio %.2f memory ratio %.2f\n", bestSet.ms / bestBare.ms,
-                        double(bestSet.bytes) / double(bestBare.bytes));
-        } catch (const db::DbError &e) {
-            std::cerr << "load_listing: " << e.what() << '\n';
-            status = 1;
-        }
-        churchdb::dropChurch(server, settings, flag);
-        return status;
-    } catch (const SettingsError &e) {
-        std::cerr << "load_listing: " << e.what() << '\n';
-    } catch (const db::DbError &e) {
-        std::cerr << "load_listing: " << e.what() << '\n';
-    }
-    return 1;
+            bench::printRatio("load_listing", bestSet, bestBare);
+        });
 }

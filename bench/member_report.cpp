@@ -125,43 +125,18 @@ int main(int argc, char *argv[])
     db::Connection::initLibrary();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    QStringList args = app.arguments().mid(1);
-    QString config;
-    int members = 20000;
-    int runs = 3;
-    for (int i = 0; i + 1 < args.size(); i += 2) {
-        if (args[i] == QLatin1String("--config"))
-            config = args[i + 1];
-        else if (args[i] == QLatin1String("--members"))
-            members = args[i + 1].toInt();
-        else if (args[i] == QLatin1String("--runs"))
-            runs = args[i + 1].toInt();
-    }
-    if (config.isEmpty() || members <= 0 || runs <= 0) {
-        std::cerr << "usage: member_report --config FILE [--members N] [--runs K]\n";
+    bench::Options o;
+    o.runs = 3;
+    o.size = 20000;
+    if (!bench::parseArgs("member_report --config FILE [--members N] [--runs K]", app.arguments().mid(1), o) || o.size <= 0)
         return 2;
-    }
-    try {
-        const Settings settings = Settings::load(config);
-        setAppSettings(settings);
-        db::Connection server;
-        server.connect(settings.connectParams());
-        churchdb::dropChurch(server, settings, flag);
-        churchdb::createChurch(server, settings, flag, QStringLiteral("bench"));
-        const db::ConnectParams params = settings.connectParams(settings.churchDatabase(flag));
-        int status = 0;
-        const QString dir = QDir::tempPath();
-        try {
-            db::Connection loader;
-            loader.connect(params);
-            std::cout << "member_report: creating " << members << " members..." << std::endl;
-            fill(loader, members);
-            QObject owner;
-            createDataModules(&owner);
-            dmConn->zConnR.connect(params);
+    const QString dir = QDir::tempPath();
+    const int status = bench::withChurch(
+        "member_report", o, flag, [&](db::Connection &c) { fill(c, o.size); },
+        [&](const db::ConnectParams &) {
             lista();
-            Measure bestScreen{1e18, SIZE_MAX}, bestBare{1e18, SIZE_MAX};
-            for (int r = 0; r < runs; ++r) {
+            Measure bestScreen = bench::none, bestBare = bench::none;
+            for (int r = 0; r < o.runs; ++r) {
                 int screenPages = 0, barePages = 0;
                 const Measure s = screen(dir + QStringLiteral("/member_report.pdf"), screenPages);
                 dt2->Report1->loadFromFile(QString());
@@ -170,25 +145,12 @@ int main(int argc, char *argv[])
                 malloc_trim(0);
                 std::printf("run %d: %d rows; screen %.1f ms (%d pages) bare %.1f ms\n", r + 1,
                             dmQ->zqRelaDOD->recordCount(), s.ms, screenPages, b.ms);
-                bestScreen = {std::min(bestScreen.ms, s.ms), std::min(bestScreen.bytes, s.bytes)};
-                bestBare = {std::min(bestBare.ms, b.ms), std::min(bestBare.bytes, b.bytes)};
+                bestScreen = bench::best(bestScreen, s);
+                bestBare = bench::best(bestBare, b);
             }
-            std::printf("best: screen %.1f ms %.1f MiB, bare %.1f ms %.1f MiB\n", bestScreen.ms,
-                        double(bestScreen.bytes) / 1048576.0, bestBare.ms, double(bestBare.bytes) / 1048576.0);
-            std::printf("member_report: time ratio %.2f memory ratio %.2f\n", bestScreen.ms / bestBare.ms,
-                        double(bestScreen.bytes) / double(std::max<size_t>(bestBare.bytes, 1)));
-        } catch (const std::exception &e) {
-            std::cerr << "member_report: " << e.what() << '\n';
-            status = 1;
-        }
-        QFile::remove(dir + QStringLiteral("/member_report_bare.pdf"));
-        QFile::remove(dir + QStringLiteral("/member_report.pdf"));
-        churchdb::dropChurch(server, settings, flag);
-        return status;
-    } catch (const SettingsError &e) {
-        std::cerr << "member_report: " << e.what() << '\n';
-    } catch (const db::DbError &e) {
-        std::cerr << "member_report: " << e.what() << '\n';
-    }
-    return 1;
+            bench::printRatio("member_report", bestScreen, bestBare);
+        });
+    QFile::remove(dir + QStringLiteral("/member_report_bare.pdf"));
+    QFile::remove(dir + QStringLiteral("/member_report.pdf"));
+    return status;
 }

@@ -64,11 +64,7 @@ TfmConfig::TfmConfig(QWidget *parent)
     outer->addWidget(DBNavigator1, 0, Qt::AlignHCenter);
     outer->addStretch(1);
 
-    MainMenu1 = new QMenuBar(this);
-    MainMenu1->setNativeMenuBar(false);
-    Fechar1 = MainMenu1->addAction(QStringLiteral("Fechar"));
-    Fechar1->setObjectName(QStringLiteral("Fechar1"));
-    outer->setMenuBar(MainMenu1);
+    MainMenu1 = telas::menuFechar(this, outer, Fechar1);
     telas::onClick(Fechar1, [this] { Fechar1Click(); });
     // The edits take typing while the navigator has the row in edit mode.
     connect(dm1->tbConfig, &db::Dataset::stateChanged, this, [this] { profu::campos(this, !editing()); });

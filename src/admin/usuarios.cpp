@@ -353,11 +353,7 @@ template<typename Screen> QGridLayout *contaLayout(Screen *s, const QString &bot
     g->addWidget(s->btAtualizar, 6, 0, 1, 2);
     s->Image1 = usuarios::figura(s, figura);
     outer->addWidget(s->Image1, 0, Qt::AlignTop);
-    s->MainMenu1 = new QMenuBar(s);
-    s->MainMenu1->setNativeMenuBar(false);
-    s->Fechar1 = s->MainMenu1->addAction(QStringLiteral("Fechar"));
-    s->Fechar1->setObjectName(QStringLiteral("Fechar1"));
-    outer->setMenuBar(s->MainMenu1);
+    s->MainMenu1 = telas::menuFechar(s, outer, s->Fechar1);
     telas::onClick(s->Fechar1, [s] { s->Fechar1Click(); });
     QObject::connect(s->btAtualizar, &QPushButton::clicked, s, [s] { ui::guarded([s] { s->btAtualizarClick(); }); });
     return g;
@@ -494,11 +490,7 @@ Tfm_trocarSenha::Tfm_trocarSenha(QWidget *parent)
     BitBtn1->setToolTip(QStringLiteral("Trocar a senha"));
     BitBtn1->setAccessibleName(QStringLiteral("Trocar a senha"));
     g->addWidget(BitBtn1, 5, 1);
-    MainMenu1 = new QMenuBar(this);
-    MainMenu1->setNativeMenuBar(false);
-    Fechar1 = MainMenu1->addAction(QStringLiteral("Fechar"));
-    Fechar1->setObjectName(QStringLiteral("Fechar1"));
-    g->setMenuBar(MainMenu1);
+    MainMenu1 = telas::menuFechar(this, g, Fechar1);
     telas::onClick(Fechar1, [this] { Fechar1Click(); });
     connect(BitBtn1, &QPushButton::clicked, this, [this] { ui::guarded([this] { BitBtn1Click(); }); });
     telas::fixAndCentre(this);

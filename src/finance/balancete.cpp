@@ -112,11 +112,7 @@ Tfm_bal::Tfm_bal(QWidget *parent)
     DBGrid2->setMinimumSize(800, 360);
     outer->addWidget(DBGrid2, 1);
 
-    MainMenu1 = new QMenuBar(this);
-    MainMenu1->setNativeMenuBar(false);
-    Fechar1 = MainMenu1->addAction(QStringLiteral("Fechar"));
-    Fechar1->setObjectName(QStringLiteral("Fechar1"));
-    outer->setMenuBar(MainMenu1);
+    MainMenu1 = telas::menuFechar(this, outer, Fechar1);
 
     telas::onClick(Fechar1, [this] { Fechar1Click(); });
     connect(btProcessar, &QPushButton::clicked, this, [this] { ui::guarded([this] { btProcessarClick(); }); });

@@ -53,11 +53,7 @@ TfmCorrigirLancamentos::TfmCorrigirLancamentos(QWidget *parent)
     statusMemo->setMinimumSize(420, 320);
     statusMemo->setPlainText(QStringLiteral("Status do Processo:"));
     grid->addWidget(statusMemo, 3, 0, 1, 2);
-    MainMenu1 = new QMenuBar(this);
-    MainMenu1->setNativeMenuBar(false);
-    Fechar1 = MainMenu1->addAction(QStringLiteral("Fechar"));
-    Fechar1->setObjectName(QStringLiteral("Fechar1"));
-    grid->setMenuBar(MainMenu1);
+    MainMenu1 = telas::menuFechar(this, grid, Fechar1);
     telas::onClick(Fechar1, [this] { close(); });
     connect(BitBtn1, &QPushButton::clicked, this, [this] { ui::guarded([this] { BitBtn1Click(); }); });
     telas::fixAndCentre(this);

@@ -138,11 +138,7 @@ Tfm_listaRepasse::Tfm_listaRepasse(QWidget *parent)
     Image2->setFrameShape(QFrame::StyledPanel);
     direita->addWidget(Image2, 1);
 
-    MainMenu1 = new QMenuBar(this);
-    MainMenu1->setNativeMenuBar(false);
-    Fechar1 = MainMenu1->addAction(QStringLiteral("Fechar"));
-    Fechar1->setObjectName(QStringLiteral("Fechar1"));
-    outer->setMenuBar(MainMenu1);
+    MainMenu1 = telas::menuFechar(this, outer, Fechar1);
 
     telas::onClick(Fechar1, [this] { Fechar1Click(); });
     connect(DBLookupComboBox1, &QComboBox::activated, this, [this] { ui::guarded([this] { DBLookupComboBox1Click(); }); });

@@ -37,6 +37,17 @@ RecordMenu recordMenu(QDialog *screen, const QString &deleteName)
     return m;
 }
 
+QMenuBar *menuFechar(QDialog *screen, QLayout *layout, QAction *&fechar)
+{
+    auto *bar = new QMenuBar(screen);
+    bar->setObjectName(QStringLiteral("MainMenu1"));
+    bar->setNativeMenuBar(false);
+    fechar = bar->addAction(QStringLiteral("Fechar"));
+    fechar->setObjectName(QStringLiteral("Fechar1"));
+    layout->setMenuBar(bar);
+    return bar;
+}
+
 QString contemTexto(const QString &text)
 {
     QString t = text;

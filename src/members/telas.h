@@ -11,6 +11,7 @@ class QAction;
 class QKeyEvent;
 class QGridLayout;
 class QLabel;
+class QLayout;
 class QMenuBar;
 class QWidget;
 
@@ -39,6 +40,9 @@ QString contemTexto(const QString &text);
 // The money screens' menu keys: Ctrl+A runs "Inserir", Ctrl+S "Salvar", when
 // the item is on. True when the key was taken.
 bool atalhoDoMenu(const QKeyEvent *event, QAction *inserir, QAction *salvar);
+
+// A menu bar with the one item "Fechar" (Fechar1), set on the screen's layout.
+QMenuBar *menuFechar(QDialog *screen, QLayout *layout, QAction *&fechar);
 
 // Connects a menu item to a handler; an error reaches the general error report.
 void onClick(QAction *item, const std::function<void()> &handler);

@@ -252,11 +252,7 @@ void historico(Screen *s, const QString &titulo, db::DataSource *ds, const QStri
     s->DBMemo1->setDataField(campo);
     s->DBMemo1->setMinimumSize(420, 240);
     direita->addWidget(s->DBMemo1);
-    s->MainMenu1 = new QMenuBar(s);
-    s->MainMenu1->setNativeMenuBar(false);
-    s->Fechar1 = s->MainMenu1->addAction(QStringLiteral("Fechar"));
-    s->Fechar1->setObjectName(QStringLiteral("Fechar1"));
-    v->setMenuBar(s->MainMenu1);
+    s->MainMenu1 = telas::menuFechar(s, v, s->Fechar1);
     telas::onClick(s->Fechar1, [s] { s->close(); });
 }
 } // namespace

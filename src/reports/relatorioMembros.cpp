@@ -139,11 +139,7 @@ Tfm_relaMembros::Tfm_relaMembros(QWidget *parent)
     colunas(QString());
     outer->addWidget(DBGrid1, 1);
 
-    MainMenu1 = new QMenuBar(this);
-    MainMenu1->setNativeMenuBar(false);
-    Fechar1 = MainMenu1->addAction(QStringLiteral("Fechar"));
-    Fechar1->setObjectName(QStringLiteral("Fechar1"));
-    outer->setMenuBar(MainMenu1);
+    MainMenu1 = telas::menuFechar(this, outer, Fechar1);
 
     telas::onClick(Fechar1, [this] { Fechar1Click(); });
     connect(ComboBox1, &QComboBox::currentIndexChanged, this, [this] { ui::guarded([this] { ComboBox1Change(); }); });

@@ -74,11 +74,7 @@ Tfm_rel_casados::Tfm_rel_casados(QWidget *parent)
     DBGrid1->setMinimumSize(940, 360);
     outer->addWidget(DBGrid1, 1);
 
-    MainMenu1 = new QMenuBar(this);
-    MainMenu1->setNativeMenuBar(false);
-    Fechar1 = MainMenu1->addAction(QStringLiteral("Fechar"));
-    Fechar1->setObjectName(QStringLiteral("Fechar1"));
-    outer->setMenuBar(MainMenu1);
+    MainMenu1 = telas::menuFechar(this, outer, Fechar1);
 
     telas::onClick(Fechar1, [this] { Fechar1Click(); });
     connect(BitBtn1, &QPushButton::clicked, this, [this] { ui::guarded([this] { BitBtn1Click(); }); });

@@ -31,11 +31,7 @@ namespace {
 
 QMenuBar *soFechar(QDialog *screen, QAction *&fechar, QLayout *layout)
 {
-    auto *bar = new QMenuBar(screen);
-    bar->setNativeMenuBar(false);
-    fechar = bar->addAction(QStringLiteral("Fechar"));
-    fechar->setObjectName(QStringLiteral("Fechar1"));
-    layout->setMenuBar(bar);
+    QMenuBar *bar = telas::menuFechar(screen, layout, fechar);
     telas::onClick(fechar, [screen] { screen->close(); });
     return bar;
 }
@@ -67,6 +63,19 @@ void roda(db::Dataset *q, const QStringList &linhas, const db::Params &params = 
         q->setParam(it.key(), it.value());
     q->prepare();
     q->open();
+}
+
+// The classes to pick from (by key, shown by name).
+ui::DBLookupComboBox *listaDeTurmas()
+{
+    auto *l = new ui::DBLookupComboBox;
+    l->setObjectName(QStringLiteral("DBLookupComboBox1"));
+    l->setListSource(dm1->ds_turmas);
+    l->setKeyField(QStringLiteral("cod_turma"));
+    l->setListField(QStringLiteral("nomeTurma"));
+    l->setMaxVisibleItems(19);
+    l->setMinimumWidth(240);
+    return l;
 }
 
 bool ehTodas(const ui::DBLookupComboBox *lista)
@@ -328,13 +337,7 @@ Tfm_profTurma::Tfm_profTurma(QWidget *parent)
     auto *v = new QVBoxLayout(this);
     auto *g = new QGridLayout;
     v->addLayout(g);
-    DBLookupComboBox1 = new ui::DBLookupComboBox;
-    DBLookupComboBox1->setObjectName(QStringLiteral("DBLookupComboBox1"));
-    DBLookupComboBox1->setListSource(dm1->ds_turmas);
-    DBLookupComboBox1->setKeyField(QStringLiteral("cod_turma"));
-    DBLookupComboBox1->setListField(QStringLiteral("nomeTurma"));
-    DBLookupComboBox1->setMaxVisibleItems(19);
-    DBLookupComboBox1->setMinimumWidth(240);
+    DBLookupComboBox1 = listaDeTurmas();
     Label1 = telas::captioned(g, 0, 0, QStringLiteral("Turmas"), DBLookupComboBox1);
     DBLookupComboBox2 = new ui::DBLookupComboBox;
     DBLookupComboBox2->setObjectName(QStringLiteral("DBLookupComboBox2"));
@@ -465,13 +468,7 @@ Tfm_matricula::Tfm_matricula(QWidget *parent)
     v->addLayout(top);
     auto *sala = new QGroupBox(QStringLiteral(" Sala "));
     auto *sl = new QVBoxLayout(sala);
-    DBLookupComboBox1 = new ui::DBLookupComboBox;
-    DBLookupComboBox1->setObjectName(QStringLiteral("DBLookupComboBox1"));
-    DBLookupComboBox1->setListSource(dm1->ds_turmas);
-    DBLookupComboBox1->setKeyField(QStringLiteral("cod_turma"));
-    DBLookupComboBox1->setListField(QStringLiteral("nomeTurma"));
-    DBLookupComboBox1->setMaxVisibleItems(19);
-    DBLookupComboBox1->setMinimumWidth(240);
+    DBLookupComboBox1 = listaDeTurmas();
     sl->addWidget(DBLookupComboBox1);
     top->addWidget(sala);
     auto *g = new QGridLayout;

@@ -43,25 +43,7 @@ protected:
         ScreenTest::TearDown();
     }
 
-    // F2 on the screen, the member search finding `nome` and picking its first row.
-    void escolhe(QWidget *screen, const QString &nome)
-    {
-        modal->on(QStringLiteral("fm_buscaMembros"), [nome](QDialog *d) {
-            auto *s = static_cast<Tfm_buscaMembros *>(d);
-            d->show();
-            s->Edit1->setText(nome);
-            QTest::keyClick(s->Edit1, Qt::Key_Return);
-            if (dmQ->zqMembros->active() && dmQ->zqMembros->recordCount() > 0) {
-                const QRect r = s->DBGrid1->visualRect(s->DBGrid1->model()->index(0, 0));
-                QTest::mouseClick(s->DBGrid1->viewport(), Qt::LeftButton, {}, r.center());
-                QTest::mouseDClick(s->DBGrid1->viewport(), Qt::LeftButton, {}, r.center());
-            }
-            if (d->isVisible())
-                d->close();
-            return 0;
-        });
-        QTest::keyClick(screen, Qt::Key_F2);
-    }
+    void escolhe(QWidget *screen, const QString &nome) { pickMember(screen, nome); }
 
     Tfm_users *usuarios()
     {

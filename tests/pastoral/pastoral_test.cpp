@@ -41,29 +41,13 @@ protected:
         ScreenTest::TearDown();
     }
 
-    // F2 on the screen; the search picks `nome`, or closes without a pick when it is empty.
+    // F2 on the screen; the search picks `nome`, or, when it is empty, finds TITO and closes without a pick.
     void busca(QWidget *screen, const QString &nome)
     {
-        modal->on(QStringLiteral("fm_buscaMembros"), [nome](QDialog *d) {
-            auto *s = static_cast<Tfm_buscaMembros *>(d);
-            d->show();
-            if (!nome.isEmpty()) {
-                s->Edit1->setText(nome);
-                QTest::keyClick(s->Edit1, Qt::Key_Return);
-                if (dmQ->zqMembros->active() && dmQ->zqMembros->recordCount() > 0) {
-                    const QRect r = s->DBGrid1->visualRect(s->DBGrid1->model()->index(0, 0));
-                    QTest::mouseClick(s->DBGrid1->viewport(), Qt::LeftButton, {}, r.center());
-                    QTest::mouseDClick(s->DBGrid1->viewport(), Qt::LeftButton, {}, r.center());
-                }
-            } else {
-                s->Edit1->setText(QStringLiteral("TITO"));
-                QTest::keyClick(s->Edit1, Qt::Key_Return); // found, then closed without a pick
-            }
-            if (d->isVisible())
-                d->close();
-            return 0;
-        });
-        QTest::keyClick(screen, Qt::Key_F2);
+        if (nome.isEmpty())
+            pickMember(screen, QStringLiteral("TITO"), false);
+        else
+            pickMember(screen, nome);
     }
 
     static QStringList linhas(db::Dataset *t, const char *field)

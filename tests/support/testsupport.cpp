@@ -3,13 +3,17 @@
 #include "app/churchdb.h"
 #include "data/datamodules.h"
 #include "data/dmConexao.h"
+#include "data/dmQry.h"
+#include "members/buscaMembros.h"
+#include "ui/dbgrid.h"
 
 #include <QBuffer>
 #include <QFile>
+#include <QLineEdit>
 #include <QProcess>
-#include <QTest>
 #include <QRandomGenerator>
 #include <QSettings>
+#include <QTest>
 
 namespace testsupport {
 
@@ -263,6 +267,27 @@ void ScreenTest::TearDown()
 void ScreenTest::connectApplication()
 {
     dmConn->zConnR.connect(m_settings.connectParams(m_settings.churchDatabase(m_flag)));
+}
+
+
+void ScreenTest::pickMember(QWidget *screen, const QString &name, bool pick)
+{
+    modal->on(QStringLiteral("fm_buscaMembros"), [name, pick](QDialog *d) {
+        auto *s = static_cast<Tfm_buscaMembros *>(d);
+        d->show();
+        s->Edit1->setText(name);
+        QTest::keyClick(s->Edit1, Qt::Key_Return);
+        if (pick && dmQ->zqMembros->active() && dmQ->zqMembros->recordCount() > 0) {
+            // A real double-click is a press and release, then the double-click.
+            const QRect r = s->DBGrid1->visualRect(s->DBGrid1->model()->index(0, 0));
+            QTest::mouseClick(s->DBGrid1->viewport(), Qt::LeftButton, {}, r.center());
+            QTest::mouseDClick(s->DBGrid1->viewport(), Qt::LeftButton, {}, r.center());
+        }
+        if (d->isVisible())
+            d->close();
+        return 0;
+    });
+    QTest::keyClick(screen, Qt::Key_F2);
 }
 
 } // namespace testsupport

@@ -112,6 +112,10 @@ protected:
     void TearDown() override;
     // The application connection, to this test's church.
     void connectApplication();
+    // F2 on the screen, and the member search as a person uses it: `name`
+    // searched and its first row double-clicked; with `pick` false, searched
+    // and closed without a pick.
+    void pickMember(QWidget *screen, const QString &name, bool pick = true);
 
     std::unique_ptr<QObject> modules;
     std::unique_ptr<MessageRecorder> messages;
