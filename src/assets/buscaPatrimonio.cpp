@@ -77,13 +77,9 @@ void TfmBuscaPatrimonio::BitBtn1Click()
         return;
     }
     db::Dataset *q = dmQ->zqPatrimonio;
-    q->close();
-    q->sql().clear();
-    q->unprepare();
     // The typed text inside the pattern, its %, _ and \ found as typed.
-    q->sql() << QStringLiteral("select * from patrimonio ")
-             << QStringLiteral("where descriminacao like ") + q->connection()->literal(telas::contemTexto(text));
-    q->open();
+    telas::reabre(q, {QStringLiteral("select * from patrimonio "),
+                      QStringLiteral("where descriminacao like ") + q->connection()->literal(telas::contemTexto(text))});
 }
 
 void TfmBuscaPatrimonio::DBGrid1DblClick()

@@ -122,11 +122,7 @@ Tfm_patrimonio::Tfm_patrimonio(QWidget *parent)
     Excluir1 = m.excluir;
     Cancelar1 = m.cancelar;
     Fechar1 = m.fechar;
-    N1 = MainMenu1->addAction(QStringLiteral("||"));
-    N1->setObjectName(QStringLiteral("N1"));
-    N1->setEnabled(false);
-    Imprimir1 = MainMenu1->addAction(QStringLiteral("Imprimir"));
-    Imprimir1->setObjectName(QStringLiteral("Imprimir1"));
+    Imprimir1 = telas::itemAposSeparador(MainMenu1, QStringLiteral("Imprimir1"), QStringLiteral("Imprimir"));
     telas::onClick(Inserir1, [this] { Inserir1Click(); });
     telas::onClick(Editar1, [this] { Editar1Click(); });
     telas::onClick(Salvar1, [this] { Salvar1Click(); });

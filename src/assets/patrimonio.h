@@ -27,7 +27,7 @@ public:
     ui::DBComboBox *DBComboBox1, *DBComboBox2;
     ui::DBImage *ft1, *ft2, *ft3;
     QMenuBar *MainMenu1;
-    QAction *Inserir1, *Editar1, *Salvar1, *Excluir1, *Cancelar1, *Fechar1, *N1, *Imprimir1;
+    QAction *Inserir1, *Editar1, *Salvar1, *Excluir1, *Cancelar1, *Fechar1, *Imprimir1;
 
     void Inserir1Click();
     void Editar1Click();

@@ -58,16 +58,10 @@ db::Dataset *consulta(Tipo tipo)
 Filtro filtra(Tipo tipo, const QDate &inicio, const QDate &fim)
 {
     db::Dataset *q = consulta(tipo);
-    q->close();
-    q->sql().clear();
-    q->unprepare();
     // The dates go as typed parameters: the connection writes them.
-    q->sql() << QStringLiteral("select * from %1 where data between :pDataIni and :pDataFim")
-                    .arg(QLatin1String(tipo_(tipo).tabela));
-    q->setParam(QStringLiteral("pDataIni"), inicio);
-    q->setParam(QStringLiteral("pDataFim"), fim);
-    q->prepare();
-    q->open();
+    telas::reabre(q, {QStringLiteral("select * from %1 where data between :pDataIni and :pDataFim")
+                          .arg(QLatin1String(tipo_(tipo).tabela))},
+                  {{QStringLiteral("pDataIni"), inicio}, {QStringLiteral("pDataFim"), fim}});
     Filtro f;
     f.registros = q->recordCount();
     // One pass over the rows in memory; nothing else runs in between.
@@ -297,11 +291,8 @@ void TfmDOD::Fechar1Click()
 
 void TfmDOD::formClose()
 {
-    for (db::Dataset *q : {dmQ->zqDizimos, dmQ->zqDespesas, dmQ->zqOfertas}) {
-        q->close();
-        q->sql().clear();
-        q->unprepare();
-    }
+    for (db::Dataset *q : {dmQ->zqDizimos, dmQ->zqDespesas, dmQ->zqOfertas})
+        telas::esvazia(q);
     for (Periodo &p : m_listado)
         p = {};
 }

@@ -163,17 +163,12 @@ void Tfm_listaRepasse::formShow()
 
 void Tfm_listaRepasse::carregaAno()
 {
-    db::Dataset *t = dm1->tb_repasse;
-    t->close();
-    t->sql().clear();
-    t->unprepare();
     // The receipts themselves stay on the server until one is asked for.
-    t->sql() << QStringLiteral("SELECT cod_rep, data, user, NULL AS comprovante, mes_ref, ano_ref, baixa, enviado, "
-                               "cod_anoRef FROM repasse")
-             << QStringLiteral("WHERE cod_anoRef = :pAnoRef ORDER BY cod_rep");
-    t->setParam(QStringLiteral("pAnoRef"), DBLookupComboBox1->keyValue());
-    t->prepare();
-    t->open();
+    telas::reabre(dm1->tb_repasse,
+                  {QStringLiteral("SELECT cod_rep, data, user, NULL AS comprovante, mes_ref, ano_ref, baixa, enviado, "
+                                  "cod_anoRef FROM repasse"),
+                   QStringLiteral("WHERE cod_anoRef = :pAnoRef ORDER BY cod_rep")},
+                  {{QStringLiteral("pAnoRef"), DBLookupComboBox1->keyValue()}});
 }
 
 // Every box unticked and off; then, month by month, what the year's rows say.
@@ -308,7 +303,5 @@ void Tfm_listaRepasse::formClose()
 {
     if (fm_listaRepasse == this)
         fm_listaRepasse = nullptr; // a new one opens from the menu while this one goes
-    dm1->tb_repasse->close();
-    dm1->tb_repasse->sql().clear();
-    dm1->tb_repasse->unprepare();
+    telas::esvazia(dm1->tb_repasse);
 }

@@ -1,6 +1,7 @@
 #include "members/telas.h"
 
 #include "app/profu/profu.h"
+#include "db/dataset.h"
 #include "ui/messages.h"
 
 #include <QAction>
@@ -46,6 +47,33 @@ QMenuBar *menuFechar(QDialog *screen, QLayout *layout, QAction *&fechar)
     fechar->setObjectName(QStringLiteral("Fechar1"));
     layout->setMenuBar(bar);
     return bar;
+}
+
+void reabre(db::Dataset *query, const QStringList &linhas, const QVariantMap &params)
+{
+    esvazia(query);
+    query->sql() << linhas;
+    for (auto it = params.cbegin(); it != params.cend(); ++it)
+        query->setParam(it.key(), it.value());
+    query->prepare();
+    query->open();
+}
+
+void esvazia(db::Dataset *query)
+{
+    query->close();
+    query->sql().clear();
+    query->unprepare();
+}
+
+QAction *itemAposSeparador(QMenuBar *bar, const QString &name, const QString &caption)
+{
+    QAction *separador = bar->addAction(QStringLiteral("||"));
+    separador->setObjectName(QStringLiteral("N1"));
+    separador->setEnabled(false);
+    QAction *item = bar->addAction(caption);
+    item->setObjectName(name);
+    return item;
 }
 
 QString contemTexto(const QString &text)

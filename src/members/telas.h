@@ -4,6 +4,8 @@
 #include <QList>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
+#include <QVariantMap>
 #include <algorithm>
 #include <functional>
 
@@ -14,6 +16,9 @@ class QLabel;
 class QLayout;
 class QMenuBar;
 class QWidget;
+namespace db {
+class Dataset;
+}
 
 // Pieces the record screens share.
 namespace telas {
@@ -32,6 +37,14 @@ QLabel *captioned(QGridLayout *grid, int row, int column, const QString &caption
 
 // Fixed size, centred on the screen.
 void fixAndCentre(QDialog *screen);
+
+// A query with a new statement (and its parameters), open.
+void reabre(db::Dataset *query, const QStringList &linhas, const QVariantMap &params = {});
+// A query closed and left without a statement.
+void esvazia(db::Dataset *query);
+
+// After a record menu: the disabled separator item "||" (N1) and one item more.
+QAction *itemAposSeparador(QMenuBar *bar, const QString &name, const QString &caption);
 
 // The typed text inside a LIKE pattern that contains it ("%text%"): its \\,
 // % and _ are found as typed.

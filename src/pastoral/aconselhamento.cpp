@@ -39,11 +39,7 @@ void TelaPastoral::menu(const QString &historico)
     Excluir1 = m.excluir;
     Cancelar1 = m.cancelar;
     Fechar1 = m.fechar;
-    N1 = MainMenu1->addAction(QStringLiteral("||"));
-    N1->setObjectName(QStringLiteral("N1"));
-    N1->setEnabled(false);
-    Historico1 = MainMenu1->addAction(historico);
-    Historico1->setObjectName(QStringLiteral("Historico1"));
+    Historico1 = telas::itemAposSeparador(MainMenu1, QStringLiteral("Historico1"), historico);
     telas::onClick(Fechar1, [this] { close(); });
 }
 
@@ -87,6 +83,33 @@ void TelaPastoral::abreDoMembro()
     t->first(); // the newest
 }
 
+void TelaPastoral::edita(const QString &semMembro, QWidget *foco)
+{
+    if (Edit1->text().isEmpty()) {
+        ui::showMessage(semMembro);
+        return;
+    }
+    profu::campos(this, false);
+    profu::edt(MainMenu1, tabela());
+    Edit1->setReadOnly(true);
+    if (!editing())
+        profu::campos(this, true);
+    foco->setFocus();
+}
+
+bool TelaPastoral::podeVerHistorico()
+{
+    if (editing()) {
+        ui::showMessage(QStringLiteral("Não pode estar em Inserção ou Edição de Aconselhamento!"));
+        return false;
+    }
+    if (Edit1->text().isEmpty()) {
+        ui::showMessage(QStringLiteral("Precisa escolher o Membro Primeiro!"));
+        return false;
+    }
+    return true;
+}
+
 namespace {
 QLineEdit *campoDoMembro(QGridLayout *g)
 {
@@ -97,11 +120,6 @@ QLineEdit *campoDoMembro(QGridLayout *g)
     ui::forceCase(e, ui::CharCase::Upper);
     telas::captioned(g, 0, 0, QStringLiteral("Buscar Membro [F2]"), e, 2);
     return e;
-}
-
-void manterSomenteLeitura(QLineEdit *e)
-{
-    e->setReadOnly(true);
 }
 } // namespace
 
@@ -163,23 +181,14 @@ void Tfm_aconse::Inserir1Click()
     }
     profu::campos(this, false);
     profu::ins(MainMenu1, dm1->tb_aconselhamento);
-    manterSomenteLeitura(Edit1);
+    Edit1->setReadOnly(true);
     dm1->tb_aconselhamento->field(QStringLiteral("data")).setValue(QDate::currentDate());
     DBMemo1->setFocus();
 }
 
 void Tfm_aconse::Editar1Click()
 {
-    if (Edit1->text().isEmpty()) {
-        ui::showMessage(QStringLiteral("Escolha um Membro antes de Editar um Aconselhamento!"));
-        return;
-    }
-    profu::campos(this, false);
-    profu::edt(MainMenu1, dm1->tb_aconselhamento);
-    manterSomenteLeitura(Edit1);
-    if (!editing())
-        profu::campos(this, true);
-    DBMemo1->setFocus();
+    edita(QStringLiteral("Escolha um Membro antes de Editar um Aconselhamento!"), DBMemo1);
 }
 
 void Tfm_aconse::Salvar1Click()
@@ -202,15 +211,8 @@ void Tfm_aconse::Cancelar1Click()
 
 void Tfm_aconse::VerHistorico1Click()
 {
-    if (editing()) {
-        ui::showMessage(QStringLiteral("Não pode estar em Inserção ou Edição de Aconselhamento!"));
-        return;
-    }
-    if (Edit1->text().isEmpty()) {
-        ui::showMessage(QStringLiteral("Precisa escolher o Membro Primeiro!"));
-        return;
-    }
-    ui::openModal(fm_histAconse, this);
+    if (podeVerHistorico())
+        ui::openModal(fm_histAconse, this);
 }
 
 // ---------------------------------------------------------------- history screens
@@ -384,23 +386,14 @@ void TfmVisitaPastor::Inserir1Click()
     }
     profu::campos(this, false);
     profu::ins(MainMenu1, dm1->tb_visitaPastor);
-    manterSomenteLeitura(Edit1);
+    Edit1->setReadOnly(true);
     DateTimePicker1->setDate(QDate::currentDate()); // a new visit starts today
     DBMemo1->setFocus();
 }
 
 void TfmVisitaPastor::Editar1Click()
 {
-    if (Edit1->text().isEmpty()) {
-        ui::showMessage(QStringLiteral("Escolha um Membro antes de Editar uma Visita!"));
-        return;
-    }
-    profu::campos(this, false);
-    profu::edt(MainMenu1, dm1->tb_visitaPastor);
-    manterSomenteLeitura(Edit1);
-    if (!editing())
-        profu::campos(this, true);
-    DBMemo1->setFocus();
+    edita(QStringLiteral("Escolha um Membro antes de Editar uma Visita!"), DBMemo1);
 }
 
 void TfmVisitaPastor::Salvar1Click()
@@ -434,14 +427,8 @@ void TfmVisitaPastor::Cancelar1Click()
 
 void TfmVisitaPastor::HistoricodeVisitas1Click()
 {
-    if (editing()) {
-        ui::showMessage(QStringLiteral("Não pode estar em Inserção ou Edição de Aconselhamento!"));
+    if (!podeVerHistorico())
         return;
-    }
-    if (Edit1->text().isEmpty()) {
-        ui::showMessage(QStringLiteral("Precisa escolher o Membro Primeiro!"));
-        return;
-    }
     if (!dm1->tb_visitaPastor->active() || dm1->tb_visitaPastor->isEmpty()) {
         ui::showMessage(QStringLiteral("Não Há Histórico p/ Exibir da  %1!").arg(Edit1->text()));
         return;

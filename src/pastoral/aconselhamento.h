@@ -26,7 +26,7 @@ public:
     QLineEdit *Edit1 = nullptr; // the chosen member's name
     QMenuBar *MainMenu1 = nullptr;
     QAction *Inserir1 = nullptr, *Editar1 = nullptr, *Salvar1 = nullptr, *Excluir1 = nullptr, *Cancelar1 = nullptr,
-            *Fechar1 = nullptr, *N1 = nullptr, *Historico1 = nullptr;
+            *Fechar1 = nullptr, *Historico1 = nullptr;
 
     void FormKeyDown(int key);
 
@@ -38,6 +38,10 @@ protected:
     void abreDoMembro();
     db::Dataset *tabela() const { return editedDataset(); }
     void menu(const QString &historico);
+    // "Editar": the member's current row, with its message when no member is chosen.
+    void edita(const QString &semMembro, QWidget *foco);
+    // The history opens only while browsing a chosen member (else its message).
+    bool podeVerHistorico();
     bool previewKey(QKeyEvent *event) override;
 
 private:

@@ -89,19 +89,14 @@ void Tfm_niver::ComboBox1Change()
 void Tfm_niver::BitBtn1Click()
 {
     const QString mes = QString::number(ComboBox1->currentIndex() + 1);
-    db::Dataset *q = dmQ->zqNiver;
-    q->close();
-    q->sql().clear();
-    q->unprepare();
-    q->sql() << QStringLiteral("select membros.nomec as Nome, membros.dt_nasc as Data_Nascimento, membros.tel_cel as "
-                               "Telefone1, membros.tel_cel2 as Telefone2")
-             << QStringLiteral("from membros where month(dt_nasc)= ") + mes + QStringLiteral(" union ")
-             << QStringLiteral("select dependentes.nomec as Nome, dependentes.dt_nas as Data_Nascimento, dependentes.tel1 "
-                               "as Telefone, dependentes.tel2 as Telefone2")
-             << QStringLiteral("from dependentes where month(dt_nas)= ") + mes
-             << QStringLiteral("order by DAYOFMONTH(Data_Nascimento)");
-    q->prepare();
-    q->open();
+    telas::reabre(dmQ->zqNiver,
+                  {QStringLiteral("select membros.nomec as Nome, membros.dt_nasc as Data_Nascimento, membros.tel_cel as "
+                                  "Telefone1, membros.tel_cel2 as Telefone2"),
+                   QStringLiteral("from membros where month(dt_nasc)= ") + mes + QStringLiteral(" union "),
+                   QStringLiteral("select dependentes.nomec as Nome, dependentes.dt_nas as Data_Nascimento, dependentes.tel1 "
+                                  "as Telefone, dependentes.tel2 as Telefone2"),
+                   QStringLiteral("from dependentes where month(dt_nas)= ") + mes,
+                   QStringLiteral("order by DAYOFMONTH(Data_Nascimento)")});
 }
 
 void Tfm_niver::BitBtn2Click()

@@ -63,9 +63,7 @@ const Criterio &criterio(const QString &nome)
 
 void fechaListagem()
 {
-    dmQ->zqRelaDOD->close();
-    dmQ->zqRelaDOD->sql().clear();
-    dmQ->zqRelaDOD->unprepare();
+    telas::esvazia(dmQ->zqRelaDOD);
 }
 
 } // namespace
@@ -213,7 +211,8 @@ void Tfm_relaMembros::BitBtn1Click()
     const Criterio &c = criterio(nome);
     colunas(nome);
     fechaListagem();
-    db::Dataset *q = dmQ->zqRelaDOD;
+    QStringList sql;
+    QVariantMap params;
     switch (c.tipo) {
     case Tipo::Idade: {
         // Digits only (the fields take nothing else), so they go in as numbers.
@@ -224,16 +223,16 @@ void Tfm_relaMembros::BitBtn1Click()
             ui::showMessage(QStringLiteral("Preencha as Idades Desejadas!"));
             return;
         }
-        q->sql() << QStringLiteral("select nomec, tel_res, tel_cel, tel_cel2, TIMESTAMPDIFF(YEAR, membros.dt_nasc, NOW()) as \"POR_IDADE\"")
-                 << QStringLiteral("from membros")
-                 << QStringLiteral("where TIMESTAMPDIFF(YEAR, membros.dt_nasc, NOW()) between %1 and %2").arg(de).arg(ate)
-                 << QStringLiteral("order by dt_nasc");
+        sql << QStringLiteral("select nomec, tel_res, tel_cel, tel_cel2, TIMESTAMPDIFF(YEAR, membros.dt_nasc, NOW()) as \"POR_IDADE\"")
+            << QStringLiteral("from membros")
+            << QStringLiteral("where TIMESTAMPDIFF(YEAR, membros.dt_nasc, NOW()) between %1 and %2").arg(de).arg(ate)
+            << QStringLiteral("order by dt_nasc");
         break;
     }
     case Tipo::EstadoCivil:
-        q->sql() << QStringLiteral("SELECT nomec, tel_res, tel_cel, tel_cel2, profissao, sague, cat_cnh, sexo, ")
-                 << QStringLiteral("est_civil as ") + nome << QStringLiteral("FROM membros")
-                 << QStringLiteral("WHERE ") + QString::fromUtf8(c.condicao) << QStringLiteral("order by nomec");
+        sql << QStringLiteral("SELECT nomec, tel_res, tel_cel, tel_cel2, profissao, sague, cat_cnh, sexo, ")
+            << QStringLiteral("est_civil as ") + nome << QStringLiteral("FROM membros")
+            << QStringLiteral("WHERE ") + QString::fromUtf8(c.condicao) << QStringLiteral("order by nomec");
         break;
     case Tipo::Texto:
         if (Edit1->text().isEmpty()) {
@@ -241,16 +240,15 @@ void Tfm_relaMembros::BitBtn1Click()
             return;
         }
         // The typed text is a parameter; its %, _ and \ are searched for as typed.
-        q->sql() << QStringLiteral("SELECT nomec, tel_res, tel_cel, tel_cel2, profissao, sague, cat_cnh, sexo, ")
-                 << QString::fromUtf8(c.condicao) + QStringLiteral(" as ") + nome << QStringLiteral("FROM membros")
-                 << QStringLiteral("WHERE %1 like :pCriterio").arg(QString::fromUtf8(c.condicao))
-                 << QStringLiteral("order by nomec");
-        q->setParam(QStringLiteral("pCriterio"), telas::contemTexto(Edit1->text()));
+        sql << QStringLiteral("SELECT nomec, tel_res, tel_cel, tel_cel2, profissao, sague, cat_cnh, sexo, ")
+            << QString::fromUtf8(c.condicao) + QStringLiteral(" as ") + nome << QStringLiteral("FROM membros")
+            << QStringLiteral("WHERE %1 like :pCriterio").arg(QString::fromUtf8(c.condicao))
+            << QStringLiteral("order by nomec");
+        params.insert(QStringLiteral("pCriterio"), telas::contemTexto(Edit1->text()));
         break;
     }
-    q->prepare();
     try {
-        q->open();
+        telas::reabre(dmQ->zqRelaDOD, sql, params);
     } catch (...) {
         fechaListagem();
         throw;
@@ -259,9 +257,7 @@ void Tfm_relaMembros::BitBtn1Click()
 
 void Tfm_relaMembros::BitBtn2Click()
 {
-    dmQ->zqMembros->close();
-    dmQ->zqMembros->sql().clear();
-    dmQ->zqMembros->unprepare();
+    telas::esvazia(dmQ->zqMembros);
     Edit1->clear();
     fechaListagem(); // whatever the criterion: printing afterwards refuses
     if (Edit1->isVisible())

@@ -98,21 +98,18 @@ void Tfm_rel_casados::FormShow()
 void Tfm_rel_casados::BitBtn1Click()
 {
     db::Dataset *q = dmQ->zqCasados;
-    q->close();
-    q->sql().clear();
-    q->unprepare();
+    QStringList sql;
     if (RadioButton1->isChecked())
-        q->sql() << QStringLiteral("SELECT membro1, membro2, dt_casorio from conjuge c")
-                 << QStringLiteral("left join membros M on c.membro1 = M.nomec")
-                 << QStringLiteral("where M.est_civil = \"CASADO(A)\"") << QStringLiteral("order by membro1");
+        sql << QStringLiteral("SELECT membro1, membro2, dt_casorio from conjuge c")
+            << QStringLiteral("left join membros M on c.membro1 = M.nomec")
+            << QStringLiteral("where M.est_civil = \"CASADO(A)\"") << QStringLiteral("order by membro1");
     else if (RadioButton2->isChecked())
-        q->sql() << QStringLiteral("SELECT membro1, membro2, dt_casorio from conjuge")
-                 << QStringLiteral("left join membros M on membro1 = M.nomec")
-                 << QStringLiteral("where M.est_civil= \"AMIGADO(A)\"") << QStringLiteral("order by membro1");
+        sql << QStringLiteral("SELECT membro1, membro2, dt_casorio from conjuge")
+            << QStringLiteral("left join membros M on membro1 = M.nomec")
+            << QStringLiteral("where M.est_civil= \"AMIGADO(A)\"") << QStringLiteral("order by membro1");
     else
-        q->sql() << QStringLiteral("SELECT membro1, membro2, dt_casorio from conjuge") << QStringLiteral("order by membro1");
-    q->prepare();
-    q->open();
+        sql << QStringLiteral("SELECT membro1, membro2, dt_casorio from conjuge") << QStringLiteral("order by membro1");
+    telas::reabre(q, sql);
     Label2->setText(QString::number(q->recordCount()));
 }
 

@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QVBoxLayout>
+#include <functional>
 
 Tfm_salas *fm_salas = nullptr;
 Tfm_professores *fm_professores = nullptr;
@@ -52,17 +53,22 @@ void abre(db::Dataset *t)
         t->open();
 }
 
-// The SQL of a shared query, set anew and run.
-void roda(db::Dataset *q, const QStringList &linhas, const db::Params &params = {})
+// The row of the table whose key the clicked row of the listing holds: after
+// the question, acted on; a No is told. The listing is read again either way.
+void naLinhaClicada(db::Dataset *listagem, db::Dataset *tabela, const QString &chave, const QString &pergunta,
+                    const QString &recusa, const std::function<void(db::Dataset *)> &acao)
 {
-    q->close();
-    q->sql().clear();
-    q->unprepare();
-    q->sql() << linhas;
-    for (auto it = params.cbegin(); it != params.cend(); ++it)
-        q->setParam(it.key(), it.value());
-    q->prepare();
-    q->open();
+    if (!listagem->active() || listagem->isEmpty())
+        return;
+    abre(tabela);
+    tabela->refresh();
+    if (tabela->locate(chave, listagem->field(chave).value())) {
+        if (ui::confirm(pergunta))
+            acao(tabela);
+        else
+            ui::showMessage(recusa);
+    }
+    listagem->refresh();
 }
 
 // The classes to pick from (by key, shown by name).
@@ -254,7 +260,7 @@ Tfm_professores::~Tfm_professores()
 
 void Tfm_professores::ComboBox1Change()
 {
-    roda(dmQ->zqProfessores, sqlProfessores(ComboBox1->currentIndex()));
+    telas::reabre(dmQ->zqProfessores, sqlProfessores(ComboBox1->currentIndex()));
 }
 
 bool Tfm_professores::previewKey(QKeyEvent *event)
@@ -300,19 +306,9 @@ void Tfm_professores::membroEscolhido()
 
 void Tfm_professores::DBGrid1DblClick()
 {
-    db::Dataset *q = dmQ->zqProfessores;
-    if (!q->active() || q->isEmpty())
-        return;
-    db::Dataset *t = dm1->tb_professores;
-    abre(t);
-    t->refresh();
-    if (t->locate(QStringLiteral("cod_prof"), q->field(QStringLiteral("cod_prof")).value())) {
-        if (ui::confirm(QStringLiteral("Você tem certeza que EXCLUIR este PROFESSOR?")))
-            t->remove();
-        else
-            ui::showMessage(QStringLiteral("Professor Não Excluído"));
-    }
-    q->refresh();
+    naLinhaClicada(dmQ->zqProfessores, dm1->tb_professores, QStringLiteral("cod_prof"),
+                   QStringLiteral("Você tem certeza que EXCLUIR este PROFESSOR?"), QStringLiteral("Professor Não Excluído"),
+                   [](db::Dataset *t) { t->remove(); });
 }
 
 void Tfm_professores::BitBtn3Click()
@@ -382,7 +378,7 @@ void Tfm_profTurma::formShow()
     abre(dm1->tb_turmas);
     DBLookupComboBox1->setCurrentIndex(-1);
     DBLookupComboBox2->setCurrentIndex(-1);
-    roda(dmQ->zqProfTurmas,
+    telas::reabre(dmQ->zqProfTurmas,
          {QStringLiteral("select membros.nomec as Nome, membros.dt_nasc as Data_Nascimento, membros.tel_cel as Tel1, "
                          "membros.tel_cel2 as Tel2, membros.tel_res as Tel3,"),
           QStringLiteral("professores.situacao, professores.cod_prof, professores.cod_turma, turma.nomeTurma"),
@@ -409,7 +405,7 @@ void Tfm_profTurma::DBLookupComboBox1Click()
         params.insert(QStringLiteral("pTurma"), DBLookupComboBox1->keyValue());
     }
     sql << QStringLiteral("order by turma.nomeTurma");
-    roda(dmQ->zqProfTurmas, sql, params);
+    telas::reabre(dmQ->zqProfTurmas, sql, params);
 }
 
 void Tfm_profTurma::BitBtn2Click()
@@ -433,22 +429,13 @@ void Tfm_profTurma::BitBtn2Click()
 
 void Tfm_profTurma::DBGrid1DblClick()
 {
-    db::Dataset *q = dmQ->zqProfTurmas;
-    if (!q->active() || q->isEmpty())
-        return;
-    db::Dataset *t = dm1->tb_professores;
-    abre(t);
-    t->refresh();
-    if (t->locate(QStringLiteral("cod_prof"), q->field(QStringLiteral("cod_prof")).value())) {
-        if (ui::confirm(QStringLiteral("Você tem certeza que TIRAR este PROFESSOR DESSA TURMA %1?").arg(DBLookupComboBox1->currentText()))) {
-            t->edit();
-            t->field(QStringLiteral("cod_turma")).clear();
-            t->post();
-        } else {
-            ui::showMessage(QStringLiteral("Aluno Não Excluído"));
-        }
-    }
-    q->refresh();
+    naLinhaClicada(dmQ->zqProfTurmas, dm1->tb_professores, QStringLiteral("cod_prof"),
+                   QStringLiteral("Você tem certeza que TIRAR este PROFESSOR DESSA TURMA %1?").arg(DBLookupComboBox1->currentText()),
+                   QStringLiteral("Aluno Não Excluído"), [](db::Dataset *t) {
+                       t->edit();
+                       t->field(QStringLiteral("cod_turma")).clear();
+                       t->post();
+                   });
 }
 
 void Tfm_profTurma::formClose()
@@ -537,7 +524,7 @@ void Tfm_matricula::DBLookupComboBox1Click()
         sql << QStringLiteral("and membroturma.cod_turma = :pTurma");
         params.insert(QStringLiteral("pTurma"), DBLookupComboBox1->keyValue());
     }
-    roda(dmQ->zqTurmas, sql, params);
+    telas::reabre(dmQ->zqTurmas, sql, params);
     const QString total = QString::number(dmQ->zqTurmas->recordCount());
     if (todas) {
         Label5->setText(total);
@@ -606,19 +593,9 @@ void Tfm_matricula::membroEscolhido()
 
 void Tfm_matricula::DBGrid1DblClick()
 {
-    db::Dataset *q = dmQ->zqTurmas;
-    if (!q->active() || q->isEmpty())
-        return;
-    db::Dataset *t = dm1->tb_membroTurma;
-    abre(t);
-    t->refresh();
-    if (t->locate(QStringLiteral("cod_mem"), q->field(QStringLiteral("cod_mem")).value())) {
-        if (ui::confirm(QStringLiteral("Você tem certeza que EXCLUIR este ALUNO da TURMA %1?").arg(DBLookupComboBox1->currentText())))
-            t->remove();
-        else
-            ui::showMessage(QStringLiteral("Aluno Não Excluído"));
-    }
-    q->refresh();
+    naLinhaClicada(dmQ->zqTurmas, dm1->tb_membroTurma, QStringLiteral("cod_mem"),
+                   QStringLiteral("Você tem certeza que EXCLUIR este ALUNO da TURMA %1?").arg(DBLookupComboBox1->currentText()),
+                   QStringLiteral("Aluno Não Excluído"), [](db::Dataset *t) { t->remove(); });
 }
 
 void Tfm_matricula::formClose()

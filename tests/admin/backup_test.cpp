@@ -1,5 +1,4 @@
 #include "app/backup.h"
-#include "db/sqlscript.h"
 #include "support/testsupport.h"
 
 #include <QDateTime>
@@ -33,13 +32,7 @@ protected:
         ChurchDbTest::TearDown();
     }
 
-    void apply(const char *file)
-    {
-        QFile f(QStringLiteral(OVELIO_SOURCE_DIR) + QString::fromLatin1(file));
-        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << file;
-        for (const QString &statement : db::splitSqlScript(QString::fromUtf8(f.readAll())))
-            church.execute(statement);
-    }
+    void apply(const char *file) { applyScript(file); }
 
     // Each table's checksum, by name.
     QMap<QString, QString> somas(const QString &database)

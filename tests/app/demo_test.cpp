@@ -1,4 +1,3 @@
-#include "db/sqlscript.h"
 #include "support/testsupport.h"
 
 #include <QFile>
@@ -10,13 +9,7 @@ namespace {
 class DemoTest : public testsupport::ChurchDbTest
 {
 protected:
-    void apply(const char *file)
-    {
-        QFile f(QStringLiteral(OVELIO_SOURCE_DIR) + QString::fromLatin1(file));
-        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << file;
-        for (const QString &statement : db::splitSqlScript(QString::fromUtf8(f.readAll())))
-            church.execute(statement);
-    }
+    void apply(const char *file) { applyScript(file); }
     double number(const QString &sql) { return church.query(sql).rows[0][0].toDouble(); }
 };
 

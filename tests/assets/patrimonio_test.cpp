@@ -3,7 +3,6 @@
 #include "data/dm2.h"
 #include "data/dmConexao.h"
 #include "data/dmQry.h"
-#include "db/sqlscript.h"
 #include "support/testsupport.h"
 #include "ui/dbcontrols.h"
 #include "ui/dbgrid.h"
@@ -254,10 +253,7 @@ TEST_F(PatrimonioTest, PhotosAreStoredOneByOne)
 TEST_F(PatrimonioTest, TheDemoPropertyPrints)
 {
     church.execute(QStringLiteral("DELETE FROM patrimonio"));
-    QFile f(QStringLiteral(OVELIO_SOURCE_DIR "/db/demo-patrimonio.sql"));
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    for (const QString &statement : db::splitSqlScript(QString::fromUtf8(f.readAll())))
-        church.execute(statement);
+    applyScript("/db/demo-patrimonio.sql");
     dmQ->zqPatrimonio->refresh();
     EXPECT_EQ(dmQ->zqPatrimonio->recordCount(), 12);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM patrimonio WHERE foto1 IS NOT NULL")), 3);

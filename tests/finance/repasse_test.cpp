@@ -1,5 +1,4 @@
 #include "data/dm_matriz.h"
-#include "db/sqlscript.h"
 #include "finance/financetest.h"
 #include "finance/relatorio_repasse.h"
 #include "support/testsupport.h"
@@ -191,13 +190,7 @@ TEST_F(RepasseTest, NothingIsMarkedBeforeAYearIsChosen)
 class DemoRepasseTest : public FinanceTest
 {
 protected:
-    void apply(const char *file)
-    {
-        QFile f(QStringLiteral(OVELIO_SOURCE_DIR) + QString::fromLatin1(file));
-        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << file;
-        for (const QString &statement : db::splitSqlScript(QString::fromUtf8(f.readAll())))
-            church.execute(statement);
-    }
+    void apply(const char *file) { applyScript(file); }
     void TearDown() override
     {
         delete fm_listaRepasse;

@@ -3,7 +3,6 @@
 #include "reports/aniversariantes.h"
 #include "reports/relatorioMembros.h"
 #include "reports/relatorios_casados.h"
-#include "db/sqlscript.h"
 #include "support/testsupport.h"
 #include "ui/dbgrid.h"
 
@@ -95,13 +94,7 @@ protected:
 
     int count(const QString &sql) { return church.query(sql).rows[0][0].toInt(); }
 
-    void apply(const char *file)
-    {
-        QFile f(QStringLiteral(OVELIO_SOURCE_DIR) + QString::fromLatin1(file));
-        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << file;
-        for (const QString &statement : db::splitSqlScript(QString::fromUtf8(f.readAll())))
-            church.execute(statement);
-    }
+    void apply(const char *file) { applyScript(file); }
 
     bool demo = false; // the demo church's records in place of this file's
     QStringList printed;

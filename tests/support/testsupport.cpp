@@ -4,6 +4,7 @@
 #include "data/datamodules.h"
 #include "data/dmConexao.h"
 #include "data/dmQry.h"
+#include "db/sqlscript.h"
 #include "members/buscaMembros.h"
 #include "ui/dbgrid.h"
 
@@ -288,6 +289,14 @@ void ScreenTest::pickMember(QWidget *screen, const QString &name, bool pick)
         return 0;
     });
     QTest::keyClick(screen, Qt::Key_F2);
+}
+
+void ChurchDbTest::applyScript(const char *file)
+{
+    QFile f(QStringLiteral(OVELIO_SOURCE_DIR) + QString::fromLatin1(file));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << file;
+    for (const QString &statement : db::splitSqlScript(QString::fromUtf8(f.readAll())))
+        church.execute(statement);
 }
 
 } // namespace testsupport

@@ -52,6 +52,8 @@ class ChurchDbTest : public ::testing::Test
 protected:
     void SetUp() override;
     void TearDown() override;
+    // Runs a script of the source tree ("/db/demo.sql") on the church database.
+    void applyScript(const char *file);
 
     Settings m_settings;
     QString m_flag;        // the church's flag
