@@ -35,6 +35,7 @@ TdmQ::TdmQ(db::Connection *connection, QObject *parent)
                           .masks("dt_nasc dt_chegada", shortDateMask)
                           .past("dt_nasc dt_chegada"),
                       "dsZqMembros", dsZqMembros);
+    zqMembros->setDeferBlobs(true);
 
     zqDependentes = query("zqDependentes", {QStringLiteral("select * from dependentes")},
                           FieldList("cod_dep nomec dt_nas seu_codigo tel1 cod_mem")
@@ -79,6 +80,7 @@ TdmQ::TdmQ(db::Connection *connection, QObject *parent)
                            .mask("data", dateMask),
                        "dsZqDespesas", dsZqDespesas);
     zqDespesas->setCachedUpdates(true);
+    zqDespesas->setDeferBlobs(true);
 
     // The month listing; the screens set the month before every use.
     zqBalanco = query("zqBalanco",
@@ -116,6 +118,7 @@ TdmQ::TdmQ(db::Connection *connection, QObject *parent)
                                    "valorAtual registro estado_material localizacao num_serie tipoMaterial foto1 foto2 "
                                    "foto3"),
                          "dsZqPatrimonio", dsZqPatrimonio);
+    zqPatrimonio->setDeferBlobs(true);
 
     zqVisitaPastor = query("zqVisitaPastor", {QStringLiteral("select * from visitapastor")},
                            FieldList("cod_visPr data observacao cod_mem").mask("data", shortDateMask),

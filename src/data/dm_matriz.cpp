@@ -33,6 +33,7 @@ Tdm1::Tdm1(db::Connection *connection, QObject *parent)
                            .masks("dt_nasc dt_chegada", dateMask)
                            .past("dt_nasc dt_chegada"),
                        "ds_membros", ds_membros);
+    tb_membros->setDeferBlobs(true);
     tb_membros->setUpdateMode(db::Dataset::UpdateMode::AllValues);
 
     tb_dep = table("tb_dep", "dependentes",
@@ -43,6 +44,7 @@ Tdm1::Tdm1(db::Connection *connection, QObject *parent)
                        .past("dt_nas")
                        .masks("tel1 tel2", "!\\(99\\) 9 9999-9999;1;_"),
                    "ds_dep", ds_dep);
+    tb_dep->setDeferBlobs(true);
     tb_dep->setMasterLink(ds_membros, QStringLiteral("cod_mem"), QStringLiteral("cod_mem"));
 
     tb_historico = table("tb_historico", "historico",
@@ -102,6 +104,7 @@ Tdm1::Tdm1(db::Connection *connection, QObject *parent)
                            .mask("data", dateMask)
                            .mask("dataLancamento", "!99/99/99;1;_"),
                        "ds_despesa", ds_despesa);
+    tb_despesa->setDeferBlobs(true);
     tb_despesa->setSort(QStringLiteral("data Desc"));
     tb_despesa->setCachedUpdates(true);
 
@@ -123,6 +126,7 @@ Tdm1::Tdm1(db::Connection *connection, QObject *parent)
 
     tb_foto = table("tb_foto", "foto", FieldList("cod_foto foto cod_mem cod_dep").required("cod_foto"), "ds_tb_foto",
                     ds_tb_foto);
+    tb_foto->setDeferBlobs(true);
     tb_foto->setMasterLink(ds_membros, QStringLiteral("cod_mem"), QStringLiteral("cod_mem"));
 
     tb_repasse = table("tb_repasse", "repasse",
@@ -130,6 +134,7 @@ Tdm1::Tdm1(db::Connection *connection, QObject *parent)
                            .required("cod_rep")
                            .required("cod_anoRef"),
                        "dt_repasse", dt_repasse);
+    tb_repasse->setDeferBlobs(true);
     tb_repasse->setLinkedFields(QStringLiteral("cod_anoRef"));
 
     tb_transicao = table("tb_transicao", "pessoa",
@@ -179,6 +184,7 @@ Tdm1::Tdm1(db::Connection *connection, QObject *parent)
                               .required("cod_patri")
                               .mask("dataCompra", dateMask),
                           "ds_patrimonio", ds_patrimonio);
+    tb_patrimonio->setDeferBlobs(true);
 
     tb_visitaPastor = table("tb_visitaPastor", "visitapastor",
                             FieldList("cod_visPr data observacao cod_mem").required("cod_visPr").required("cod_mem"),

@@ -165,9 +165,7 @@ void Tfm_listaRepasse::carregaAno()
 {
     // The receipts themselves stay on the server until one is asked for.
     telas::reabre(dm1->tb_repasse,
-                  {QStringLiteral("SELECT cod_rep, data, user, NULL AS comprovante, mes_ref, ano_ref, baixa, enviado, "
-                                  "cod_anoRef FROM repasse"),
-                   QStringLiteral("WHERE cod_anoRef = :pAnoRef ORDER BY cod_rep")},
+                  {QStringLiteral("SELECT * FROM repasse"), QStringLiteral("WHERE cod_anoRef = :pAnoRef ORDER BY cod_rep")},
                   {{QStringLiteral("pAnoRef"), DBLookupComboBox1->keyValue()}});
 }
 
@@ -283,9 +281,16 @@ void Tfm_listaRepasse::mostraComprovante(int k)
     Image2->clear();
     if (chave <= 0)
         return;
-    const db::Result r = dmConn->zConnR.query(QStringLiteral("SELECT comprovante FROM repasse WHERE cod_rep = :pCod"),
-                                              {{QStringLiteral("pCod"), chave}});
-    const QImage imagem = r.rows.empty() ? QImage() : QImage::fromData(r.rows[0][0].toByteArray());
+    // The year's row of that receipt; its picture is read now, by its key.
+    db::Dataset *t = dm1->tb_repasse;
+    const int chaveAt = t->fieldIndex(QStringLiteral("cod_rep"));
+    const int comprovante = t->fieldIndex(QStringLiteral("comprovante"));
+    QImage imagem;
+    for (int row = 0; row < t->recordCount(); ++row)
+        if (t->valueAt(row, chaveAt).toInt() == chave) {
+            imagem = QImage::fromData(t->valueAt(row, comprovante).toByteArray());
+            break;
+        }
     if (imagem.isNull()) {
         Image2->setText(QStringLiteral("Comprovante sem imagem"));
         return;

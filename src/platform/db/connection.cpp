@@ -396,6 +396,18 @@ void Connection::fail(const QString &context)
     throw error;
 }
 
+void Connection::checkFault(const QString &sql)
+{
+    if (m_faultHook && m_faultHook(sql)) {
+        // As a fallen link: the session is gone (the server rolls back what it had open).
+        closeHandle();
+        m_reopen = true;
+        if (m_depth > 0)
+            m_broken = true;
+        throw DbError(QStringLiteral("Lost connection to server during query (falha simulada)"), 2013, "HY000");
+    }
+}
+
 void Connection::run(const QString &sql)
 {
     require();
@@ -406,14 +418,7 @@ void Connection::run(const QString &sql)
                                      "(max_allowed_packet).")
                           .arg(text.size() / 1024)
                           .arg(m_maxPacket / 1024));
-    if (m_faultHook && m_faultHook(sql)) {
-        // As a fallen link: the session is gone (the server rolls back what it had open).
-        closeHandle();
-        m_reopen = true;
-        if (m_depth > 0)
-            m_broken = true;
-        throw DbError(QStringLiteral("Lost connection to server during query (falha simulada)"), 2013, "HY000");
-    }
+    checkFault(sql);
     if (mysql_real_query(m_mysql, text.constData(), static_cast<unsigned long>(text.size())) != 0)
         fail();
 }
@@ -490,6 +495,49 @@ void Connection::runQuery(const QString &sql, const std::function<void(const std
         delivered = true;
         onColumns(columns);
     }
+}
+
+std::vector<Column> Connection::describe(const QString &sql, const Params &params)
+{
+    Use use(*this);
+    const QString text = bind(sql, params);
+    ensureSession();
+    try {
+        return runDescribe(text);
+    } catch (const DbError &e) {
+        if (!isLostSession(e.code()) || m_depth > 0)
+            throw;
+        reopen();
+        return runDescribe(text);
+    }
+}
+
+std::vector<Column> Connection::runDescribe(const QString &sql)
+{
+    require();
+    checkFault(sql);
+    struct StmtDeleter
+    {
+        void operator()(MYSQL_STMT *s) const { mysql_stmt_close(s); }
+    };
+    std::unique_ptr<MYSQL_STMT, StmtDeleter> stmt(mysql_stmt_init(m_mysql));
+    if (!stmt)
+        fail();
+    const QByteArray text = sql.toUtf8();
+    if (mysql_stmt_prepare(stmt.get(), text.constData(), static_cast<unsigned long>(text.size())) != 0) {
+        const unsigned code = mysql_stmt_errno(stmt.get());
+        DbError error(QString::fromUtf8(mysql_stmt_error(stmt.get())), code, QByteArray(mysql_stmt_sqlstate(stmt.get())));
+        stmt.reset();
+        if (isLostSession(code)) {
+            closeHandle();
+            m_reopen = true;
+            if (m_depth > 0)
+                m_broken = true;
+        }
+        throw error;
+    }
+    ResultPtr meta(mysql_stmt_result_metadata(stmt.get()));
+    return meta ? readColumns(meta.get()) : std::vector<Column>{};
 }
 
 quint64 Connection::execute(const QString &sql, const Params &params)

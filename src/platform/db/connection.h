@@ -109,6 +109,9 @@ public:
     void query(const QString &sql, const Params &params,
                const std::function<void(const std::vector<Column> &)> &onColumns,
                const std::function<void(Row &&)> &onRow);
+    // The columns a statement would return, from the server's parse of it,
+    // without running it.
+    std::vector<Column> describe(const QString &sql, const Params &params = {});
     // A statement without rows: the number of rows it matched or changed.
     quint64 execute(const QString &sql, const Params &params = {});
     quint64 lastInsertId() const;
@@ -134,6 +137,8 @@ private:
     void require() const;
     [[noreturn]] void fail(const QString &context = {});
     void run(const QString &sql);
+    void checkFault(const QString &sql);
+    std::vector<Column> runDescribe(const QString &sql);
     void runQuery(const QString &sql, const std::function<void(const std::vector<Column> &)> &onColumns,
                   const std::function<void(Row &&)> &onRow, bool &delivered);
 

@@ -133,6 +133,11 @@ QVariant Field::value() const
     return m_dataset->hasCurrentRow() ? m_dataset->currentValue(size_t(m_index)) : m_dataset->nullOf(m_index);
 }
 
+QVariant Field::storedValue() const
+{
+    return m_dataset->hasCurrentRow() ? m_dataset->storedCurrent(size_t(m_index)) : m_dataset->nullOf(m_index);
+}
+
 void Field::setValue(const QVariant &value)
 {
     Dataset *ds = m_dataset;
@@ -150,7 +155,7 @@ void Field::setValue(const QVariant &value)
 
 bool Field::isNull() const
 {
-    const QVariant v = value();
+    const QVariant v = storedValue(); // an unread picture is there: no need to read it
     return !v.isValid() || v.isNull();
 }
 
@@ -373,6 +378,7 @@ void Dataset::setMasterLink(DataSource *master, const QString &masterFields, con
         });
     }
     if (active()) {
+        followMaster();
         rebuildView(0);
         notify(RowsChange | CurrentChange);
     }
@@ -468,15 +474,28 @@ void Dataset::fetch(std::vector<Record> &rows)
 {
     if (!m_connection)
         throw DbError(QStringLiteral("%1: sem conexão").arg(name()));
-    const QString text = sqlText();
+    QString text = sqlText();
     if (text.trimmed().isEmpty())
         throw DbError(QStringLiteral("%1: nenhum comando SQL").arg(name()));
+    Params params = m_params;
+    std::optional<QVariantList> link;
+    if (linksOnServer()) {
+        link = masterValues();
+        text = linkedSql(text);
+        for (int i = 0; i < link->size(); ++i)
+            params.insert(QStringLiteral("ovlLink%1").arg(i), link->at(i));
+    }
+    if (m_deferBlobs && m_plannedSql != text) {
+        m_plan = planDeferredBlobs(text, m_connection->describe(text, params));
+        m_plannedSql = text;
+    }
+    const DeferredPlan *plan = m_deferBlobs && m_plan ? &*m_plan : nullptr;
 
     std::vector<FieldInfo> fields;
     std::vector<int> map;
     m_connection->query(
-        text, m_params,
-        [&](const std::vector<Column> &columns) {
+        plan ? plan->sql : text, params,
+        [&](const std::vector<Column> &fetched) {
             auto info = [](const Column &c, FieldDef def) {
                 FieldInfo f;
                 if (def.type == FieldType::Unknown)
@@ -491,8 +510,16 @@ void Dataset::fetch(std::vector<Record> &rows)
                 f.key = c.primaryKey;
                 return f;
             };
-            if (columns.empty())
+            if (fetched.empty())
                 throw DbError(QStringLiteral("%1: o comando não retorna registros").arg(name()));
+            // A deferred picture comes as a flag: its column is the one the statement names.
+            std::vector<Column> columns = fetched;
+            if (plan) {
+                if (plan->columns.size() != columns.size())
+                    throw DbError(QStringLiteral("%1: as colunas do comando mudaram; abra-o de novo").arg(name()));
+                for (const DeferredColumn &d : plan->deferred)
+                    columns[size_t(d.column)] = plan->columns[size_t(d.column)];
+            }
             // A name selected twice (membros.cod_mem, dizimo.cod_mem) gets _1, _2... on its repeats.
             std::vector<Column> named = columns;
             for (size_t i = 0; i < named.size(); ++i) {
@@ -531,8 +558,27 @@ void Dataset::fetch(std::vector<Record> &rows)
                     map.push_back(int(i));
                 }
             }
+            if (plan) {
+                auto fieldAt = [&](int column) {
+                    return int(std::find(map.begin(), map.end(), column) - map.begin());
+                };
+                for (const DeferredColumn &d : plan->deferred) {
+                    FieldInfo &f = fields[size_t(fieldAt(d.column))];
+                    for (const int k : d.keyColumns)
+                        f.lazyKey.push_back(fieldAt(k));
+                    f.lazyKeyColumns = d.keyNames;
+                }
+            }
         },
         [&](Row &&row) {
+            if (plan) {
+                for (const DeferredColumn &d : plan->deferred) {
+                    QVariant &cell = row[size_t(d.column)];
+                    cell = cell.isValid() && !cell.isNull() && cell.toLongLong() != 0
+                        ? QVariant::fromValue(DeferredBlob{})
+                        : QVariant(QMetaType::fromType<QByteArray>());
+                }
+            }
             Row projected;
             projected.reserve(map.size());
             for (const int i : map)
@@ -540,6 +586,8 @@ void Dataset::fetch(std::vector<Record> &rows)
             rows.push_back({m_nextId++, PackedRow(projected)});
         });
     m_fields = std::move(fields);
+    m_loadedLink = std::move(link);
+    forgetBlobs();
     parseSort();
 }
 
@@ -658,6 +706,80 @@ QVariant Dataset::masterValue(int i) const
     return index < 0 ? QVariant() : Field(m, index).value();
 }
 
+bool Dataset::linksOnServer() const
+{
+    return !m_table.isEmpty() && m_sql.isEmpty() && masterFilters();
+}
+
+QVariantList Dataset::masterValues() const
+{
+    QVariantList values;
+    for (int i = 0; i < m_masterFields.size(); ++i)
+        values << masterValue(i);
+    return values;
+}
+
+QString Dataset::linkedSql(const QString &base) const
+{
+    QStringList terms;
+    for (int i = 0; i < m_detailFields.size(); ++i)
+        terms << QStringLiteral("%1 = :ovlLink%2").arg(quoteName(m_detailFields[i])).arg(i);
+    return base + QStringLiteral("\nWHERE ") + terms.join(QStringLiteral(" AND "));
+}
+
+// A table dataset reads again when its master moved to another key (or
+// opened, or closed). Rows with changes not yet applied stay as they are, in
+// place of the server's copy: the view hides those of another master.
+void Dataset::followMaster()
+{
+    if (m_table.isEmpty() || !m_sql.isEmpty())
+        return;
+    std::optional<QVariantList> want;
+    if (masterFilters())
+        want = masterValues();
+    if (want == m_loadedLink)
+        return;
+    const QList<int> keys = keyIndexes();
+    if (!m_pending.empty() && keys.isEmpty())
+        return; // nothing to tell the server's rows from the changed ones: keep what is here
+    std::vector<Record> fetched;
+    fetch(fetched);
+    if (m_pending.empty()) {
+        m_rows = std::move(fetched);
+        return;
+    }
+    auto keyOf = [&](const auto &values) {
+        QString k;
+        for (const int i : keys)
+            k += m_connection->valueLiteral(values.at(size_t(i))) + u'\x1f';
+        return k;
+    };
+    QHash<QString, quint64> changed; // key -> the changed row (0: deleted)
+    for (const Pending &p : m_pending) {
+        if (p.kind == Pending::Delete)
+            changed.insert(keyOf(p.old), 0);
+        else if (p.kind == Pending::Update)
+            changed.insert(keyOf(p.old), p.id);
+    }
+    std::vector<Record> rows;
+    std::unordered_set<quint64> placed;
+    for (Record &r : fetched) {
+        const auto it = changed.constFind(keyOf(r.values));
+        if (it == changed.constEnd()) {
+            rows.push_back(std::move(r));
+        } else if (it.value() != 0) {
+            if (Record *mine = recordById(it.value())) {
+                rows.push_back(*mine);
+                placed.insert(mine->id);
+            }
+        }
+    }
+    for (const Record &r : m_rows)
+        if (m_pendingIds.count(r.id) && !placed.count(r.id))
+            rows.push_back(r);
+    m_rows = std::move(rows);
+}
+
 void Dataset::onMasterChanged()
 {
     if (!active() || m_detailFields.isEmpty())
@@ -665,6 +787,7 @@ void Dataset::onMasterChanged()
     if (m_state == State::Insert || m_state == State::Edit)
         return; // the row being edited keeps its link until it is posted
     m_cursor = 0;
+    followMaster();
     rebuildView(0);
     notify(RowsChange | CurrentChange);
 }
@@ -734,7 +857,7 @@ QVariantList Dataset::currentValues() const
     QVariantList values;
     if (hasCurrentRow())
         for (size_t i = 0; i < m_fields.size(); ++i)
-            values << currentValue(i);
+            values << storedCurrent(i);
     return values;
 }
 
@@ -771,6 +894,14 @@ bool Dataset::hasCurrentRow() const
 }
 
 QVariant Dataset::currentValue(size_t index) const
+{
+    const QVariant v = storedCurrent(index);
+    if (!isDeferredBlob(v))
+        return v;
+    return resolve(index, v, [this](size_t k) { return storedCurrent(k); });
+}
+
+QVariant Dataset::storedCurrent(size_t index) const
 {
     if (m_state == State::Insert || m_state == State::Edit)
         return index < m_buffer.size() ? m_buffer[index] : QVariant();
@@ -962,9 +1093,111 @@ QStringList Dataset::fieldNames() const
 
 QVariant Dataset::valueAt(int row, int fieldIndex) const
 {
+    const QVariant v = storedAt(row, fieldIndex);
+    if (!isDeferredBlob(v))
+        return v;
+    const PackedRow &r = m_rows[size_t(m_view[size_t(row)])].values;
+    return resolve(size_t(fieldIndex), v, [&r](size_t k) { return r.at(k); });
+}
+
+QVariant Dataset::storedAt(int row, int fieldIndex) const
+{
     if (row < 0 || size_t(row) >= m_view.size() || fieldIndex < 0 || size_t(fieldIndex) >= m_fields.size())
         return {};
     return m_rows[size_t(m_view[size_t(row)])].values.at(size_t(fieldIndex));
+}
+
+bool Dataset::isDeferred(int fieldIndex) const
+{
+    return fieldIndex >= 0 && size_t(fieldIndex) < m_fields.size() && !m_fields[size_t(fieldIndex)].lazyKey.empty();
+}
+
+namespace {
+constexpr size_t blobCacheEntries = 16;
+constexpr qsizetype blobCacheBytes = 32 * 1024 * 1024;
+} // namespace
+
+// An unread picture read by its row's key (cell gives the row's values);
+// the last few read are kept. A row gone from the server meanwhile has none.
+template <typename Cell>
+QVariant Dataset::resolve(size_t index, const QVariant &stored, const Cell &cell) const
+{
+    if (!isDeferredBlob(stored))
+        return stored;
+    const FieldInfo &f = m_fields.at(index);
+    if (f.lazyKey.empty() || !m_connection)
+        return nullOf(int(index));
+    QString cacheKey = QString::number(index);
+    QStringList where;
+    Params params;
+    for (size_t k = 0; k < f.lazyKey.size(); ++k) {
+        const QVariant v = cell(size_t(f.lazyKey[k]));
+        cacheKey += u'\x1f' + m_connection->valueLiteral(v);
+        where << QStringLiteral("%1 = :k%2").arg(quoteName(f.lazyKeyColumns.at(qsizetype(k)))).arg(k);
+        params.insert(QStringLiteral("k%1").arg(k), v);
+    }
+    for (auto it = m_blobCache.begin(); it != m_blobCache.end(); ++it) {
+        if (it->first == cacheKey) {
+            m_blobCache.splice(m_blobCache.begin(), m_blobCache, it);
+            return m_blobCache.front().second;
+        }
+    }
+    const Result r = m_connection->query(QStringLiteral("SELECT %1 FROM %2 WHERE %3")
+                                             .arg(quoteName(f.column), quoteName(f.columnTable),
+                                                  where.join(QStringLiteral(" AND "))),
+                                         params);
+    const QVariant value = r.rows.size() == 1 ? coerce(int(index), r.rows[0][0]) : nullOf(int(index));
+    m_blobCache.emplace_front(cacheKey, value);
+    m_blobCacheBytes += value.toByteArray().size();
+    while (m_blobCache.size() > 1 && (m_blobCache.size() > blobCacheEntries || m_blobCacheBytes > blobCacheBytes)) {
+        m_blobCacheBytes -= m_blobCache.back().second.toByteArray().size();
+        m_blobCache.pop_back();
+    }
+    return value;
+}
+
+QHash<int, QVariant> Dataset::readDeferred(int fieldIndex) const
+{
+    QHash<int, QVariant> values;
+    if (!isDeferred(fieldIndex))
+        return values;
+    const FieldInfo &f = m_fields[size_t(fieldIndex)];
+    std::vector<int> rows;
+    for (int r = 0; r < recordCount(); ++r)
+        if (isDeferredBlob(storedAt(r, fieldIndex)))
+            rows.push_back(r);
+    if (f.lazyKey.size() != 1) {
+        for (const int r : rows)
+            values.insert(r, valueAt(r, fieldIndex));
+        return values;
+    }
+    // A single key: a few hundred rows a statement.
+    const int key = f.lazyKey.front();
+    constexpr size_t chunk = 200;
+    for (size_t start = 0; start < rows.size(); start += chunk) {
+        QStringList literals;
+        QHash<QString, QList<int>> rowsOf;
+        for (size_t i = start; i < std::min(rows.size(), start + chunk); ++i) {
+            const QString lit = m_connection->valueLiteral(storedAt(rows[i], key));
+            if (!rowsOf.contains(lit))
+                literals << lit;
+            rowsOf[lit] << rows[i];
+        }
+        m_connection->query(QStringLiteral("SELECT %1, %2 FROM %3 WHERE %1 IN (%4)")
+                                .arg(quoteName(f.lazyKeyColumns.front()), quoteName(f.column), quoteName(f.columnTable),
+                                     literals.join(QStringLiteral(", "))),
+                            {}, [](const std::vector<Column> &) {},
+                            [&](Row &&row) {
+                                const QString lit = m_connection->valueLiteral(coerce(key, row[0]));
+                                for (const int r : rowsOf.value(lit))
+                                    values.insert(r, coerce(fieldIndex, row[1]));
+                            });
+        for (const auto &list : std::as_const(rowsOf))
+            for (const int r : list)
+                if (!values.contains(r))
+                    values.insert(r, nullOf(fieldIndex)); // gone meanwhile
+    }
+    return values;
 }
 
 void Dataset::setClientValue(int row, int fieldIndex, const QVariant &value)
@@ -994,6 +1227,12 @@ QVariant Dataset::coerce(int index, const QVariant &value) const
 {
     if (!value.isValid() || value.isNull())
         return nullOf(index);
+    if (isDeferredBlob(value)) {
+        if (!isDeferred(index))
+            throw DbError(QStringLiteral("%1: uma imagem ainda não lida não pode ir para o campo '%2'")
+                              .arg(name(), m_fields.at(size_t(index)).def.name));
+        return value;
+    }
     const FieldInfo &f = m_fields.at(size_t(index));
     auto invalid = [&] {
         return DbError(QStringLiteral("'%1' não é um valor válido para o campo '%2'").arg(value.toString(), f.def.name));
@@ -1167,7 +1406,26 @@ void Dataset::post()
         if (moves)
             rebuildView(id);
     }
+    catchUpWithMaster();
     notify(RowsChange | CurrentChange);
+}
+
+// The master may have moved while a row was edited here: read its rows now.
+// The row was written already, so a failure to read only marks the rows as
+// out of date (the next move of the master reads them again).
+void Dataset::catchUpWithMaster()
+{
+    if (!m_master)
+        return;
+    const std::optional<QVariantList> before = m_loadedLink;
+    try {
+        followMaster();
+    } catch (const DbError &) {
+        m_loadedLink = QVariantList{};
+        return;
+    }
+    if (before != m_loadedLink)
+        rebuildView();
 }
 
 void Dataset::cancel()
@@ -1177,7 +1435,9 @@ void Dataset::cancel()
     m_buffer.clear();
     m_old.clear();
     setState(State::Browse);
-    notify(CurrentChange);
+    const std::optional<QVariantList> before = m_loadedLink;
+    catchUpWithMaster();
+    notify(before != m_loadedLink ? (RowsChange | CurrentChange) : CurrentChange);
 }
 
 void Dataset::remove()
@@ -1388,6 +1648,7 @@ void Dataset::writeInsert(Record &record)
 
 void Dataset::writeUpdate(const Row &old, const Row &now)
 {
+    forgetBlobs();
     const QString table = updateTableName();
     QStringList sets;
     for (size_t i = 0; i < m_fields.size(); ++i) {
@@ -1408,6 +1669,7 @@ void Dataset::writeUpdate(const Row &old, const Row &now)
 
 void Dataset::writeDelete(const Row &old)
 {
+    forgetBlobs();
     const QString table = updateTableName();
     const quint64 matched =
         m_connection->execute(QStringLiteral("DELETE FROM %1 WHERE %2 LIMIT 1").arg(quoteName(table), whereFor(old)));

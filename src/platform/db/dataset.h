@@ -1,12 +1,16 @@
 #pragma once
 
 #include "db/connection.h"
+#include "db/deferredblobs.h"
 #include "db/editmask.h"
 
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
+#include <QHash>
 #include <QVariant>
+#include <list>
+#include <optional>
 #include <unordered_set>
 #include <vector>
 
@@ -63,6 +67,9 @@ public:
     bool readOnly() const;
 
     QVariant value() const;
+    // As value(), but a picture not read yet stays unread (a DeferredBlob):
+    // for what only needs to know that there is one.
+    QVariant storedValue() const;
     void setValue(const QVariant &value);
     void clear() { setValue({}); }
     bool isNull() const;
@@ -129,6 +136,15 @@ public:
     void setLinkedFields(const QString &detailFields); // a link without master: filters nothing
     DataSource *masterSource() const { return m_master; }
     QString linkedFields() const { return m_detailFields.join(u';'); }
+    // Pictures (BLOB columns that can be read again by their row's key) are
+    // left out of the fetch and read one at a time, the first time each is
+    // asked for; the last few read are kept.
+    void setDeferBlobs(bool on) { m_deferBlobs = on; }
+    bool deferBlobs() const { return m_deferBlobs; }
+    bool isDeferred(int fieldIndex) const;
+    // A table dataset linked to an open master reads only the master's rows;
+    // false while it holds the whole table (master closed, or a query dataset).
+    bool linkedOnServer() const { return m_loadedLink.has_value(); }
     // Client-side order, e.g. "data Desc" or "nomec Asc, cod_mem".
     void setSort(const QString &sort);
     QString sort() const { return m_sort; }
@@ -192,6 +208,11 @@ public:
     Field findField(const QString &name) { return {this, fieldIndex(name)}; }
     QStringList fieldNames() const;
     QVariant valueAt(int row, int fieldIndex) const; // without moving the cursor
+    // As valueAt, with a picture not read yet left unread (see storedValue).
+    QVariant storedAt(int row, int fieldIndex) const;
+    // Every picture of this field the visible rows have and that was not read
+    // yet, read in a few statements (a report of many rows), by row.
+    QHash<int, QVariant> readDeferred(int fieldIndex) const;
     // Changes a value of the client-side copy only: no change is logged and
     // nothing is ever written (running balances, marks). Browsing only.
     void setClientValue(int row, int fieldIndex, const QVariant &value);
@@ -210,7 +231,8 @@ public:
     // after cancelUpdates, the same mode again with those values.
     QVariantList editValues() const;
     void resumeEdit(bool inserting, const QVariantList &values);
-    // The current row's values (the row being edited, if any).
+    // The current row's values (the row being edited, if any); pictures not
+    // read yet stay unread.
     QVariantList currentValues() const;
     // Puts the cursor on the row with these values' key; when the rows no
     // longer hold it (a refreshed search), the row is kept as it was.
@@ -238,6 +260,8 @@ private:
         bool autoIncrement = false;
         bool key = false;
         bool hidden = false; // not declared: only reports read it
+        std::vector<int> lazyKey; // a deferred picture: the fields of its row's key
+        QStringList lazyKeyColumns;
     };
     struct Record
     {
@@ -263,7 +287,16 @@ private:
     quint64 currentId() const;
     // A value of the current row (the row being edited, if any); invalid with no row.
     bool hasCurrentRow() const;
-    QVariant currentValue(size_t index) const;
+    QVariant currentValue(size_t index) const; // pictures read
+    QVariant storedCurrent(size_t index) const; // pictures as kept
+    template <typename Cell>
+    QVariant resolve(size_t index, const QVariant &stored, const Cell &cell) const;
+    QString linkedSql(const QString &base) const;
+    bool linksOnServer() const; // a table dataset whose master is open
+    QVariantList masterValues() const;
+    void followMaster();
+    void catchUpWithMaster();
+    void forgetBlobs() const { m_blobCache.clear(); m_blobCacheBytes = 0; }
     Record *recordById(quint64 id);
     void requireActive() const;
     void checkBrowse(); // posts a pending insert or edit before the cursor moves
@@ -297,6 +330,12 @@ private:
     QStringList m_detailFields;
     QString m_sort;
     std::vector<std::pair<int, bool>> m_sortKeys; // field index, descending
+    bool m_deferBlobs = false;
+    QString m_plannedSql; // the statement last planned, and its plan
+    std::optional<DeferredPlan> m_plan;
+    mutable std::list<std::pair<QString, QVariant>> m_blobCache; // most recent first
+    mutable qsizetype m_blobCacheBytes = 0;
+    std::optional<QVariantList> m_loadedLink; // the master values the rows were read for
 
     State m_state = State::Inactive;
     std::vector<Record> m_rows;

@@ -179,8 +179,21 @@ QList<ReportDataset::Record> ReportDataset::read(const std::function<bool(const 
         if (ds->row() >= 0 || ds->state() == db::Dataset::State::Insert)
             rows.append(record([&](int i) { return ds->field(i).value(); }));
     } else {
+        // Pictures not read yet are read in a few statements, not one a row.
+        QHash<int, QHash<int, QVariant>> pictures;
+        for (int k = 0; k < indexes.size(); ++k)
+            if (decode[k] && ds->isDeferred(indexes[k]) && !pictures.contains(indexes[k]))
+                pictures.insert(indexes[k], ds->readDeferred(indexes[k]));
         for (int r = 0; r < ds->recordCount(); ++r)
-            rows.append(record([&](int i) { return ds->valueAt(r, i); }));
+            rows.append(record([&](int i) {
+                const auto read = pictures.constFind(i);
+                if (read != pictures.constEnd()) {
+                    const auto v = read->constFind(r);
+                    if (v != read->constEnd())
+                        return *v;
+                }
+                return ds->valueAt(r, i);
+            }));
     }
     return rows;
 }

@@ -108,7 +108,7 @@ QVariant DatasetModel::data(const QModelIndex &index, int role) const
             return {};
         const db::Field field = ds->field(f);
         const bool editingRow = index.row() == ds->row() && ds->state() == db::Dataset::State::Edit;
-        return field.displayTextOf(editingRow ? field.value() : ds->valueAt(index.row(), f));
+        return field.displayTextOf(editingRow ? field.storedValue() : ds->storedAt(index.row(), f));
     }
     case Qt::EditRole:
         return f < 0 ? QVariant() : QVariant(ds->field(f).editText());
