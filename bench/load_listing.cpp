@@ -1,6 +1,7 @@
 // load_listing: how long and how much memory opening the member listing takes
-// through the dataset layer, against a bare Connector/C fetch of the same
-// statement in the same run.
+// through the dataset layer, with the photo of the current member shown,
+// against a bare Connector/C fetch of the same statement (every photo
+// included) in the same run.
 //
 //   load_listing --config FILE [--members N] [--runs K]
 //
@@ -18,6 +19,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QRandomGenerator>
 #include <algorithm>
 #include <cstdio>
@@ -117,9 +119,14 @@ Measure datasetOpen()
     ds->sql() << listing;
     ds->prepare();
     ds->open();
+    // The register stands on a member with a photo and shows it.
+    ds->locate(QStringLiteral("nomec"), QStringLiteral("MEMBRO 0 DE SOUZA E OLIVEIRA"));
+    QImage photo;
+    photo.loadFromData(ds->field(QStringLiteral("foto")).asBytes());
+    const QByteArray shown = ds->field(QStringLiteral("foto")).asBytes();
     Measure r{double(t.nsecsElapsed()) / 1e6, heapInUse() - before};
-    if (ds->recordCount() == 0)
-        std::cerr << "load_listing: the dataset read nothing\n";
+    if (ds->recordCount() == 0 || shown.size() != 60 * 1024)
+        std::cerr << "load_listing: the dataset read nothing, or not the photo\n";
     ds->close();
     return r;
 }

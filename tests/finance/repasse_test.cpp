@@ -96,13 +96,8 @@ TEST_F(RepasseTest, AYearShowsWhatWasSentAndSettledMonthByMonth)
     EXPECT_EQ(t->recordCount(), 3);
     const int comprovante = t->fieldIndex(QStringLiteral("comprovante"));
     EXPECT_TRUE(t->isDeferred(comprovante));
-    int unread = 0;
-    for (int r = 0; r < t->recordCount(); ++r) {
-        const QVariant kept = t->storedAt(r, comprovante);
-        EXPECT_TRUE(db::isDeferredBlob(kept) || kept.isNull()) << r; // never the bytes themselves
-        unread += db::isDeferredBlob(kept) ? 1 : 0;
-    }
-    EXPECT_EQ(unread, 1); // MAIO's
+    for (int r = 0; r < t->recordCount(); ++r)
+        EXPECT_TRUE(db::isDeferredBlob(t->storedAt(r, comprovante))) << r; // read only when asked for
 
     // Visualizar brings the month's receipt into the empty picture.
     s->visualizar(5)->click();

@@ -198,6 +198,82 @@ TEST_F(DatasetTest, MasterLinkFiltersFollowsAndFillsAppendedRows)
     tithes->cancel();
 }
 
+// A table linked to an open master reads only the master's rows, again at
+// each move; what it shows is what the client-side filter showed.
+TEST_F(DatasetTest, DetailTablesReadOnlyTheirMastersRowsAndKeepUnappliedChanges)
+{
+    church.execute(QStringLiteral("INSERT INTO dizimo (data, descriminacao, receita, cod_mem, sit) VALUES "
+                                  "('2024-04-01', 'D4', 10, 3, 'A'), ('2024-05-01', 'D5', 20, 4, 'A')"));
+    QStringList sent;
+    church.setFaultHook([&sent](const QString &sql) {
+        sent << sql;
+        return false;
+    });
+    Dataset members(QStringLiteral("zqMembros"), &church);
+    members.sql() << QStringLiteral("SELECT * FROM membros ORDER BY cod_mem");
+    db::DataSource dsMembers(QStringLiteral("dsZqMembros"), &members);
+    auto tithes = table(QStringLiteral("tb_dizimo"), QStringLiteral("dizimo"));
+    tithes->setMasterLink(&dsMembers, QStringLiteral("cod_mem"), QStringLiteral("cod_mem"));
+    tithes->setSort(QStringLiteral("data Desc"));
+    tithes->setCachedUpdates(true);
+    members.open();
+    tithes->open();
+    EXPECT_TRUE(tithes->linkedOnServer());
+    auto shown = [&] {
+        QStringList d;
+        for (int r = 0; r < tithes->recordCount(); ++r)
+            d << tithes->valueAt(r, tithes->fieldIndex(QStringLiteral("descriminacao"))).toString();
+        return d.join(u' ');
+    };
+    auto readsOf = [&](int member) {
+        return sent.filter(QStringLiteral("FROM `dizimo`\nWHERE `cod_mem` = %1").arg(member)).size();
+    };
+    ASSERT_TRUE(members.locate(QStringLiteral("cod_mem"), 2));
+    EXPECT_EQ(shown(), QStringLiteral("D2 D1"));
+    EXPECT_EQ(readsOf(2), 1);
+    members.next();
+    EXPECT_EQ(shown(), QStringLiteral("D4 D3"));
+    EXPECT_EQ(sent.filter(QStringLiteral("FROM `dizimo`")).filter(QStringLiteral("WHERE")).size(),
+              sent.filter(QStringLiteral("FROM `dizimo`")).size()); // never the whole table
+
+    // Unapplied changes of member 3 survive a visit to member 4 and back, once each.
+    ASSERT_TRUE(tithes->locate(QStringLiteral("descriminacao"), QStringLiteral("D4")));
+    tithes->edit();
+    tithes->field(QStringLiteral("receita")).setValue(11.0);
+    tithes->post();
+    ASSERT_TRUE(tithes->locate(QStringLiteral("descriminacao"), QStringLiteral("D3")));
+    tithes->remove();
+    tithes->append(); // takes the master's key
+    EXPECT_EQ(tithes->field(QStringLiteral("cod_mem")).asInteger(), 3);
+    tithes->field(QStringLiteral("data")).setValue(QDate(2024, 6, 1));
+    tithes->field(QStringLiteral("descriminacao")).setValue(QStringLiteral("D6"));
+    tithes->post();
+    EXPECT_EQ(shown(), QStringLiteral("D6 D4"));
+    members.next();
+    EXPECT_EQ(shown(), QStringLiteral("D5"));
+    members.prior();
+    EXPECT_EQ(shown(), QStringLiteral("D6 D4"));
+    ASSERT_TRUE(tithes->locate(QStringLiteral("descriminacao"), QStringLiteral("D4")));
+    EXPECT_EQ(tithes->field(QStringLiteral("receita")).asFloat(), 11.0);
+    tithes->applyUpdates();
+    tithes->commitUpdates();
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM dizimo WHERE cod_mem = 3")), 2);
+    EXPECT_EQ(count(QStringLiteral("SELECT receita FROM dizimo WHERE descriminacao = 'D4'")), 11);
+
+    // Refresh reads the master's rows again; an empty master shows none.
+    church.execute(QStringLiteral("INSERT INTO dizimo (data, descriminacao, cod_mem, sit) VALUES ('2024-07-01', 'D7', 3, 'A')"));
+    tithes->refresh();
+    EXPECT_EQ(shown(), QStringLiteral("D7 D6 D4"));
+    members.close();
+    EXPECT_FALSE(tithes->linkedOnServer());
+    EXPECT_EQ(tithes->recordCount(), count(QStringLiteral("SELECT COUNT(*) FROM dizimo")));
+    members.sql().clear();
+    members.sql() << QStringLiteral("SELECT * FROM membros WHERE cod_mem = 0");
+    members.open();
+    EXPECT_EQ(tithes->recordCount(), 0);
+    church.setFaultHook({});
+}
+
 TEST_F(DatasetTest, ImmediateWritesGoStraightToTheServer)
 {
     auto ds = table(QStringLiteral("tb_membros"), QStringLiteral("membros"));
@@ -584,6 +660,208 @@ TEST_F(DatasetTest, ChangesMadeOnAWorkerAreToldOnTheDatasetsThread)
     ASSERT_EQ(heardOn.size(), 1);
     EXPECT_EQ(heardOn.first(), QThread::currentThread());
     EXPECT_EQ(ds->recordCount(), 6);
+}
+
+// Pictures: members 2 and 4 have one, the others none; dependants of 2 and 3.
+class DeferredPictureTest : public DatasetTest
+{
+protected:
+    void SetUp() override
+    {
+        DatasetTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        church.execute(QStringLiteral("UPDATE membros SET foto = :a WHERE cod_mem = 2"), {{QStringLiteral("a"), photoA}});
+        church.execute(QStringLiteral("UPDATE membros SET foto = :b WHERE cod_mem = 4"), {{QStringLiteral("b"), photoB}});
+        church.execute(QStringLiteral("INSERT INTO dependentes (nomec, foto, cod_mem) VALUES ('DEP A', :a, 2), "
+                                      "('DEP B', NULL, 2), ('DEP C', :b, 3)"),
+                       {{QStringLiteral("a"), photoA}, {QStringLiteral("b"), photoB}});
+        church.setFaultHook([this](const QString &sql) {
+            sent << sql;
+            return false;
+        });
+    }
+    void TearDown() override
+    {
+        church.setFaultHook({});
+        DatasetTest::TearDown();
+    }
+    QByteArray stored(int member)
+    {
+        return church.query(QStringLiteral("SELECT foto FROM membros WHERE cod_mem = %1").arg(member)).rows[0][0].toByteArray();
+    }
+    // The statements sent since the last call that read a picture's bytes.
+    QStringList pictureReads()
+    {
+        QStringList reads;
+        for (const QString &sql : std::as_const(sent))
+            if (sql.startsWith(QLatin1String("SELECT `foto` FROM")) || sql.contains(QLatin1String("`foto` FROM `membros` WHERE `cod_mem` IN")))
+                reads << sql;
+        sent.clear();
+        return reads;
+    }
+
+    // Drops the pictures a dataset keeps (a refresh does).
+    static void forgetPictures(Dataset &ds) { ds.refresh(); }
+
+    const QByteArray photoA = QByteArray(70000, 'a') + QByteArray("\0'\"\\%_", 6);
+    const QByteArray photoB = QByteArray(300, 'b');
+    QStringList sent;
+};
+
+// Every form of statement gives the same values, deferred or not; the forms a
+// plan understands leave the pictures on the server.
+TEST_F(DeferredPictureTest, EveryStatementFormReadsTheSameValuesAsAFullFetch)
+{
+    const struct
+    {
+        const char *sql;
+        bool deferred;
+    } cases[] = {
+        {"SELECT * FROM membros ORDER BY cod_mem", true},
+        {"select *\n from membros where nomec like '%A%' -- a comment, FROM foto\n order by nomec desc", true},
+        {"SELECT m.*, (SELECT COUNT(*) FROM dizimo d WHERE d.cod_mem = m.cod_mem) AS dizimos FROM membros m", true},
+        {"SELECT nomec, foto, cod_mem, 'x, y' AS `a``b` FROM membros WHERE cod_mem > :pMin", true},
+        {"SELECT `m`.`foto` AS retrato, m.cod_mem FROM `membros` `m` /* FROM */ WHERE m.cod_mem IN (2, 3, 4);", true},
+        {"SELECT d.*, m.foto AS foto_membro, m.cod_mem AS titular FROM dependentes d JOIN membros m USING (cod_mem)", true},
+        {"SELECT nomec, foto FROM membros", false},                   // no key to read it again by
+        {"SELECT DISTINCT cod_mem, foto FROM membros", false},        // its rows would change
+        {"SELECT cod_mem, foto FROM membros UNION ALL SELECT cod_dep, foto FROM dependentes", false},
+        {"SELECT cod_mem, IFNULL(foto, '') AS f FROM membros", false}, // an expression
+    };
+    for (const auto &c : cases) {
+        Dataset full(QStringLiteral("full"), &church);
+        Dataset lazy(QStringLiteral("lazy"), &church);
+        for (Dataset *ds : {&full, &lazy}) {
+            ds->sql() << QString::fromUtf8(c.sql);
+            ds->setParam(QStringLiteral("pMin"), 1);
+        }
+        lazy.setDeferBlobs(true);
+        full.open();
+        lazy.open();
+        ASSERT_EQ(lazy.recordCount(), full.recordCount()) << c.sql;
+        ASSERT_EQ(lazy.columnNames(), full.columnNames()) << c.sql;
+        bool anyDeferred = false;
+        for (int f = 0; f < full.columnNames().size(); ++f) {
+            anyDeferred = anyDeferred || lazy.isDeferred(f);
+            EXPECT_EQ(lazy.field(f).type(), full.field(f).type()) << c.sql << " " << f;
+            for (int r = 0; r < full.recordCount(); ++r) {
+                const QVariant want = full.valueAt(r, f);
+                const QVariant got = lazy.valueAt(r, f);
+                EXPECT_EQ(got.metaType(), want.metaType()) << c.sql << " " << r << "," << f;
+                EXPECT_EQ(got.isNull(), want.isNull()) << c.sql << " " << r << "," << f;
+                EXPECT_TRUE(got == want) << c.sql << " " << r << "," << f;
+            }
+        }
+        EXPECT_EQ(anyDeferred, c.deferred) << c.sql;
+    }
+}
+
+TEST_F(DeferredPictureTest, APictureIsReadOnceWhenAskedForAndWritesKeepItIntact)
+{
+    auto ds = table(QStringLiteral("tb_membros"), QStringLiteral("membros"));
+    ds->setDeferBlobs(true);
+    ds->setUpdateMode(Dataset::UpdateMode::AllValues);
+    ds->setSort(QStringLiteral("nomec Desc"));
+    ds->open();
+    const int foto = ds->fieldIndex(QStringLiteral("foto"));
+    ASSERT_TRUE(ds->isDeferred(foto));
+    sent.clear();
+
+    // Walking and sorting read nothing; asking whether there is one reads it.
+    for (ds->first(); !ds->eof(); ds->next())
+        EXPECT_TRUE(db::isDeferredBlob(ds->field(foto).storedValue()));
+    EXPECT_TRUE(pictureReads().isEmpty());
+    for (ds->first(); !ds->eof(); ds->next()) {
+        const int key = int(ds->field(QStringLiteral("cod_mem")).asInteger());
+        EXPECT_EQ(ds->field(foto).isNull(), key != 2 && key != 4) << key;
+    }
+    EXPECT_EQ(pictureReads().size(), ds->recordCount());
+    forgetPictures(*ds);
+
+    // Asked for: read by key, once.
+    ASSERT_TRUE(ds->locate(QStringLiteral("cod_mem"), 2));
+    EXPECT_EQ(ds->field(foto).asBytes(), photoA);
+    EXPECT_EQ(ds->field(foto).value(), QVariant(photoA));
+    EXPECT_EQ(pictureReads().size(), 1);
+    ASSERT_TRUE(ds->locate(QStringLiteral("cod_mem"), 3));
+    EXPECT_TRUE(ds->field(foto).value().isNull());
+    EXPECT_TRUE(ds->field(foto).isNull());
+    EXPECT_EQ(pictureReads().size(), 1); // none, and known after one read
+
+    // Another field changed: the picture is neither read nor written, and the
+    // all-values check still finds the row.
+    ASSERT_TRUE(ds->locate(QStringLiteral("cod_mem"), 4));
+    ds->edit();
+    ds->field(QStringLiteral("cidade")).setValue(QStringLiteral("RECIFE"));
+    EXPECT_TRUE(ds->modified());
+    ds->post();
+    EXPECT_TRUE(pictureReads().isEmpty());
+    for (const QString &sql : std::as_const(sent))
+        EXPECT_FALSE(sql.contains(QLatin1String("`foto`"))) << sql.toStdString();
+    EXPECT_EQ(stored(4), photoB);
+    EXPECT_EQ(ds->field(foto).asBytes(), photoB);
+
+    // A new picture, then none: stored exactly, and read back as such.
+    ds->edit();
+    ds->field(foto).setValue(photoA);
+    ds->post();
+    EXPECT_EQ(stored(4), photoA);
+    ds->edit();
+    ds->field(foto).clear();
+    ds->post();
+    EXPECT_TRUE(church.query(QStringLiteral("SELECT foto FROM membros WHERE cod_mem = 4")).rows[0][0].isNull());
+    EXPECT_TRUE(ds->field(foto).isNull());
+
+    // Changed elsewhere: a refresh reads the new one, not a kept copy.
+    church.execute(QStringLiteral("UPDATE membros SET foto = :b WHERE cod_mem = 2"), {{QStringLiteral("b"), photoB}});
+    ASSERT_TRUE(ds->locate(QStringLiteral("cod_mem"), 2));
+    ds->refresh();
+    EXPECT_EQ(ds->field(QStringLiteral("cod_mem")).asInteger(), 2);
+    EXPECT_EQ(ds->field(foto).asBytes(), photoB);
+
+    // Deleted elsewhere before it was read: no picture, no error.
+    church.execute(QStringLiteral("UPDATE membros SET foto = :a WHERE cod_mem = 6"), {{QStringLiteral("a"), photoA}});
+    ds->refresh();
+    church.execute(QStringLiteral("DELETE FROM membros WHERE cod_mem = 6"));
+    ASSERT_TRUE(ds->locate(QStringLiteral("cod_mem"), 6));
+    EXPECT_TRUE(ds->field(foto).value().isNull());
+}
+
+TEST_F(DeferredPictureTest, CachedUpdatesAndReportsSeeTheSamePictures)
+{
+    Dataset q(QStringLiteral("zqMembros"), &church);
+    q.sql() << QStringLiteral("SELECT * FROM membros ORDER BY cod_mem");
+    q.setDeferBlobs(true);
+    q.setCachedUpdates(true);
+    q.open();
+    const int foto = q.fieldIndex(QStringLiteral("foto"));
+    ASSERT_TRUE(q.locate(QStringLiteral("cod_mem"), 2));
+    q.edit();
+    q.field(foto).setValue(photoB);
+    q.post();
+    EXPECT_EQ(q.field(foto).asBytes(), photoB);
+    EXPECT_EQ(stored(2), photoA);
+    q.cancelUpdates();
+    EXPECT_EQ(q.field(foto).asBytes(), photoA); // back to the server's
+    q.edit();
+    q.field(foto).setValue(photoB);
+    q.post();
+    q.applyUpdates();
+    q.commitUpdates();
+    EXPECT_EQ(stored(2), photoB);
+
+    // A report of every row reads the pictures in one statement, not one a row.
+    church.execute(QStringLiteral("UPDATE membros SET foto = :a WHERE cod_mem IN (3, 5)"), {{QStringLiteral("a"), photoA}});
+    q.refresh();
+    sent.clear();
+    const QHash<int, QVariant> all = q.readDeferred(foto);
+    EXPECT_EQ(pictureReads().size(), 1);
+    QHash<int, QByteArray> want;
+    for (int r = 0; r < q.recordCount(); ++r)
+        if (!all.value(r).isNull())
+            want.insert(int(q.valueAt(r, 0).toInt()), all.value(r).toByteArray());
+    EXPECT_EQ(want, (QHash<int, QByteArray>{{2, photoB}, {3, photoA}, {4, photoB}, {5, photoA}}));
 }
 
 TEST_F(DatasetTest, UndeclaredColumnsStayForReportsOnly)

@@ -63,6 +63,7 @@ Row everyKind()
         QVariant(picture),
         QVariant(QDateTime(QDate(2024, 5, 1), QTime(8, 30))),
         QVariant(QStringList{QStringLiteral("a")}),
+        QVariant::fromValue(db::DeferredBlob{}), // a picture not read yet
     };
 }
 

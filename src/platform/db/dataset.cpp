@@ -155,7 +155,7 @@ void Field::setValue(const QVariant &value)
 
 bool Field::isNull() const
 {
-    const QVariant v = storedValue(); // an unread picture is there: no need to read it
+    const QVariant v = value();
     return !v.isValid() || v.isNull();
 }
 
@@ -486,13 +486,21 @@ void Dataset::fetch(std::vector<Record> &rows)
             params.insert(QStringLiteral("ovlLink%1").arg(i), link->at(i));
     }
     if (m_deferBlobs && m_plannedSql != text) {
-        m_plan = planDeferredBlobs(text, m_connection->describe(text, params));
+        // The columns depend only on the head: a search that changes only its
+        // WHERE is planned again without asking the server.
+        const QString head = statementHead(text);
+        if (head != m_describedHead || m_described.empty()) {
+            m_described = m_connection->describe(head, params);
+            m_describedHead = head;
+        }
+        m_plan = planDeferredBlobs(text, m_described);
         m_plannedSql = text;
     }
     const DeferredPlan *plan = m_deferBlobs && m_plan ? &*m_plan : nullptr;
 
     std::vector<FieldInfo> fields;
     std::vector<int> map;
+    Row projected;
     m_connection->query(
         plan ? plan->sql : text, params,
         [&](const std::vector<Column> &fetched) {
@@ -512,7 +520,7 @@ void Dataset::fetch(std::vector<Record> &rows)
             };
             if (fetched.empty())
                 throw DbError(QStringLiteral("%1: o comando não retorna registros").arg(name()));
-            // A deferred picture comes as a flag: its column is the one the statement names.
+            // A deferred picture comes empty: its column is the one the statement names.
             std::vector<Column> columns = fetched;
             if (plan) {
                 if (plan->columns.size() != columns.size())
@@ -572,15 +580,16 @@ void Dataset::fetch(std::vector<Record> &rows)
         },
         [&](Row &&row) {
             if (plan) {
+                // A row without its key (an outer join's missing side) has no picture either.
                 for (const DeferredColumn &d : plan->deferred) {
-                    QVariant &cell = row[size_t(d.column)];
-                    cell = cell.isValid() && !cell.isNull() && cell.toLongLong() != 0
-                        ? QVariant::fromValue(DeferredBlob{})
-                        : QVariant(QMetaType::fromType<QByteArray>());
+                    bool keyed = true;
+                    for (const int k : d.keyColumns)
+                        keyed = keyed && row[size_t(k)].isValid() && !row[size_t(k)].isNull();
+                    row[size_t(d.column)] = keyed ? QVariant::fromValue(DeferredBlob{})
+                                                  : QVariant(QMetaType::fromType<QByteArray>());
                 }
             }
-            Row projected;
-            projected.reserve(map.size());
+            projected.clear(); // one buffer for every row
             for (const int i : map)
                 projected.push_back(std::move(row[size_t(i)]));
             rows.push_back({m_nextId++, PackedRow(projected)});

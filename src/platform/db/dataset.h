@@ -333,6 +333,8 @@ private:
     bool m_deferBlobs = false;
     QString m_plannedSql; // the statement last planned, and its plan
     std::optional<DeferredPlan> m_plan;
+    QString m_describedHead; // the columns of the last statement head the server described
+    std::vector<Column> m_described;
     mutable std::list<std::pair<QString, QVariant>> m_blobCache; // most recent first
     mutable qsizetype m_blobCacheBytes = 0;
     std::optional<QVariantList> m_loadedLink; // the master values the rows were read for

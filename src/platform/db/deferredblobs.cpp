@@ -138,14 +138,33 @@ QString qualified(const Column &c)
 
 } // namespace
 
-bool isDeferredBlob(const QVariant &v)
-{
-    return v.metaType() == QMetaType::fromType<DeferredBlob>();
-}
-
 QString quoteIdentifier(const QString &name)
 {
     return QLatin1Char('`') + QString(name).replace(QLatin1Char('`'), QLatin1String("``")) + QLatin1Char('`');
+}
+
+QString statementHead(const QString &sql)
+{
+    const auto tokens = tokenize(sql);
+    if (!tokens)
+        return sql;
+    static const char *const ends[] = {"where", "group", "having", "order", "limit", "window",
+                                       "procedure", "for", "lock", "into", "union", "intersect", "except"};
+    bool from = false;
+    for (const Token &t : *tokens) {
+        if (t.depth != 0)
+            continue;
+        if (!from) {
+            from = isWord(sql, t, "from");
+            continue;
+        }
+        if (isSymbol(sql, t, u';'))
+            return sql.left(t.start);
+        for (const char *e : ends)
+            if (isWord(sql, t, e))
+                return sql.left(t.start);
+    }
+    return sql;
 }
 
 bool isDeferrableBlob(const Column &c)
@@ -259,9 +278,9 @@ std::optional<DeferredPlan> planDeferredBlobs(const QString &sql, const std::vec
                 return &d;
         return nullptr;
     };
-    auto flag = [&](const Column &c) {
-        return QStringLiteral("(%1 IS NOT NULL) AS %2").arg(qualified(c), quoteIdentifier(c.name));
-    };
+    // Not even whether there is a picture: the server would read every one
+    // to tell (a picture kept off the row is read whole to test it for NULL).
+    auto flag = [&](const Column &c) { return QStringLiteral("NULL AS %1").arg(quoteIdentifier(c.name)); };
 
     // Each item that holds a picture is written anew; the rest of the text stays as it was.
     QString out = sql;

@@ -9,16 +9,6 @@
 
 namespace db {
 
-// Stands for a picture a row has and that was not read yet: the row keeps
-// this, and the picture is read by the row's key the first time it is asked
-// for. Two of them compare equal: an unread picture never counts as changed.
-struct DeferredBlob
-{
-    bool operator==(const DeferredBlob &) const { return true; }
-};
-
-bool isDeferredBlob(const QVariant &v);
-
 // A picture column left out of a statement's fetch.
 struct DeferredColumn
 {
@@ -29,8 +19,7 @@ struct DeferredColumn
     QStringList keyNames;        // and its columns in the table
 };
 
-// A statement rewritten so that each picture column comes back as a flag
-// (1 when the row has a picture, 0 when it has none).
+// A statement rewritten so that each picture column comes back empty.
 struct DeferredPlan
 {
     QString sql;                  // the rewritten statement (parameters still unbound)
@@ -47,9 +36,11 @@ bool isDeferrableBlob(const Column &c);
 // such a statement is fetched as it is.
 std::optional<DeferredPlan> planDeferredBlobs(const QString &sql, const std::vector<Column> &columns);
 
+// The statement up to the end of its FROM clause: the part that decides
+// which columns it returns (what follows only picks and orders rows).
+QString statementHead(const QString &sql);
+
 // "`name`", the doubled backtick inside.
 QString quoteIdentifier(const QString &name);
 
 } // namespace db
-
-Q_DECLARE_METATYPE(db::DeferredBlob)

@@ -38,6 +38,7 @@ enum Tag : unsigned char {
     Utf16,    // + quint16 length + 2 bytes a character
     NullText, // a null QString
     Extra,    // + quint16 index among the QVariants
+    Deferred, // a picture not read yet
 };
 
 constexpr size_t longText = 2048; // characters: longer texts stay QStrings
@@ -96,7 +97,7 @@ Tag tagOf(const QVariant &v, bool textsInline)
             return s->size() <= 0xff ? Latin1 : Latin1W;
         return Utf16;
     }
-    default: return Extra;
+    default: return isDeferredBlob(v) ? Deferred : Extra;
     }
 }
 
@@ -111,6 +112,7 @@ size_t cellSize(Tag tag, const QVariant &v)
     case Invalid:
     case False:
     case True:
+    case Deferred:
     case NullText: return 1;
     case Null: return wideNumber(v.metaType().id()) ? 9 : 5;
     case Int32:
@@ -136,6 +138,7 @@ unsigned char *writeCell(unsigned char *p, Tag tag, const QVariant &v)
     case Invalid:
     case False:
     case True:
+    case Deferred:
     case NullText:
     case Extra: break;
     case Null:
@@ -180,6 +183,7 @@ size_t storedSize(const unsigned char *c)
     case Invalid:
     case False:
     case True:
+    case Deferred:
     case NullText: return 1;
     case Null: return wideNumber(get<qint32>(p)) ? 9 : 5;
     case Int32:
@@ -198,6 +202,11 @@ size_t storedSize(const unsigned char *c)
 }
 
 } // namespace
+
+bool isDeferredBlob(const QVariant &v)
+{
+    return v.metaType() == QMetaType::fromType<DeferredBlob>();
+}
 
 PackedRow::PackedRow(const Row &row)
 {
@@ -348,6 +357,7 @@ QVariant PackedRow::at(size_t index) const
         return s;
     }
     case NullText: return QString();
+    case Deferred: return QVariant::fromValue(DeferredBlob{});
     case Extra: return reinterpret_cast<const QVariant *>(m_data + headerSize)[get<quint16>(p)];
     }
     return {};

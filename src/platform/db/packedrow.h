@@ -8,6 +8,17 @@ namespace db {
 
 using Row = std::vector<QVariant>;
 
+// Stands for a picture not read yet (the row may turn out to have none): the
+// row keeps this, and the picture is read by the row's key the first time it
+// is asked for. Two of them compare equal: an unread picture never counts as
+// changed.
+struct DeferredBlob
+{
+    bool operator==(const DeferredBlob &) const { return true; }
+};
+
+bool isDeferredBlob(const QVariant &v);
+
 // One row of a dataset kept in a single allocation: numbers, dates and short
 // texts as plain bytes, anything else (pictures, long texts, date-times) as a
 // QVariant beside them. A cell reads back as exactly the QVariant it was
@@ -45,3 +56,5 @@ private:
 };
 
 } // namespace db
+
+Q_DECLARE_METATYPE(db::DeferredBlob)

@@ -1,0 +1,154 @@
+// tithe_pick: choosing a member on the tithe screen (the search's pick runs
+// the screen's own step, which opens the member's tithes) in a church of
+// 1 500 weekly givers after ten years, about 780 000 tithes, against the bare
+// Connector/C "SELECT * FROM dizimo WHERE cod_mem = ?" for the same members,
+// in the same run.
+//
+//   tithe_pick --config FILE [--members N] [--runs K]
+//
+// Creates the church database prefix + "btit", measures, and drops it again.
+
+#include "benchsupport.h"
+
+#include "data/dmQry.h"
+#include "data/dm_matriz.h"
+#include "db/connection.h"
+#include "finance/dizimo.h"
+#include "members/buscaMembros.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <cstdio>
+#include <iostream>
+#include <malloc.h>
+#include <mysql.h>
+
+namespace {
+
+using bench::Measure;
+using bench::heapInUse;
+
+const QString flag = QStringLiteral("btit");
+constexpr int weeks = 52 * 10;
+constexpr int picks = 40;
+
+int firstMember = 0;
+
+void fill(db::Connection &c, int members)
+{
+    c.execute(QStringLiteral("INSERT INTO membros (nomec, sexo, dt_nasc) "
+                             "SELECT CONCAT('DIZIMISTA ', LPAD(seq, 5, '0')), IF(seq MOD 2, 'F', 'M'), "
+                             "'1950-01-01' + INTERVAL seq * 11 DAY FROM seq_1_to_%1")
+                  .arg(members));
+    firstMember = c.query(QStringLiteral("SELECT MIN(cod_mem) FROM membros WHERE nomec LIKE 'DIZIMISTA %'")).rows[0][0].toInt();
+    // A tithe a week from every giver for ten years, the weeks in order.
+    for (int from = 0; from < weeks; from += 52)
+        c.execute(QStringLiteral("INSERT INTO dizimo (data, descriminacao, receita, cod_mem, sit) "
+                                 "SELECT '2016-01-03' + INTERVAL w.seq WEEK, 'DÍZIMO', 20 + (w.seq * 7 + m.seq) MOD 480, "
+                                 "%1 + m.seq - 1, IF(w.seq < %2, 'F', 'A') "
+                                 "FROM seq_%3_to_%4 w JOIN seq_1_to_%5 m ORDER BY w.seq, m.seq")
+                      .arg(firstMember)
+                      .arg(weeks - 4)
+                      .arg(from)
+                      .arg(from + 51)
+                      .arg(members));
+}
+
+int pickedMember(int i, int members) { return firstMember + (i * 37) % members; }
+
+Measure bare(const db::ConnectParams &p, int members, qint64 &rows)
+{
+    MYSQL *m = bench::bareConnect(p);
+    size_t peak = 0;
+    double ms = 0;
+    rows = 0;
+    for (int i = 0; i < picks; ++i) {
+        malloc_trim(0);
+        const size_t before = heapInUse();
+        QElapsedTimer t;
+        t.start();
+        const QByteArray q = QStringLiteral("SELECT * FROM dizimo WHERE cod_mem = %1").arg(pickedMember(i, members)).toUtf8();
+        if (mysql_real_query(m, q.constData(), static_cast<unsigned long>(q.size())) != 0)
+            throw db::DbError(QString::fromUtf8(mysql_error(m)));
+        MYSQL_RES *res = mysql_store_result(m);
+        const unsigned n = mysql_num_fields(res);
+        size_t touched = 0;
+        while (MYSQL_ROW row = mysql_fetch_row(res)) {
+            const unsigned long *len = mysql_fetch_lengths(res);
+            for (unsigned k = 0; k < n; ++k)
+                touched += row[k] ? len[k] : 0;
+            ++rows;
+        }
+        ms += double(t.nsecsElapsed()) / 1e6;
+        peak = std::max(peak, heapInUse() - before);
+        mysql_free_result(res);
+        if (touched == 0)
+            std::cerr << "tithe_pick: the bare fetch read nothing\n";
+    }
+    Measure r{ms, peak};
+    mysql_close(m);
+    return r;
+}
+
+// The pick as the search makes it: the result holds the member, the grid's
+// double click runs the tithe screen's step and closes the search.
+Measure screen(int members, qint64 &rows)
+{
+    Tfm_diz diz;
+    size_t peak = 0;
+    double ms = 0;
+    rows = 0;
+    for (int i = 0; i < picks; ++i) {
+        dm1->tb_dizimo->close();
+        db::Dataset *q = dmQ->zqMembros;
+        q->close();
+        q->sql() = QStringList{QStringLiteral("select * from membros"),
+                               QStringLiteral("where cod_mem = %1").arg(pickedMember(i, members))};
+        q->open();
+        Tfm_buscaMembros busca;
+        malloc_trim(0);
+        const size_t before = heapInUse();
+        QElapsedTimer t;
+        t.start();
+        busca.DBGrid1DblClick();
+        ms += double(t.nsecsElapsed()) / 1e6;
+        peak = std::max(peak, heapInUse() - before);
+        rows += dm1->tb_dizimo->recordCount();
+    }
+    dm1->tb_dizimo->close();
+    dmQ->zqMembros->close();
+    return {ms, peak};
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    db::Connection::initLibrary();
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    bench::Options o;
+    o.size = 1500;
+    if (!bench::parseArgs("tithe_pick --config FILE [--members N] [--runs K]", app.arguments().mid(1), o) || o.size <= 0)
+        return 2;
+    return bench::withChurch(
+        "tithe_pick", o, flag, [&](db::Connection &c) { fill(c, o.size); },
+        [&](const db::ConnectParams &params) {
+            Measure bestScreen = bench::none, bestBare = bench::none;
+            for (int r = 0; r < o.runs; ++r) {
+                qint64 screenRows = 0, bareRows = 0;
+                const Measure b = bare(params, o.size, bareRows);
+                malloc_trim(0);
+                const Measure s = screen(o.size, screenRows);
+                malloc_trim(0);
+                std::printf("run %d: %d picks; screen %.1f ms %.2f MiB (%lld rows), bare %.1f ms %.2f MiB (%lld rows)\n",
+                            r + 1, picks, s.ms, double(s.bytes) / 1048576.0, screenRows, b.ms,
+                            double(b.bytes) / 1048576.0, bareRows);
+                if (screenRows != bareRows)
+                    throw db::DbError(QStringLiteral("the screen and the bare fetch read different rows"));
+                bestScreen = bench::best(bestScreen, s);
+                bestBare = bench::best(bestBare, b);
+            }
+            bench::printRatio("tithe_pick", bestScreen, bestBare);
+        });
+}
