@@ -1,6 +1,7 @@
 #include "support/testsupport.h"
 
 #include <QFile>
+#include <QImage>
 
 namespace {
 
@@ -123,6 +124,19 @@ TEST_F(DemoTest, TheDemoSundaySchoolHasClassesTeachersAndPupils)
     EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM professores WHERE cod_turma IS NOT NULL")), 4);
     EXPECT_EQ(number(QStringLiteral("SELECT COUNT(DISTINCT cod_turma) FROM membroturma")), 2);
     EXPECT_GE(number(QStringLiteral("SELECT COUNT(*) FROM membroturma")), 10);
+}
+
+TEST_F(DemoTest, FourDemoMembersHaveAPortrait)
+{
+    apply("/db/demo.sql");
+    apply("/db/demo-fotos.sql");
+    const db::Result photos = church.query(QStringLiteral("SELECT nomec, foto FROM membros WHERE foto IS NOT NULL"));
+    ASSERT_GE(photos.rows.size(), 4u);
+    for (const db::Row &row : photos.rows) {
+        QImage portrait;
+        EXPECT_TRUE(portrait.loadFromData(row[1].toByteArray(), "PNG")) << row[0].toString().toStdString();
+        EXPECT_EQ(portrait.size(), QSize(240, 300));
+    }
 }
 
 } // namespace
