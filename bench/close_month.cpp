@@ -1,10 +1,11 @@
-// close_month: processing and closing one month of 10 000 entries (in a church
+// close_month: processing and closing one month of N entries (10 000 unless
+// --members says otherwise; in a church
 // with ten years of books, about 100 000 rows over the three tables) through
 // the balance screen's own code, against the bare SQL doing the same work over
 // Connector/C (the union select, the three UPDATEs, the INSERT) in the same run.
 // Also the whole year ("TODOS") processed, against the bare union select.
 //
-//   close_month --config FILE [--runs K]
+//   close_month --config FILE [--members ENTRIES] [--runs K]
 //
 // Creates the church database prefix + "bfecha", measures, and drops it again.
 
@@ -36,8 +37,8 @@ const QString flag = QStringLiteral("bfecha");
 constexpr int ano = 2024;
 constexpr int mes = 6;
 
-// Ten years of books; June 2024 holds 10 000 entries, every earlier month is closed.
-void fill(db::Connection &c)
+// Ten years of books; June 2024 holds `entries` (10 000 by default), every earlier month is closed.
+void fill(db::Connection &c, int entries)
 {
     // About 90 000 entries over 2015..2024 (outside June 2024).
     c.execute(QStringLiteral("INSERT INTO ofertas (data, descriminacao, receita, culto, sit) "
@@ -54,13 +55,13 @@ void fill(db::Connection &c)
     // The month measured.
     c.execute(QStringLiteral("INSERT INTO ofertas (data, descriminacao, receita, culto, sit) "
                              "SELECT '2024-06-01' + INTERVAL (seq MOD 30) DAY, 'OFERTA/ENTRADA: DE CULTO/EBD', "
-                             "100 + seq MOD 300, 'DE CULTO/EBD', 'A' FROM seq_1_to_4000"));
+                             "100 + seq MOD 300, 'DE CULTO/EBD', 'A' FROM seq_1_to_%1").arg(entries * 4 / 10));
     c.execute(QStringLiteral("INSERT INTO dizimo (data, descriminacao, receita, cod_mem, sit) "
                              "SELECT '2024-06-01' + INTERVAL (seq MOD 30) DAY, 'DÍZIMO DE MEMBRO COD [1]', "
-                             "50 + seq MOD 200, 1, 'A' FROM seq_1_to_5000"));
+                             "50 + seq MOD 200, 1, 'A' FROM seq_1_to_%1").arg(entries / 2));
     c.execute(QStringLiteral("INSERT INTO despesa (data, empresa, despesa, descriminacao, finalidade, departamento, sit) "
                              "SELECT '2024-06-01' + INTERVAL (seq MOD 30) DAY, 'EMPRESA', 20 + seq MOD 900, "
-                             "'DESPESA', 'DIVERSOS', 'ADMINISTRAÇÃO', 'A' FROM seq_1_to_1000"));
+                             "'DESPESA', 'DIVERSOS', 'ADMINISTRAÇÃO', 'A' FROM seq_1_to_%1").arg(entries / 10));
     for (const char *t : {"ofertas", "dizimo", "despesa"})
         c.execute(QStringLiteral("UPDATE %1 SET sit = 'F' WHERE data < '2024-06-01'").arg(QLatin1String(t)));
     c.execute(QStringLiteral("INSERT INTO balancetesmensais (mes, ano, receita, despesa, saldo, dtRef, MEAN, MEAR) "
@@ -173,9 +174,11 @@ int main(int argc, char *argv[])
     db::Connection::initLibrary();
     QCoreApplication app(argc, argv);
     bench::Options o;
-    if (!bench::parseArgs("close_month --config FILE [--runs K]", app.arguments().mid(1), o))
+    o.size = 10000;
+    if (!bench::parseArgs("close_month --config FILE [--members ENTRIES] [--runs K]", app.arguments().mid(1), o)
+        || o.size < 10)
         return 2;
-    return bench::withChurch("close_month", o, flag, fill, [&](const db::ConnectParams &params) {
+    return bench::withChurch("close_month", o, flag, [&](db::Connection &c) { fill(c, o.size); }, [&](const db::ConnectParams &params) {
         db::Connection loader;
         loader.connect(params);
         Measure bestScreen = bench::none, bestBare = bench::none, yearScreen = bench::none, yearBare = bench::none;

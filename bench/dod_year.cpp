@@ -1,9 +1,9 @@
 // dod_year: the DOD report's filter over one year of tithes (about 52 000 rows)
-// in a church with ten years of weekly tithes from 1 000 givers (about 520 000
-// rows), through the screen's own code, against the bare Connector/C select
+// in a church with ten years of weekly tithes from N givers (1 000 unless
+// --members says otherwise: about 520 000 rows), through the screen's own code, against the bare Connector/C select
 // of the same rows plus their sum, in the same run.
 //
-//   dod_year --config FILE [--runs K]
+//   dod_year --config FILE [--members GIVERS] [--runs K]
 //
 // Creates the church database prefix + "bdod", measures, and drops it again.
 
@@ -35,14 +35,16 @@ const QString flag = QStringLiteral("bdod");
 const QDate inicio(2023, 1, 1);
 const QDate fim(2023, 12, 31);
 
-void fill(db::Connection &c)
+void fill(db::Connection &c, int givers)
 {
-    c.execute(QStringLiteral("INSERT IGNORE INTO membros (cod_mem, nomec) SELECT seq, CONCAT('MEMBRO ', seq) FROM seq_1_to_1000"));
+    c.execute(QStringLiteral("INSERT IGNORE INTO membros (cod_mem, nomec) SELECT seq, CONCAT('MEMBRO ', seq) FROM seq_1_to_%1")
+                  .arg(givers));
     // A tithe a week from every giver, 2015 to 2024.
     c.execute(QStringLiteral("INSERT INTO dizimo (data, descriminacao, receita, cod_mem, sit) "
                              "SELECT '2015-01-04' + INTERVAL w.seq WEEK, CONCAT('DÍZIMO DE MEMBRO COD [', m.seq, ']'), "
                              "20 + (m.seq * 7 + w.seq) MOD 480, m.seq, IF(w.seq < 500, 'F', 'A') "
-                             "FROM seq_0_to_519 w CROSS JOIN seq_1_to_1000 m"));
+                             "FROM seq_0_to_519 w CROSS JOIN seq_1_to_%1 m")
+                  .arg(givers));
 }
 
 Measure bare(const db::ConnectParams &p, int &rows)
@@ -98,9 +100,10 @@ int main(int argc, char *argv[])
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     bench::Options o;
-    if (!bench::parseArgs("dod_year --config FILE [--runs K]", app.arguments().mid(1), o))
+    o.size = 1000;
+    if (!bench::parseArgs("dod_year --config FILE [--members GIVERS] [--runs K]", app.arguments().mid(1), o) || o.size <= 0)
         return 2;
-    return bench::withChurch("dod_year", o, flag, fill, [&](const db::ConnectParams &params) {
+    return bench::withChurch("dod_year", o, flag, [&](db::Connection &c) { fill(c, o.size); }, [&](const db::ConnectParams &params) {
         Measure bestScreen = bench::none, bestBare = bench::none;
         for (int r = 0; r < o.runs; ++r) {
             int bareRows = 0, screenRows = 0;

@@ -30,7 +30,7 @@ using bench::heapInUse;
 
 const QString flag = QStringLiteral("btit");
 constexpr int weeks = 52 * 10;
-constexpr int picks = 40;
+constexpr int picks = 100;
 
 int firstMember = 0;
 
@@ -56,68 +56,50 @@ void fill(db::Connection &c, int members)
 
 int pickedMember(int i, int members) { return firstMember + (i * 37) % members; }
 
-Measure bare(const db::ConnectParams &p, int members, qint64 &rows)
+// One pick through the bare client library: the member's tithes stored and every cell read.
+Measure barePick(MYSQL *m, int member, qint64 &rows)
 {
-    MYSQL *m = bench::bareConnect(p);
-    size_t peak = 0;
-    double ms = 0;
-    rows = 0;
-    for (int i = 0; i < picks; ++i) {
-        malloc_trim(0);
-        const size_t before = heapInUse();
-        QElapsedTimer t;
-        t.start();
-        const QByteArray q = QStringLiteral("SELECT * FROM dizimo WHERE cod_mem = %1").arg(pickedMember(i, members)).toUtf8();
-        if (mysql_real_query(m, q.constData(), static_cast<unsigned long>(q.size())) != 0)
-            throw db::DbError(QString::fromUtf8(mysql_error(m)));
-        MYSQL_RES *res = mysql_store_result(m);
-        const unsigned n = mysql_num_fields(res);
-        size_t touched = 0;
-        while (MYSQL_ROW row = mysql_fetch_row(res)) {
-            const unsigned long *len = mysql_fetch_lengths(res);
-            for (unsigned k = 0; k < n; ++k)
-                touched += row[k] ? len[k] : 0;
-            ++rows;
-        }
-        ms += double(t.nsecsElapsed()) / 1e6;
-        peak = std::max(peak, heapInUse() - before);
-        mysql_free_result(res);
-        if (touched == 0)
-            std::cerr << "tithe_pick: the bare fetch read nothing\n";
+    const QByteArray q = QStringLiteral("SELECT * FROM dizimo WHERE cod_mem = %1").arg(member).toUtf8();
+    malloc_trim(0);
+    const size_t before = heapInUse();
+    QElapsedTimer t;
+    t.start();
+    if (mysql_real_query(m, q.constData(), static_cast<unsigned long>(q.size())) != 0)
+        throw db::DbError(QString::fromUtf8(mysql_error(m)));
+    MYSQL_RES *res = mysql_store_result(m);
+    const unsigned n = mysql_num_fields(res);
+    size_t touched = 0;
+    while (MYSQL_ROW row = mysql_fetch_row(res)) {
+        const unsigned long *len = mysql_fetch_lengths(res);
+        for (unsigned k = 0; k < n; ++k)
+            touched += row[k] ? len[k] : 0;
+        ++rows;
     }
-    Measure r{ms, peak};
-    mysql_close(m);
+    const Measure r{double(t.nsecsElapsed()) / 1e6, heapInUse() - before};
+    mysql_free_result(res);
+    if (touched == 0)
+        std::cerr << "tithe_pick: the bare fetch read nothing\n";
     return r;
 }
 
-// The pick as the search makes it: the result holds the member, the grid's
-// double click runs the tithe screen's step and closes the search.
-Measure screen(int members, qint64 &rows)
+// One pick as the search makes it: the result holds the member, the grid's
+// double click runs the tithe screen's step (its tithes opened) and closes the search.
+Measure screenPick(int member, qint64 &rows)
 {
-    Tfm_diz diz;
-    size_t peak = 0;
-    double ms = 0;
-    rows = 0;
-    for (int i = 0; i < picks; ++i) {
-        dm1->tb_dizimo->close();
-        db::Dataset *q = dmQ->zqMembros;
-        q->close();
-        q->sql() = QStringList{QStringLiteral("select * from membros"),
-                               QStringLiteral("where cod_mem = %1").arg(pickedMember(i, members))};
-        q->open();
-        Tfm_buscaMembros busca;
-        malloc_trim(0);
-        const size_t before = heapInUse();
-        QElapsedTimer t;
-        t.start();
-        busca.DBGrid1DblClick();
-        ms += double(t.nsecsElapsed()) / 1e6;
-        peak = std::max(peak, heapInUse() - before);
-        rows += dm1->tb_dizimo->recordCount();
-    }
     dm1->tb_dizimo->close();
-    dmQ->zqMembros->close();
-    return {ms, peak};
+    db::Dataset *q = dmQ->zqMembros;
+    q->close();
+    q->sql() = QStringList{QStringLiteral("select * from membros"), QStringLiteral("where cod_mem = %1").arg(member)};
+    q->open();
+    Tfm_buscaMembros busca;
+    malloc_trim(0);
+    const size_t before = heapInUse();
+    QElapsedTimer t;
+    t.start();
+    busca.DBGrid1DblClick();
+    const Measure r{double(t.nsecsElapsed()) / 1e6, heapInUse() - before};
+    rows += dm1->tb_dizimo->recordCount();
+    return r;
 }
 
 } // namespace
@@ -135,12 +117,21 @@ int main(int argc, char *argv[])
         "tithe_pick", o, flag, [&](db::Connection &c) { fill(c, o.size); },
         [&](const db::ConnectParams &params) {
             Measure bestScreen = bench::none, bestBare = bench::none;
+            MYSQL *m = bench::bareConnect(params);
+            Tfm_diz diz;
             for (int r = 0; r < o.runs; ++r) {
+                // Side by side, pick by pick: both meet the same state of the machine.
                 qint64 screenRows = 0, bareRows = 0;
-                const Measure b = bare(params, o.size, bareRows);
-                malloc_trim(0);
-                const Measure s = screen(o.size, screenRows);
-                malloc_trim(0);
+                Measure s, b;
+                for (int i = 0; i < picks; ++i) {
+                    const int member = pickedMember(i, o.size);
+                    const Measure bp = barePick(m, member, bareRows);
+                    const Measure sp = screenPick(member, screenRows);
+                    b.ms += bp.ms;
+                    b.bytes = std::max(b.bytes, bp.bytes);
+                    s.ms += sp.ms;
+                    s.bytes = std::max(s.bytes, sp.bytes);
+                }
                 std::printf("run %d: %d picks; screen %.1f ms %.2f MiB (%lld rows), bare %.1f ms %.2f MiB (%lld rows)\n",
                             r + 1, picks, s.ms, double(s.bytes) / 1048576.0, screenRows, b.ms,
                             double(b.bytes) / 1048576.0, bareRows);
@@ -149,6 +140,9 @@ int main(int argc, char *argv[])
                 bestScreen = bench::best(bestScreen, s);
                 bestBare = bench::best(bestBare, b);
             }
+            dm1->tb_dizimo->close();
+            dmQ->zqMembros->close();
+            mysql_close(m);
             bench::printRatio("tithe_pick", bestScreen, bestBare);
         });
 }

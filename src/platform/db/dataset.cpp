@@ -1109,6 +1109,19 @@ QVariant Dataset::valueAt(int row, int fieldIndex) const
     return resolve(size_t(fieldIndex), v, [&r](size_t k) { return r.at(k); });
 }
 
+QStringList Dataset::keyFieldNames() const
+{
+    QStringList names;
+    for (const int k : keyIndexes())
+        names << m_fields[size_t(k)].def.name;
+    return names;
+}
+
+QString Dataset::columnName(int fieldIndex) const
+{
+    return m_fields.at(size_t(fieldIndex)).column;
+}
+
 QVariant Dataset::storedAt(int row, int fieldIndex) const
 {
     if (row < 0 || size_t(row) >= m_view.size() || fieldIndex < 0 || size_t(fieldIndex) >= m_fields.size())

@@ -208,6 +208,10 @@ public:
     Field findField(const QString &name) { return {this, fieldIndex(name)}; }
     QStringList fieldNames() const;
     QVariant valueAt(int row, int fieldIndex) const; // without moving the cursor
+    // Where writes go: the update table, its key fields, a field's own column.
+    QString updateTable() const { return updateTableName(); }
+    QStringList keyFieldNames() const;
+    QString columnName(int fieldIndex) const;
     // As valueAt, with a picture not read yet left unread (see storedValue).
     QVariant storedAt(int row, int fieldIndex) const;
     // Every picture of this field the visible rows have and that was not read

@@ -34,9 +34,28 @@ QString applyCase(const QString &text, CharCase c)
 namespace {
 
 // Puts edited text in case, keeping the cursor where it was.
+// Half of a character outside the basic plane (what a length limit leaves
+// when it cuts one in two) is no character: it goes, so that what is shown is
+// what is stored.
+QString wholeCharacters(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            out += c;
+            out += text[++i];
+        } else if (!c.isSurrogate()) {
+            out += c;
+        }
+    }
+    return out;
+}
+
 void recase(QLineEdit *edit, const QString &text, CharCase c)
 {
-    const QString cased = applyCase(text, c);
+    const QString cased = wholeCharacters(applyCase(text, c));
     if (cased != text) {
         const int at = edit->cursorPosition();
         edit->setText(cased);

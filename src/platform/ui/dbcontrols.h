@@ -105,6 +105,7 @@ public:
     explicit DBMemo(QWidget *parent = nullptr);
     void setDataSource(db::DataSource *source) { m_link.setDataSource(source); }
     void setDataField(const QString &field) { m_link.setDataField(field); }
+    db::Field field() const { return m_link.field(); }
     void setCharCase(CharCase c) { m_case = c; }
 
 protected:
