@@ -298,3 +298,56 @@ TEST_F(UsuariosTest, TheChurchDataAndTheContactScreen)
 }
 
 } // namespace
+
+namespace {
+
+// Signed in here as JOSEJDS while another workstation resets that password:
+// the password known here stops working at once, for a change and a sign-in,
+// and the reset one works.
+TEST_F(UsuariosTest, APasswordResetElsewhereWhileSignedInHereTakesEffectAtOnce)
+{
+    cria(QStringLiteral("JOSE DA SILVA"), QStringLiteral("PLENO"));
+    QLineEdit usuario;
+    usuario.setText(QStringLiteral("JOSEJDS"));
+    profu::TelaPrincipal tela;
+    tela.Edit1 = &usuario;
+    profu::registraTelaPrincipal(&tela);
+    fm_trocarSenha = new Tfm_trocarSenha;
+    fm_trocarSenha->show();
+    auto troca = [this](const QString &atual, const QString &nova) {
+        Tfm_trocarSenha *s = fm_trocarSenha;
+        for (QLineEdit *e : {s->Edit1, s->Edit2, s->Edit3})
+            e->clear();
+        QTest::keyClicks(s->Edit1, atual);
+        QTest::keyClicks(s->Edit2, nova);
+        QTest::keyClicks(s->Edit3, nova);
+        messages->records.clear();
+        s->BitBtn1->click();
+        return messages->texts();
+    };
+    const QStringList feito = {QStringLiteral("Troca de Senha Efetuada com Sucesso!")};
+    ASSERT_EQ(troca(QStringLiteral("123"), QStringLiteral("ABC")), feito);
+
+    // The other workstation's reset screen, on its own connection.
+    db::Connection other;
+    other.connect(m_settings.connectParams(m_settings.churchDatabase(m_flag)));
+    db::Dataset users(QStringLiteral("tb_users"), &other);
+    users.setTableName(QStringLiteral("users"));
+    users.open();
+    ASSERT_TRUE(users.locate(QStringLiteral("login"), QStringLiteral("JOSEJDS")));
+    users.edit();
+    users.field(QStringLiteral("senha")).setValue(profu::hashSenha(QStringLiteral("123")));
+    users.field(QStringLiteral("primeiroAcesso")).setValue(0);
+    users.post();
+
+    const QString guardada = campo(QStringLiteral("SELECT senha FROM users WHERE login = 'JOSEJDS'"));
+    EXPECT_EQ(troca(QStringLiteral("ABC"), QStringLiteral("XYZ")), QStringList({QStringLiteral("Senha Atual não Confere!")}));
+    EXPECT_EQ(campo(QStringLiteral("SELECT senha FROM users WHERE login = 'JOSEJDS'")), guardada);
+    EXPECT_FALSE(entra(QStringLiteral("JOSEJDS"), QStringLiteral("ABC")));
+    EXPECT_TRUE(entra(QStringLiteral("JOSEJDS"), QStringLiteral("123")));
+    EXPECT_EQ(troca(QStringLiteral("123"), QStringLiteral("XYZ")), feito);
+    EXPECT_TRUE(entra(QStringLiteral("JOSEJDS"), QStringLiteral("XYZ")));
+    profu::registraTelaPrincipal(nullptr);
+}
+
+} // namespace

@@ -8,6 +8,8 @@
 #include "ui/workerthread.h"
 
 #include <QComboBox>
+#include <future>
+#include <thread>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -239,6 +241,101 @@ TEST_F(BalanceteTest, AnotherWorkstationBetweenProcessingAndClosing)
     fm_bal->btFechamentoMes->click();
     EXPECT_EQ(messages->texts(), QStringList({QStringLiteral("Esse Mês Já Está Fechado! Ver Cod. B002 no Manual")}));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM balancetesmensais")), 1);
+}
+
+// A second workstation saves a tithe of the month while this one closes it:
+// at every statement of the close in turn. The tithe is counted in the
+// closing row, or the month stays open with it, or its save is refused with a
+// message: never lost, never closed without being counted.
+TEST_F(BalanceteTest, ATitheSavedElsewhereAtEveryStepOfACloseIsCountedOrRefusedNeverLost)
+{
+    fechamentoDireto(2024, 2, 10, 0, 10);
+    entrada("ofertas", QStringLiteral("2024-03-03"), 100);
+    entrada("dizimo", QStringLiteral("2024-03-10"), 40);
+    db::Connection &app = dmConn->zConnR;
+    const db::ConnectParams params = m_settings.connectParams(m_settings.churchDatabase(m_flag));
+
+    int statements = 0;
+    app.setFaultHook([&](const QString &) {
+        ++statements;
+        return false;
+    });
+    processa(2024, "MARÇO");
+    statements = 0;
+    fm_bal->btFechamentoMes->click();
+    const int closeStatements = statements;
+    app.setFaultHook({});
+    ASSERT_GT(closeStatements, 8);
+
+    QSet<QString> outcomes;
+    for (int n = 1; n <= closeStatements; ++n) {
+        SCOPED_TRACE(n);
+        // The month open again, without the other workstation's tithe.
+        church.execute(QStringLiteral("DELETE FROM balancetesmensais WHERE dtRef = '2024-03-01'"));
+        church.execute(QStringLiteral("DELETE FROM dizimo WHERE descriminacao = 'OUTRA ESTAÇÃO'"));
+        for (const char *t : {"ofertas", "dizimo", "despesa"})
+            church.execute(QStringLiteral("UPDATE %1 SET sit = 'A' WHERE data >= '2024-03-01'").arg(QLatin1String(t)));
+        processa(2024, "MARÇO");
+
+        // The other workstation's save, as its tithe screen makes it, on its own connection and thread.
+        std::future<QString> other;
+        int at = 0;
+        app.setFaultHook([&](const QString &) {
+            if (++at == n)
+                other = std::async(std::launch::async, [params] {
+                    db::Connection c;
+                    c.connect(params);
+                    db::Dataset tithes(QStringLiteral("tb_dizimo"), &c);
+                    tithes.setTableName(QStringLiteral("dizimo"));
+                    tithes.setCachedUpdates(true);
+                    try {
+                        tithes.open();
+                        tithes.append();
+                        tithes.field(QStringLiteral("data")).setValue(QDate(2024, 3, 15));
+                        tithes.field(QStringLiteral("descriminacao")).setValue(QStringLiteral("OUTRA ESTAÇÃO"));
+                        tithes.field(QStringLiteral("receita")).setValue(25.0);
+                        tithes.field(QStringLiteral("cod_mem")).setValue(1);
+                        tithes.field(QStringLiteral("sit")).setValue(QStringLiteral("A"));
+                        tithes.post();
+                        tithes.applyUpdates();
+                        tithes.commitUpdates();
+                        return QString();
+                    } catch (const db::DbError &e) {
+                        tithes.cancelUpdates();
+                        return e.message();
+                    }
+                });
+            if (other.valid())
+                other.wait_for(std::chrono::milliseconds(150)); // it may wait for the close's locks
+            return false;
+        });
+        messages->records.clear();
+        fm_bal->btFechamentoMes->click();
+        app.setFaultHook({});
+        ASSERT_TRUE(other.valid());
+        const QString refused = other.get();
+
+        const int saved = count(QStringLiteral("SELECT COUNT(*) FROM dizimo WHERE descriminacao = 'OUTRA ESTAÇÃO'"));
+        const db::Result closing = church.query(QStringLiteral("SELECT receita FROM balancetesmensais WHERE dtRef = '2024-03-01'"));
+        const int open = count(QStringLiteral("SELECT COUNT(*) FROM dizimo WHERE data >= '2024-03-01' AND sit = 'A'"))
+            + count(QStringLiteral("SELECT COUNT(*) FROM ofertas WHERE data >= '2024-03-01' AND sit = 'A'"));
+        const int closed = count(QStringLiteral("SELECT COUNT(*) FROM dizimo WHERE data >= '2024-03-01' AND sit = 'F'"))
+            + count(QStringLiteral("SELECT COUNT(*) FROM ofertas WHERE data >= '2024-03-01' AND sit = 'F'"));
+        // Saved, or refused with a reason: never both, never neither.
+        EXPECT_EQ(saved == 1, refused.isEmpty()) << refused.toStdString();
+        outcomes.insert(!refused.isEmpty() ? QStringLiteral("refused") : closing.rows.empty() ? QStringLiteral("open") : QStringLiteral("counted"));
+        if (closing.rows.empty()) {
+            EXPECT_EQ(closed, 0); // nothing closed without its closing row
+        } else {
+            EXPECT_EQ(open, 0);
+            // The closing row counts every entry it closed: 10 carried + 100 + 40 (+ 25).
+            EXPECT_DOUBLE_EQ(closing.rows[0][0].toDouble(), 150 + (saved ? 25 : 0));
+        }
+    }
+    // Early on, the close sees the tithe and stops (the month stays open with it); once it
+    // holds the month's rows, the save waits and is refused when the month is closed.
+    EXPECT_TRUE(outcomes.contains(QStringLiteral("open")));
+    EXPECT_TRUE(outcomes.contains(QStringLiteral("refused")));
 }
 
 // Books as a check sees them: statuses of the three tables and the closing rows.
