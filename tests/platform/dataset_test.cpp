@@ -393,6 +393,80 @@ TEST_F(DatasetTest, CachedWritesWaitUntilAppliedAndCanBeUndone)
     EXPECT_FALSE(ds->locate(QStringLiteral("receita"), 5.0));
 }
 
+// The link falls on the commit of a batch of cached changes: before it
+// reached the server, after the server did it (the reply lost), and after it
+// with the server still away when asked. The batch is written once, never twice.
+TEST_F(DatasetTest, ABatchWhoseCommitWentUnansweredIsNeverWrittenTwice)
+{
+    auto ds = table(QStringLiteral("tb_dizimo"), QStringLiteral("dizimo"));
+    ds->setCachedUpdates(true);
+    ds->open();
+    auto batch = [&](double amount) {
+        ds->append();
+        ds->field(QStringLiteral("data")).setValue(QDate(2024, 5, 5));
+        ds->field(QStringLiteral("receita")).setValue(amount);
+        ds->field(QStringLiteral("cod_mem")).setValue(2);
+        ds->post();
+        ASSERT_TRUE(ds->locate(QStringLiteral("descriminacao"), QStringLiteral("D1")));
+        ds->edit();
+        ds->field(QStringLiteral("receita")).setValue(amount + 1);
+        ds->post();
+    };
+    auto rows = [&](double amount) { return count(QStringLiteral("SELECT COUNT(*) FROM dizimo WHERE receita = %1").arg(amount)); };
+    auto isCommit = [](const QString &sql) { return sql == QLatin1String("COMMIT"); };
+
+    // Lost before the commit reached the server: nothing written, told so, written once later.
+    batch(501);
+    church.setFaultHook(isCommit);
+    try {
+        ds->applyUpdates();
+        ADD_FAILURE() << "a commit that never reached the server passed";
+    } catch (const DbError &e) {
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("A conexão com o servidor caiu durante a gravação e nada foi gravado")))
+            << e.message().toStdString();
+    }
+    church.setFaultHook({});
+    EXPECT_EQ(rows(501), 0);
+    EXPECT_EQ(rows(502), 0);
+    EXPECT_TRUE(ds->updatesPending());
+    ds->applyUpdates();
+    EXPECT_EQ(rows(501), 1);
+    EXPECT_EQ(rows(502), 1);
+    EXPECT_FALSE(ds->updatesPending());
+
+    // The server did it and the reply was lost: found there, taken as applied, the key kept.
+    batch(601);
+    church.setReplyLostHook(isCommit);
+    ds->applyUpdates();
+    church.setReplyLostHook({});
+    EXPECT_FALSE(ds->updatesPending());
+    EXPECT_EQ(rows(601), 1);
+    EXPECT_EQ(rows(602), 1);
+    ASSERT_TRUE(ds->locate(QStringLiteral("receita"), 601.0));
+    EXPECT_EQ(ds->field(QStringLiteral("cod_diz")).asInteger(),
+              count(QStringLiteral("SELECT cod_diz FROM dizimo WHERE receita = 601")));
+    ds->applyUpdates(); // nothing left to write
+    EXPECT_EQ(rows(601), 1);
+
+    // The reply lost, and the server still away when asked: unknown, said so; asked again first, never written twice.
+    batch(701);
+    church.setReplyLostHook(isCommit);
+    church.setFaultHook([](const QString &sql) { return sql.startsWith(QLatin1String("SELECT COUNT(*)")); });
+    try {
+        ds->applyUpdates();
+        ADD_FAILURE() << "an unknown outcome passed";
+    } catch (const DbError &e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("ainda não se sabe"))) << e.message().toStdString();
+    }
+    church.setReplyLostHook({});
+    church.setFaultHook({});
+    EXPECT_TRUE(ds->updatesPending());
+    ds->applyUpdates();
+    EXPECT_FALSE(ds->updatesPending());
+    EXPECT_EQ(rows(701), 1);
+    EXPECT_EQ(rows(702), 1);
+}
+
 TEST_F(DatasetTest, UpdatesMatchingNoRowAreErrors)
 {
     db::Connection other;

@@ -421,6 +421,15 @@ void Connection::run(const QString &sql)
     checkFault(sql);
     if (mysql_real_query(m_mysql, text.constData(), static_cast<unsigned long>(text.size())) != 0)
         fail();
+    if (m_replyLostHook && m_replyLostHook(sql)) {
+        if (mysql_field_count(m_mysql) != 0)
+            mysql_free_result(mysql_store_result(m_mysql)); // what the server sent, never seen
+        closeHandle();
+        m_reopen = true;
+        if (m_depth > 0)
+            m_broken = true;
+        throw DbError(QStringLiteral("Lost connection to server during query (resposta perdida, simulada)"), 2013, "HY000");
+    }
 }
 
 Result Connection::query(const QString &sql, const Params &params)

@@ -100,6 +100,10 @@ public:
     // link to the server had fallen just then (nothing of it reaches the server).
     using FaultHook = std::function<bool(const QString &sql)>;
     void setFaultHook(FaultHook hook) { m_faultHook = std::move(hook); }
+    // For fault tests: asked after a statement ran on the server; when it
+    // answers true, the link falls before the reply arrives (the server did
+    // the work, the program cannot know it).
+    void setReplyLostHook(FaultHook hook) { m_replyLostHook = std::move(hook); }
     const ConnectParams &params() const { return m_params; }
     QString serverVersion() const;
 
@@ -151,6 +155,7 @@ private:
     std::vector<std::pair<QString, QString>> m_session;
     QElapsedTimer m_lastUse;
     FaultHook m_faultHook;
+    FaultHook m_replyLostHook;
     std::atomic<bool> m_busy{false};
 };
 

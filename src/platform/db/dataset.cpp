@@ -1501,26 +1501,145 @@ void Dataset::applyUpdates()
         return;
     if (!m_connection)
         throw DbError(QStringLiteral("%1: sem conexão").arg(name()));
+    // A batch whose commit went unanswered is looked for first: sent again
+    // only when the server does not have it.
+    if (m_inDoubt) {
+        settleInDoubt();
+        if (m_pending.empty())
+            return;
+    }
     // All or nothing: a failure leaves the server and the cache as they were.
     std::vector<std::pair<quint64, PackedRow>> before;
     for (const Pending &p : m_pending)
         if (p.kind == Pending::Insert)
             if (Record *r = recordById(p.id))
                 before.emplace_back(p.id, r->values);
+    auto restore = [&] {
+        for (auto &[id, values] : before)
+            if (Record *r = recordById(id))
+                r->values = values;
+    };
+    const bool outermost = m_connection->transactionDepth() == 0;
+    bool committing = false;
     try {
         Transaction transaction(*m_connection);
         for (const Pending &p : m_pending)
             writePending(p);
+        committing = true;
         transaction.commit();
-    } catch (...) {
-        for (auto &[id, values] : before)
-            if (Record *r = recordById(id))
-                r->values = std::move(values);
-        throw;
+    } catch (const DbError &e) {
+        if (!(committing && outermost && isLostSession(e.code()))) {
+            restore();
+            throw;
+        }
+        // The link fell on the commit: the server may have done it all. What
+        // was written (the inserted rows with their keys) is kept to look for.
+        InDoubt doubt;
+        doubt.batch = m_pending;
+        for (const Pending &p : m_pending)
+            if (p.kind != Pending::Delete)
+                if (Record *r = recordById(p.id))
+                    doubt.written.emplace(p.id, r->values.unpack());
+        m_inDoubt = std::move(doubt);
+        restore();
+        if (settleInDoubt())
+            return; // nothing was cached after the batch: all of it is applied
+        throw DbError(QStringLiteral("A conexão com o servidor caiu durante a gravação e nada foi gravado. "
+                                     "Grave de novo.\r%1")
+                          .arg(e.message()),
+                      e.code(), e.sqlState());
     }
     m_pending.clear();
     m_pendingIds.clear();
     notify(CurrentChange);
+}
+
+// Whether the server has the batch whose commit went unanswered: true when it
+// has it all (the cache takes the batch as applied); false when it has none
+// of it (sent again as usual). Neither, or the server still unreachable: an error,
+// and the doubt stays, so that nothing is ever written twice.
+bool Dataset::settleInDoubt()
+{
+    const QList<int> keys = keyIndexes();
+    auto keyTerms = [&](const Row &row, Params &params) {
+        QStringList terms;
+        for (const int k : keys) {
+            const QString name = QStringLiteral("k%1").arg(params.size());
+            terms << QStringLiteral("%1 = :%2").arg(quoteName(m_fields[size_t(k)].column), name);
+            params.insert(name, row[size_t(k)]);
+        }
+        return terms;
+    };
+    int found = 0;
+    int missing = 0;
+    try {
+        for (const Pending &p : m_inDoubt->batch) {
+            Params params;
+            QStringList terms;
+            if (p.kind == Pending::Delete) {
+                terms = keyTerms(p.old, params);
+            } else {
+                const auto it = m_inDoubt->written.find(p.id);
+                if (it == m_inDoubt->written.end())
+                    continue;
+                const Row &row = it->second;
+                bool keyed = !keys.isEmpty();
+                for (const int k : keys)
+                    keyed = keyed && row[size_t(k)].isValid() && !row[size_t(k)].isNull();
+                if (!keyed) {
+                    ++missing; // never given a key: never inserted
+                    continue;
+                }
+                terms = keyTerms(row, params);
+                // The values written, too (an update applied shows them).
+                const QString table = updateTableName();
+                for (size_t i = 0; i < m_fields.size(); ++i) {
+                    const FieldInfo &f = m_fields[i];
+                    if (!belongsTo(f, table) || f.key || f.def.type == FieldType::Blob || f.def.type == FieldType::Memo
+                        || isDeferredBlob(row[i]))
+                        continue;
+                    const QString name = QStringLiteral("k%1").arg(params.size());
+                    terms << QStringLiteral("%1 <=> :%2").arg(quoteName(f.column), name);
+                    params.insert(name, row[i]);
+                }
+            }
+            if (terms.isEmpty())
+                throw DbError(QStringLiteral("%1: não há campos para identificar o registro").arg(name()));
+            const Result r = m_connection->query(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2")
+                                                     .arg(quoteName(updateTableName()), terms.join(QStringLiteral(" AND "))),
+                                                 params);
+            const bool there = !r.rows.empty() && r.rows[0][0].toLongLong() > 0;
+            ((p.kind == Pending::Delete) != there ? found : missing) += 1;
+        }
+    } catch (const DbError &e) {
+        throw DbError(QStringLiteral("A conexão com o servidor caiu durante a gravação e ainda não se sabe se ela "
+                                     "foi feita. Quando o servidor voltar, grave de novo: o que já estiver gravado "
+                                     "não será gravado outra vez.\r%1")
+                          .arg(e.message()),
+                      e.code(), e.sqlState());
+    }
+    if (found > 0 && missing > 0)
+        throw DbError(QStringLiteral("A conexão com o servidor caiu durante a gravação e os registros mudaram desde "
+                                     "então: confira os lançamentos antes de gravar de novo."));
+    if (found == 0) {
+        m_inDoubt.reset();
+        return false;
+    }
+    // The server has it all: the cache takes it as applied, with the keys it got.
+    for (const auto &[id, row] : m_inDoubt->written)
+        if (Record *r = recordById(id))
+            r->values = PackedRow(row);
+    std::unordered_set<quint64> applied;
+    for (const Pending &p : m_inDoubt->batch)
+        applied.insert(p.id);
+    m_inDoubt.reset();
+    m_pending.erase(std::remove_if(m_pending.begin(), m_pending.end(), [&](const Pending &p) { return applied.count(p.id) > 0; }),
+                    m_pending.end());
+    for (const quint64 id : applied)
+        m_pendingIds.erase(id);
+    rebuildView();
+    notify(RowsChange | CurrentChange);
+    return true;
 }
 
 void Dataset::writePending(const Pending &p)
@@ -1543,6 +1662,7 @@ void Dataset::writePending(const Pending &p)
 void Dataset::cancelUpdates()
 {
     cancel();
+    m_inDoubt.reset();
     for (auto it = m_pending.rbegin(); it != m_pending.rend(); ++it) {
         switch (it->kind) {
         case Pending::Insert: {
@@ -1571,6 +1691,7 @@ void Dataset::cancelUpdates()
 
 void Dataset::commitUpdates()
 {
+    m_inDoubt.reset();
     m_pending.clear();
     m_pendingIds.clear();
 }

@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QVariant>
 #include <list>
+#include <map>
 #include <optional>
 #include <unordered_set>
 #include <vector>
@@ -241,6 +242,11 @@ public:
     // Puts the cursor on the row with these values' key; when the rows no
     // longer hold it (a refreshed search), the row is kept as it was.
     void keepRow(const QVariantList &values);
+    // Writes the cached changes in one transaction. When the link falls on
+    // the commit itself, the server is asked whether it has them: had, they
+    // count as applied; not had, an error and they stay pending; unknown (the
+    // server still away), an error, and the next call asks again before it
+    // writes anything.
     void applyUpdates();
     void cancelUpdates();
     void commitUpdates();
@@ -315,6 +321,7 @@ private:
     void writeUpdate(const Row &old, const Row &now);
     void writeDelete(const Row &old);
     void writePending(const Pending &p);
+    bool settleInDoubt();
     QVariant nullOf(int index) const;
     QVariant coerce(int index, const QVariant &value) const;
 
@@ -353,6 +360,12 @@ private:
     Row m_buffer; // the row being inserted or edited
     Row m_old;    // and what it was
     std::vector<Pending> m_pending;
+    struct InDoubt
+    {
+        std::vector<Pending> batch;     // what the unanswered commit held
+        std::map<quint64, Row> written; // the rows as sent (inserts with the keys they got)
+    };
+    std::optional<InDoubt> m_inDoubt; // a commit that went unanswered
     std::unordered_set<quint64> m_pendingIds; // the rows m_pending holds
     quint64 m_insertBefore = 0; // where an inserted row goes (0: at the end)
     int m_hold = 0;     // disableControls depth

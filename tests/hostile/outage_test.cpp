@@ -1,0 +1,161 @@
+// The server going away in the middle of what a person does: the link falls
+// at every statement of a save in turn (before the statement reaches the
+// server, or after the server did it and the reply was lost), and the real
+// server stopped and started again. A clear message, what was typed kept,
+// nothing written twice, and the next try works once the server is back.
+
+#include "app/churchdb.h"
+#include "data/dmConexao.h"
+#include "data/dmQry.h"
+#include "data/dm_matriz.h"
+#include "finance/dizimo.h"
+#include "members/buscaMembros.h"
+#include "members/cadastro.h"
+#include "support/testsupport.h"
+#include "ui/dbcontrols.h"
+#include "ui/dbgrid.h"
+
+#include <QAction>
+#include <QTest>
+
+namespace {
+
+class OutageTest : public testsupport::ScreenTest
+{
+protected:
+    void SetUp() override
+    {
+        ScreenTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        connectApplication();
+        church.execute(QStringLiteral("INSERT INTO membros (nomec, sexo) VALUES ('ANA LIMA', 'F')"));
+    }
+
+    void TearDown() override
+    {
+        dmConn->zConnR.setFaultHook({});
+        dmConn->zConnR.setReplyLostHook({});
+        delete fm_diz;
+        fm_diz = nullptr;
+        delete fm_cad;
+        fm_cad = nullptr;
+        ScreenTest::TearDown();
+    }
+
+    // The tithe screen on ANA with an amount typed, ready to save.
+    void titheTyped(const QString &amount)
+    {
+        if (!fm_diz) {
+            fm_diz = new Tfm_diz;
+            fm_diz->show();
+            pickMember(fm_diz, QStringLiteral("ANA LIMA"));
+        }
+        fm_diz->Inserir1->trigger();
+        testsupport::typeInto(fm_diz->DBEdit2, amount);
+    }
+
+    int tithes(const QString &amount)
+    {
+        db::Connection c;
+        c.connect(m_settings.connectParams(m_settings.churchDatabase(m_flag)));
+        return c.query(QStringLiteral("SELECT COUNT(*) FROM dizimo WHERE receita = %1").arg(amount)).rows[0][0].toInt();
+    }
+};
+
+TEST_F(OutageTest, ATitheSaveLosingTheLinkAtAnyStatementIsToldKeptAndWrittenOnce)
+{
+    db::Connection &app = dmConn->zConnR;
+    // How many statements a save sends.
+    int statements = 0;
+    app.setFaultHook([&](const QString &) {
+        ++statements;
+        return false;
+    });
+    titheTyped(QStringLiteral("1,00"));
+    fm_diz->Salvar1->trigger();
+    app.setFaultHook({});
+    ASSERT_EQ(tithes(QStringLiteral("1")), 1);
+    const int saveStatements = statements;
+    ASSERT_GT(saveStatements, 2);
+
+    int amount = 10;
+    for (const bool replyLost : {false, true}) {
+        for (int n = 1; n <= saveStatements; ++n, ++amount) {
+            SCOPED_TRACE(QStringLiteral("%1 at statement %2").arg(replyLost ? "reply lost" : "link lost").arg(n).toStdString());
+            const QString typed = QStringLiteral("%1,00").arg(amount);
+            titheTyped(typed);
+            int at = 0;
+            auto fault = [&](const QString &) { return ++at == n; };
+            if (replyLost)
+                app.setReplyLostHook(fault);
+            else
+                app.setFaultHook(fault);
+            messages->records.clear();
+            fm_diz->Salvar1->trigger();
+            app.setFaultHook({});
+            app.setReplyLostHook({});
+            const QString number = QString::number(amount);
+            if (fm_diz->editing()) {
+                // Not saved: said so, and what was typed is still there to save again.
+                EXPECT_FALSE(messages->records.isEmpty());
+                EXPECT_EQ(fm_diz->DBEdit2->text(), typed);
+                EXPECT_EQ(tithes(number), 0);
+                messages->records.clear();
+                fm_diz->Salvar1->trigger(); // the server is back
+                EXPECT_FALSE(fm_diz->editing()) << messages->texts().join(u'|').toStdString();
+            }
+            // Saved, exactly once.
+            EXPECT_EQ(tithes(number), 1);
+            EXPECT_EQ(dm1->tb_dizimo->updatesPending(), false);
+        }
+    }
+}
+
+TEST_F(OutageTest, TheServerStoppedBeforeASaveAndStartedAgain)
+{
+    testsupport::OwnServer server;
+    ASSERT_TRUE(server.start());
+    Settings own = m_settings;
+    own.server.socket = server.socket();
+    own.server.user = server.rootParams().user;
+    own.server.password.clear();
+    {
+        db::Connection admin;
+        admin.connect(own.connectParams());
+        churchdb::createChurch(admin, own, QStringLiteral("queda"), QStringLiteral("x"));
+        admin.execute(QStringLiteral("INSERT INTO %1.membros (nomec) VALUES ('ANA LIMA')").arg(own.churchDatabase(QStringLiteral("queda"))));
+    }
+    db::Connection &app = dmConn->zConnR;
+    app.connect(own.connectParams(own.churchDatabase(QStringLiteral("queda"))));
+    auto count = [&] {
+        db::Connection c;
+        c.connect(own.connectParams(own.churchDatabase(QStringLiteral("queda"))));
+        return c.query(QStringLiteral("SELECT COUNT(*) FROM dizimo WHERE receita = 33")).rows[0][0].toInt();
+    };
+
+    titheTyped(QStringLiteral("33,00"));
+    ASSERT_TRUE(server.stop());
+    messages->records.clear();
+    fm_diz->Salvar1->trigger();
+    // Told, in Portuguese, that the server cannot be reached; the tithe still typed.
+    ASSERT_FALSE(messages->records.isEmpty());
+    EXPECT_TRUE(messages->texts().join(u'|').contains(QStringLiteral("servidor"))) << messages->texts().join(u'|').toStdString();
+    EXPECT_TRUE(fm_diz->editing());
+    EXPECT_EQ(fm_diz->DBEdit2->text(), QLatin1String("33,00"));
+
+    ASSERT_TRUE(server.start());
+    messages->records.clear();
+    fm_diz->Salvar1->trigger();
+    EXPECT_FALSE(fm_diz->editing()) << messages->texts().join(u'|').toStdString();
+    EXPECT_EQ(count(), 1);
+    // And the next action works: another tithe.
+    titheTyped(QStringLiteral("33,00"));
+    fm_diz->Salvar1->trigger();
+    EXPECT_EQ(count(), 2);
+    delete fm_diz;
+    fm_diz = nullptr;
+    app.disconnect();
+}
+
+} // namespace
