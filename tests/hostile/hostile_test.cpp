@@ -27,8 +27,13 @@
 #include "members/buscaEmpresa.h"
 #include "members/buscaMembros.h"
 #include "members/cadastro.h"
+#include "members/dependente.h"
+#include "members/filiacao.h"
+#include "members/historico.h"
+#include "pastoral/aconselhamento.h"
 #include "members/empresas.h"
 #include "reports/relatorioMembros.h"
+#include <QComboBox>
 #include "shell/login.h"
 #include "support/testsupport.h"
 #include "ui/dbcontrols.h"
@@ -295,6 +300,14 @@ void typeIn(QWidget *screen, const char *field, const QString &text)
     enter(w, text, Way::Typed);
 }
 
+// The member register standing on ANA, as its detail screens expect.
+void anaInTheRegister()
+{
+    dmQ->zqMembros->close();
+    dmQ->zqMembros->sql() = QStringList{QStringLiteral("SELECT * FROM membros WHERE nomec = 'ANA LIMA'")};
+    dmQ->zqMembros->open();
+}
+
 // pick: the member search as a person uses it, on a screen (F2, search, double-click).
 QList<ScreenCase> screens(const std::function<void(QWidget *, const QString &)> &pick)
 {
@@ -341,6 +354,26 @@ QList<ScreenCase> screens(const std::function<void(QWidget *, const QString &)> 
              typeIn(s, "DBEdit7", QStringLiteral("10"));
          },
          {QStringLiteral("DBEdit5")}},
+        {"Dependentes", [] { return anaInTheRegister(), new Tfm_dep; },
+         [](QWidget *s) { typeIn(s, "DBEdit2", QStringLiteral("FILHO NOVO")); }},
+        {"Filiação", [] { return anaInTheRegister(), new Tfm_fili; },
+         [](QWidget *s) { typeIn(s, "DBEdit2", QStringLiteral("PAI NOVO")); }},
+        {"Histórico", [] { return anaInTheRegister(), new Tfm_hist; },
+         [](QWidget *s) { typeIn(s, "DBEdit2", QStringLiteral("LOCAL NOVO")); }},
+        {"Aconselhamento",
+         [pick] {
+             fm_aconse = new Tfm_aconse;
+             fm_aconse->show();
+             pick(fm_aconse, QStringLiteral("ANA LIMA"));
+             return fm_aconse;
+         }},
+        {"Visitas do Pastor",
+         [pick] {
+             fmVisitaPastor = new TfmVisitaPastor;
+             fmVisitaPastor->show();
+             pick(fmVisitaPastor, QStringLiteral("ANA LIMA"));
+             return fmVisitaPastor;
+         }},
         {"Dízimos",
          [pick] {
              fm_diz = new Tfm_diz;
@@ -544,6 +577,15 @@ TEST_F(HostileTest, EverySearchBoxFindsTheTextLiterally)
              b->BitBtn1Click();
          },
          [] { return dmQ->zqPatrimonio; }},
+        {"Relatório de Membros (PROFISSÃO)", "membros", "profissao", [] { return new Tfm_relaMembros; },
+         [](QWidget *s, const QString &t) {
+             auto *r = static_cast<Tfm_relaMembros *>(s);
+             r->ComboBox1->setCurrentText(QStringLiteral("PROFISSÃO"));
+             r->ComboBox1Change();
+             enter(r->Edit1, t, Way::Pasted);
+             r->BitBtn1Click();
+         },
+         [] { return dmQ->zqRelaDOD; }},
     };
     for (const SearchCase &sc : searches) {
         for (const Entry &e : corpus()) {
@@ -566,7 +608,9 @@ TEST_F(HostileTest, EverySearchBoxFindsTheTextLiterally)
             QStringList found;
             if (q->active())
                 for (int r = 0; r < q->recordCount(); ++r)
-                    found << q->valueAt(r, q->fieldIndex(QLatin1String(sc.column))).toString();
+                    found << q->valueAt(r, q->fieldIndex(QLatin1String(sc.column)) >= 0 ? q->fieldIndex(QLatin1String(sc.column))
+                                                                                          : q->fieldCount() - 1)
+                                 .toString();
             QString outcome;
             if (searched.trimmed().size() < 3 && !messages->records.isEmpty()) {
                 outcome = QStringLiteral("too short: ") + messages->texts().join(u'|');
@@ -593,6 +637,44 @@ TEST_F(HostileTest, EverySearchBoxFindsTheTextLiterally)
                           .arg(QString::fromUtf8(sc.name), QString::fromUtf8(e.name), outcome);
             q->close();
             delete s;
+        }
+    }
+}
+
+// The member report's age boxes take numbers: anything else is refused with a
+// message and no listing, never a statement of another shape.
+TEST_F(HostileTest, TheAgeBoxesOfTheMemberReportRefuseWhatIsNotANumber)
+{
+    for (const char *box : {"Edit2", "Edit3"}) {
+        for (const Entry &e : corpus()) {
+            if (!e.sample && !full())
+                continue;
+            SCOPED_TRACE(QStringLiteral("%1 / %2").arg(QLatin1String(box), QString::fromUtf8(e.name)).toStdString());
+            auto *r = new Tfm_relaMembros;
+            r->show();
+            r->ComboBox1->setCurrentIndex(0);
+            r->ComboBox1->setCurrentText(QStringLiteral("POR_IDADE"));
+            r->ComboBox1Change();
+            r->Edit2->setText(QStringLiteral("0"));
+            r->Edit3->setText(QStringLiteral("99"));
+            enter(r->findChild<QLineEdit *>(QLatin1String(box)), e.text, Way::Pasted);
+            messages->records.clear();
+            sent.clear();
+            r->BitBtn1Click();
+            bool number = false;
+            r->findChild<QLineEdit *>(QLatin1String(box))->text().toInt(&number);
+            if (!number) {
+                EXPECT_FALSE(messages->records.isEmpty());
+                EXPECT_FALSE(dmQ->zqRelaDOD->active());
+            }
+            for (const QString &sql : std::as_const(sent))
+                EXPECT_FALSE(shape(sql).contains(QLatin1String("DROP"))) << sql.toStdString();
+            report << QStringLiteral("| Relatório de Membros (POR_IDADE) | %1 | %2 | colado | %3 | %4 |")
+                          .arg(QLatin1String(box), QString::fromUtf8(e.name),
+                               number ? QStringLiteral("listed") : QStringLiteral("refused"),
+                               messages->texts().join(u'/').replace(u'\r', u' ').left(60));
+            dmQ->zqRelaDOD->close();
+            delete r;
         }
     }
 }

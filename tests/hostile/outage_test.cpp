@@ -11,11 +11,16 @@
 #include "finance/dizimo.h"
 #include "members/buscaMembros.h"
 #include "members/cadastro.h"
+#include "shell/login.h"
+#include "ui/workerthread.h"
 #include "support/testsupport.h"
 #include "ui/dbcontrols.h"
 #include "ui/dbgrid.h"
 
 #include <QAction>
+#include <QTemporaryDir>
+#include "data/dm2.h"
+#include "report/report.h"
 #include <QTest>
 
 namespace {
@@ -156,6 +161,141 @@ TEST_F(OutageTest, TheServerStoppedBeforeASaveAndStartedAgain)
     delete fm_diz;
     fm_diz = nullptr;
     app.disconnect();
+}
+
+// A listing (the member search), a photo stored on a member and the member
+// sheet printed, each with the server stopped and then started again.
+TEST_F(OutageTest, AListingAPhotoAndAReportWhileTheServerIsStoppedAndOnceItIsBack)
+{
+    testsupport::OwnServer server;
+    ASSERT_TRUE(server.start());
+    Settings own = m_settings;
+    own.server.socket = server.socket();
+    own.server.user = server.rootParams().user;
+    own.server.password.clear();
+    const QString database = own.churchDatabase(QStringLiteral("queda"));
+    {
+        db::Connection admin;
+        admin.connect(own.connectParams());
+        churchdb::createChurch(admin, own, QStringLiteral("queda"), QStringLiteral("x"));
+        admin.execute(QStringLiteral("INSERT INTO %1.membros (nomec) VALUES ('ANA LIMA')").arg(database));
+    }
+    db::Connection &app = dmConn->zConnR;
+    app.connect(own.connectParams(database));
+    auto photo = [&] {
+        db::Connection c;
+        c.connect(own.connectParams(database));
+        return c.query(QStringLiteral("SELECT foto FROM membros WHERE nomec = 'ANA LIMA'")).rows[0][0].toByteArray();
+    };
+
+    // The listing: a clear message while stopped, the rows once started.
+    auto *busca = new Tfm_buscaMembros;
+    busca->show();
+    busca->Edit1->setText(QStringLiteral("ANA"));
+    ASSERT_TRUE(server.stop());
+    messages->records.clear();
+    QTest::keyClick(busca->Edit1, Qt::Key_Return);
+    ASSERT_FALSE(messages->records.isEmpty());
+    EXPECT_TRUE(messages->texts().join(u'|').contains(QStringLiteral("servidor"))) << messages->texts().join(u'|').toStdString();
+    ASSERT_TRUE(server.start());
+    messages->records.clear();
+    QTest::keyClick(busca->Edit1, Qt::Key_Return);
+    EXPECT_TRUE(messages->records.isEmpty()) << messages->texts().join(u'|').toStdString();
+    EXPECT_EQ(dmQ->zqMembros->recordCount(), 1);
+    delete busca;
+
+    // The photo: refused while stopped (the member as it was), stored once started.
+    fm_cad = new Tfm_cad;
+    fm_cad->show();
+    QTemporaryDir dir;
+    QImage image(60, 80, QImage::Format_RGB32);
+    image.fill(Qt::darkGreen);
+    const QString file = dir.filePath(QStringLiteral("foto.png"));
+    ASSERT_TRUE(image.save(file));
+    ASSERT_TRUE(server.stop());
+    messages->records.clear();
+    messages->answers << file;
+    QTest::keyClick(fm_cad, Qt::Key_F5);
+    EXPECT_TRUE(messages->texts().join(u'|').contains(QStringLiteral("servidor"))) << messages->texts().join(u'|').toStdString();
+    ASSERT_TRUE(server.start());
+    EXPECT_TRUE(photo().isEmpty());
+    messages->records.clear();
+    messages->answers << file;
+    QTest::keyClick(fm_cad, Qt::Key_F5);
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(photo(), f.readAll());
+
+    // The member sheet: a message while stopped, printed once started.
+    QString printed;
+    modal->on(QStringLiteral("frxPreview"), [&printed](QDialog *) {
+        printed = dt2->Report1->text();
+        return 0;
+    });
+    ASSERT_TRUE(server.stop());
+    messages->records.clear();
+    fm_cad->Imprimir1->trigger();
+    EXPECT_FALSE(messages->records.isEmpty());
+    EXPECT_TRUE(printed.isEmpty());
+    ASSERT_TRUE(server.start());
+    messages->records.clear();
+    fm_cad->Imprimir1->trigger();
+    EXPECT_TRUE(printed.contains(QStringLiteral("ANA LIMA"))) << messages->texts().join(u'|').toStdString();
+    delete fm_cad;
+    fm_cad = nullptr;
+    app.disconnect();
+}
+
+// Signing in while the server is stopped says the server cannot be reached,
+// and where; once it is started, the same sign-in works.
+TEST_F(OutageTest, SigningInWhileTheServerIsStoppedSaysSoAndWorksOnceItIsBack)
+{
+    testsupport::OwnServer server;
+    ASSERT_TRUE(server.start());
+    Settings own = m_settings;
+    own.server.socket = server.socket();
+    own.server.user = server.rootParams().user;
+    own.server.password.clear();
+    {
+        db::Connection admin;
+        admin.connect(own.connectParams());
+        churchdb::createChurch(admin, own, QStringLiteral("queda"), QStringLiteral("segredo"));
+    }
+    setAppSettings(own);
+    ui::setPauseScale(0);
+    QStringList captions;
+    modal->on(QStringLiteral("fm_wating"), [&captions](QDialog *d) {
+        QObject::connect(d, &QWidget::windowTitleChanged, [&captions](const QString &t) { captions << t; });
+        return d->exec();
+    });
+    fm_login = new Tfm_login;
+    fm_login->show();
+    auto signIn = [&] {
+        fm_login->Edit1->setText(QStringLiteral("INICIAL"));
+        fm_login->Edit2->setText(QStringLiteral("segredo"));
+        fm_login->Edit3->setText(QStringLiteral("queda"));
+        messages->records.clear();
+        fm_login->sbtnLogon->click();
+    };
+
+    ASSERT_TRUE(server.stop());
+    signIn();
+    ASSERT_EQ(messages->records.size(), 1);
+    EXPECT_EQ(messages->records[0].text,
+              QStringLiteral("Não foi possível alcançar o servidor de banco de dados (%1).\rVerifique se ele está ligado e "
+                             "acessível desta estação e tente novamente.")
+                  .arg(server.socket()));
+    EXPECT_FALSE(fm_login->sbtnLogoff->isVisible());
+
+    ASSERT_TRUE(server.start());
+    signIn();
+    EXPECT_TRUE(messages->records.isEmpty()) << messages->texts().join(u'|').toStdString();
+    EXPECT_TRUE(fm_login->sbtnLogoff->isVisible());
+    delete fm_login;
+    fm_login = nullptr;
+    dmConn->zConnR.disconnect();
+    ui::setPauseScale(1);
+    setAppSettings(m_settings);
 }
 
 } // namespace

@@ -43,8 +43,19 @@ int conexao(db::Connection &connection, const QString &tipo, const QString &base
     connection.disconnect();
     try {
         connection.connect(appSettings().connectParams(base));
-    } catch (const db::DbError &) {
-        ui::showMessage(QStringLiteral("Erro ao Conectar no SGBD!\rVerifique o FLAG Digitada!!"));
+    } catch (const db::DbError &e) {
+        // A server that cannot be reached is no wrong flag: said as it is, with where it was looked for.
+        const unsigned code = e.code();
+        if (code == 2002 || code == 2003 || code == 2005 || code == 2006 || db::isLostSession(code)) {
+            const Settings::Server &server = appSettings().server;
+            const QString where = server.socket.isEmpty() ? QStringLiteral("%1, porta %2").arg(server.host).arg(server.port)
+                                                          : server.socket;
+            ui::showMessage(QStringLiteral("Não foi possível alcançar o servidor de banco de dados (%1).\r"
+                                           "Verifique se ele está ligado e acessível desta estação e tente novamente.")
+                                .arg(where));
+        } else {
+            ui::showMessage(QStringLiteral("Erro ao Conectar no SGBD!\rVerifique o FLAG Digitada!!"));
+        }
         return -1;
     }
     return 1;
