@@ -44,6 +44,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QRegularExpression>
 #include <QFile>
 #include <QTest>
 #include <functional>
@@ -479,6 +480,9 @@ TEST_F(HostileTest, EveryTypedFieldOfTheDataScreensStoresWhatItShowsOrRefuses)
                         o.detail = QStringLiteral("the row left editing: ") + messages->texts().join(u'|');
                     else if (textOf(w) != *shown)
                         o.detail = QStringLiteral("the typed text was dropped");
+                    else if (messages->texts().join(u'|').contains(
+                                 QRegularExpression(QStringLiteral("^(Data too long|Incorrect|Out of range|Column .* cannot be null)"))))
+                        o.detail = QStringLiteral("the server's own text alone: ") + messages->texts().join(u'|');
                     else
                         o.detail = messages->texts().join(u'|').left(80);
                     if (ds->state() != db::Dataset::State::Browse)
@@ -528,7 +532,8 @@ TEST_F(HostileTest, EveryTypedFieldOfTheDataScreensStoresWhatItShowsOrRefuses)
                     else
                         EXPECT_TRUE(!o.detail.startsWith(QLatin1String("refused without"))
                                     && !o.detail.startsWith(QLatin1String("the row left"))
-                                    && !o.detail.startsWith(QLatin1String("the typed text")))
+                                    && !o.detail.startsWith(QLatin1String("the typed text"))
+                                    && !o.detail.startsWith(QLatin1String("the server's own")))
                             << o.detail.toStdString();
                     report << QStringLiteral("| %1 | %2 | %3 | %4 | %5 | %6 |")
                                   .arg(QString::fromUtf8(sc.name), name, QString::fromUtf8(e.name),

@@ -1781,12 +1781,52 @@ void Dataset::writeInsert(Record &record)
         columns << quoteName(f.column);
         values << m_connection->valueLiteral(v);
     }
-    m_connection->execute(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                              .arg(quoteName(table), columns.join(QStringLiteral(", ")), values.join(QStringLiteral(", "))));
+    try {
+        m_connection->execute(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                  .arg(quoteName(table), columns.join(QStringLiteral(", ")), values.join(QStringLiteral(", "))));
+    } catch (const DbError &e) {
+        throw explained(e);
+    }
     if (autoKey >= 0) {
         row[size_t(autoKey)] = coerce(autoKey, QVariant(qulonglong(m_connection->lastInsertId())));
         record.values = PackedRow(row);
     }
+}
+
+// A value the server refused for its column, said in Portuguese with the
+// field's name (the server's own text stays after it).
+DbError Dataset::explained(const DbError &e) const
+{
+    static const QRegularExpression columnRe(QStringLiteral("column '([^']+)'"));
+    const QRegularExpressionMatch m = columnRe.match(e.message());
+    QString field = m.hasMatch() ? m.captured(1) : QString();
+    int size = 0;
+    for (const FieldInfo &f : m_fields)
+        if (!field.isEmpty() && f.column.compare(field, Qt::CaseInsensitive) == 0) {
+            field = f.def.name;
+            size = f.def.size;
+            break;
+        }
+    QString text;
+    switch (e.code()) {
+    case 1406: // too long
+        text = size > 0 ? QStringLiteral("O texto do campo '%1' é maior do que ele comporta (até %2 caracteres).").arg(field).arg(size)
+                        : QStringLiteral("O texto do campo '%1' é maior do que ele comporta.").arg(field);
+        break;
+    case 1264: // out of range
+        text = QStringLiteral("O valor do campo '%1' está fora do que ele comporta.").arg(field);
+        break;
+    case 1366: // incorrect value
+    case 1292:
+        text = QStringLiteral("O valor do campo '%1' não é válido.").arg(field);
+        break;
+    case 1048: // cannot be null
+        text = QStringLiteral("O campo '%1' precisa ser preenchido.").arg(field);
+        break;
+    default:
+        return e;
+    }
+    return DbError(text + QStringLiteral("\r(") + e.message() + u')', e.code(), e.sqlState());
 }
 
 void Dataset::writeUpdate(const Row &old, const Row &now)
@@ -1804,8 +1844,13 @@ void Dataset::writeUpdate(const Row &old, const Row &now)
     }
     if (sets.isEmpty())
         return;
-    const quint64 matched = m_connection->execute(QStringLiteral("UPDATE %1 SET %2 WHERE %3 LIMIT 1")
-                                                      .arg(quoteName(table), sets.join(QStringLiteral(", ")), whereFor(old)));
+    quint64 matched = 0;
+    try {
+        matched = m_connection->execute(QStringLiteral("UPDATE %1 SET %2 WHERE %3 LIMIT 1")
+                                            .arg(quoteName(table), sets.join(QStringLiteral(", ")), whereFor(old)));
+    } catch (const DbError &e) {
+        throw explained(e);
+    }
     if (matched != 1)
         throw DbError(QStringLiteral("O registro não foi encontrado: foi alterado ou excluído por outro usuário."));
 }

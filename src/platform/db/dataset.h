@@ -322,6 +322,7 @@ private:
     void writeDelete(const Row &old);
     void writePending(const Pending &p);
     bool settleInDoubt();
+    DbError explained(const DbError &e) const;
     QVariant nullOf(int index) const;
     QVariant coerce(int index, const QVariant &value) const;
 
