@@ -27,6 +27,10 @@
 #include "members/buscaEmpresa.h"
 #include "members/buscaMembros.h"
 #include "members/cadastro.h"
+#include "members/conjuges.h"
+#include "admin/configGeral.h"
+#include "admin/usuarios.h"
+#include "school/ebd.h"
 #include "members/dependente.h"
 #include "members/filiacao.h"
 #include "members/historico.h"
@@ -44,6 +48,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QFile>
 #include <QTest>
@@ -292,7 +297,25 @@ struct ScreenCase
     std::function<QWidget *()> open;                 // shown, browsing
     std::function<void(QWidget *)> required = {};    // after Inserir: what its save needs, typed
     QStringList skip = {};                           // fields filled by the screen itself
+    // A screen edited through its navigator (one row, no Inserir) says so.
+    bool navigator = false;
 };
+
+void begin(QWidget *screen, const ScreenCase &sc)
+{
+    if (sc.navigator)
+        screen->findChild<ui::DBNavigator *>()->click(ui::DBNavigator::Edit);
+    else
+        screen->findChild<QAction *>(QStringLiteral("Inserir1"))->trigger();
+}
+
+void finish(QWidget *screen, const ScreenCase &sc, bool save)
+{
+    if (sc.navigator)
+        screen->findChild<ui::DBNavigator *>()->click(save ? ui::DBNavigator::Post : ui::DBNavigator::Cancel);
+    else
+        screen->findChild<QAction *>(save ? QStringLiteral("Salvar1") : QStringLiteral("Cancelar1"))->trigger();
+}
 
 void typeIn(QWidget *screen, const char *field, const QString &text)
 {
@@ -375,6 +398,13 @@ QList<ScreenCase> screens(const std::function<void(QWidget *, const QString &)> 
              pick(fmVisitaPastor, QStringLiteral("ANA LIMA"));
              return fmVisitaPastor;
          }},
+        {"Configurações Gerais",
+         [] {
+             dm1->tbConfig->close();
+             dm1->tbConfig->open();
+             return fmConfig = new TfmConfig;
+         },
+         {}, {}, true},
         {"Dízimos",
          [pick] {
              fm_diz = new Tfm_diz;
@@ -415,7 +445,7 @@ TEST_F(HostileTest, EveryTypedFieldOfTheDataScreensStoresWhatItShowsOrRefuses)
         {
             QWidget *s = sc.open();
             s->show();
-            trigger(s, "Inserir1");
+            begin(s, sc);
             for (QWidget *w : s->findChildren<QWidget *>()) {
                 if (!qobject_cast<ui::DBEdit *>(w) && !qobject_cast<ui::DBMemo *>(w))
                     continue;
@@ -424,7 +454,7 @@ TEST_F(HostileTest, EveryTypedFieldOfTheDataScreensStoresWhatItShowsOrRefuses)
                     && !sc.skip.contains(w->objectName()))
                     fields << w->objectName();
             }
-            trigger(s, "Cancelar1");
+            finish(s, sc, false);
             delete s;
         }
         EXPECT_FALSE(fields.isEmpty()) << sc.name;
@@ -435,7 +465,7 @@ TEST_F(HostileTest, EveryTypedFieldOfTheDataScreensStoresWhatItShowsOrRefuses)
                 Outcome o;
                 QWidget *s = sc.open();
                 s->show();
-                trigger(s, "Inserir1");
+                begin(s, sc);
                 if (sc.required)
                     sc.required(s);
                 QWidget *w = s->findChild<QWidget *>(name);
@@ -443,7 +473,7 @@ TEST_F(HostileTest, EveryTypedFieldOfTheDataScreensStoresWhatItShowsOrRefuses)
                 *shown = textOf(w);
                 messages->records.clear();
                 sent.clear();
-                trigger(s, "Salvar1");
+                finish(s, sc, true);
                 for (const QString &sql : std::as_const(sent))
                     o.shapes << shape(sql);
                 const db::Field f = fieldOf(w);
@@ -486,7 +516,7 @@ TEST_F(HostileTest, EveryTypedFieldOfTheDataScreensStoresWhatItShowsOrRefuses)
                     else
                         o.detail = messages->texts().join(u'|').left(80);
                     if (ds->state() != db::Dataset::State::Browse)
-                        trigger(s, "Cancelar1");
+                        finish(s, sc, false);
                 }
                 delete s;
                 return o;
@@ -682,6 +712,81 @@ TEST_F(HostileTest, TheAgeBoxesOfTheMemberReportRefuseWhatIsNotANumber)
             delete r;
         }
     }
+}
+
+// Boxes that are not bound to a field but save or find what is typed: a
+// Sunday-school class's name, one's own new password, the couples' name finder.
+TEST_F(HostileTest, ThePlainBoxesStoreWhatTheyShowOrRefuse)
+{
+    QLineEdit usuario;
+    usuario.setText(QStringLiteral("PLENOU"));
+    profu::TelaPrincipal tela;
+    tela.Edit1 = &usuario;
+    profu::registraTelaPrincipal(&tela);
+    church.execute(QStringLiteral("INSERT INTO users (login, senha, perfil, cod_mem) VALUES ('PLENOU', :s, 'PLENO', 2)"),
+                   {{QStringLiteral("s"), profu::hashSenha(QStringLiteral("SENHA"))}});
+    QString senha = QStringLiteral("SENHA");
+    for (const Entry &e : corpus()) {
+        if (!e.sample && !full())
+            continue;
+        SCOPED_TRACE(e.name);
+        // A class's name: stored exactly as the box showed it, or refused with a message.
+        {
+            fm_salas = new Tfm_salas;
+            fm_salas->show();
+            enter(fm_salas->Edit1, e.text, Way::Pasted);
+            const QString shown = fm_salas->Edit1->text();
+            messages->records.clear();
+            sent.clear();
+            fm_salas->BitBtn1Click();
+            const int stored = church.query(QStringLiteral("SELECT COUNT(*) FROM turma WHERE nomeTurma = :n"), {{QStringLiteral("n"), shown}})
+                                   .rows[0][0].toInt();
+            EXPECT_TRUE(stored == 1 || !messages->records.isEmpty()) << shown.toStdString();
+            for (const QString &sql : std::as_const(sent))
+                EXPECT_FALSE(shape(sql).contains(QLatin1String("DROP"))) << sql.toStdString();
+            report << QStringLiteral("| Salas da EBD | Edit1 | %1 | colado | %2 | %3 |")
+                          .arg(QString::fromUtf8(e.name), stored ? QStringLiteral("stored") : QStringLiteral("refused"),
+                               messages->texts().join(u'/').replace(u'\r', u' ').replace(u'\n', u' ').left(60));
+            church.execute(QStringLiteral("DELETE FROM turma"));
+            delete fm_salas;
+            fm_salas = nullptr;
+        }
+        // One's own password: afterwards the sign-in takes exactly what the boxes showed.
+        {
+            fm_trocarSenha = new Tfm_trocarSenha;
+            fm_trocarSenha->show();
+            Tfm_trocarSenha *t = fm_trocarSenha;
+            t->Edit1->setText(senha);
+            enter(t->Edit2, e.text, Way::Pasted);
+            enter(t->Edit3, e.text, Way::Pasted);
+            const QString shown = t->Edit2->text();
+            messages->records.clear();
+            t->BitBtn1->click();
+            const bool changed = messages->texts() == QStringList({QStringLiteral("Troca de Senha Efetuada com Sucesso!")});
+            EXPECT_TRUE(changed || !messages->records.isEmpty());
+            if (changed) {
+                EXPECT_EQ(profu::logon(dmQ->zqUsers, QStringLiteral("PLENOU"), shown), 1) << shown.toStdString();
+                senha = shown;
+            }
+            report << QStringLiteral("| Trocar Senha | Edit2/Edit3 | %1 | colado | %2 | %3 |")
+                          .arg(QString::fromUtf8(e.name), changed ? QStringLiteral("stored") : QStringLiteral("refused"),
+                               messages->texts().join(u'/').replace(u'\r', u' ').left(60));
+            delete fm_trocarSenha;
+            fm_trocarSenha = nullptr;
+        }
+        // The couples' name finder: it only moves in the list, and sends nothing.
+        {
+            fm_conj = new Tfm_conj;
+            fm_conj->show();
+            sent.clear();
+            enter(fm_conj->Edit1, e.text, Way::Typed);
+            EXPECT_TRUE(sent.filter(QStringLiteral("INSERT")).isEmpty() && sent.filter(QStringLiteral("UPDATE")).isEmpty());
+            report << QStringLiteral("| Casais | Edit1 | %1 | digitado | located |  |").arg(QString::fromUtf8(e.name));
+            delete fm_conj;
+            fm_conj = nullptr;
+        }
+    }
+    profu::registraTelaPrincipal(nullptr);
 }
 
 // ---------------------------------------------------------------- sign-in
