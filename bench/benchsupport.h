@@ -16,6 +16,7 @@
 #include <functional>
 #include <iostream>
 #include <malloc.h>
+#include <QElapsedTimer>
 #include <mysql.h>
 
 namespace bench {
@@ -62,6 +63,35 @@ inline MYSQL *bareConnect(const db::ConnectParams &p, unsigned long flags = 0)
         throw db::DbError(error);
     }
     return m;
+}
+
+// The bare side of a fetch: the statement stored by the client library and
+// every cell read, timed from the send. The heap it holds is measured before
+// the result is freed. rows, when given, grows by the rows read.
+inline Measure storeAndRead(MYSQL *m, const QByteArray &query, qint64 *rows = nullptr)
+{
+    const size_t before = heapInUse();
+    QElapsedTimer t;
+    t.start();
+    if (mysql_real_query(m, query.constData(), static_cast<unsigned long>(query.size())) != 0)
+        throw db::DbError(QString::fromUtf8(mysql_error(m)));
+    MYSQL_RES *res = mysql_store_result(m);
+    if (!res)
+        throw db::DbError(QString::fromUtf8(mysql_error(m)));
+    const unsigned n = mysql_num_fields(res);
+    size_t touched = 0;
+    while (MYSQL_ROW row = mysql_fetch_row(res)) {
+        const unsigned long *len = mysql_fetch_lengths(res);
+        for (unsigned i = 0; i < n; ++i)
+            touched += row[i] ? len[i] : 0;
+        if (rows)
+            ++*rows;
+    }
+    const Measure r{double(t.nsecsElapsed()) / 1e6, heapInUse() - before};
+    mysql_free_result(res);
+    if (touched == 0)
+        std::cerr << "bare fetch: nothing read for " << query.left(60).constData() << '\n';
+    return r;
 }
 
 struct Options

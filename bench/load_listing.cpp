@@ -85,25 +85,8 @@ void fill(db::Connection &conn, int members)
 Measure bareFetch(const db::ConnectParams &p)
 {
     MYSQL *m = bareConnect(p);
-    const QByteArray q = listing.toUtf8();
-    const size_t before = heapInUse();
-    QElapsedTimer t;
-    t.start();
-    if (mysql_real_query(m, q.constData(), static_cast<unsigned long>(q.size())) != 0)
-        throw db::DbError(QString::fromUtf8(mysql_error(m)));
-    MYSQL_RES *res = mysql_store_result(m);
-    const unsigned n = mysql_num_fields(res);
-    size_t touched = 0;
-    while (MYSQL_ROW row = mysql_fetch_row(res)) {
-        const unsigned long *len = mysql_fetch_lengths(res);
-        for (unsigned i = 0; i < n; ++i)
-            touched += row[i] ? len[i] : 0;
-    }
-    Measure r{double(t.nsecsElapsed()) / 1e6, heapInUse() - before};
-    mysql_free_result(res);
+    const Measure r = bench::storeAndRead(m, listing.toUtf8());
     mysql_close(m);
-    if (touched == 0)
-        std::cerr << "load_listing: the bare fetch read nothing\n";
     return r;
 }
 

@@ -60,28 +60,10 @@ void fill(db::Connection &c, int members)
 Measure bare(const db::ConnectParams &p, const QString &sql, qint64 &rows)
 {
     MYSQL *m = bench::bareConnect(p);
-    const QByteArray q = sql.toUtf8();
     malloc_trim(0);
-    const size_t before = heapInUse();
-    QElapsedTimer t;
-    t.start();
-    if (mysql_real_query(m, q.constData(), static_cast<unsigned long>(q.size())) != 0)
-        throw db::DbError(QString::fromUtf8(mysql_error(m)));
-    MYSQL_RES *res = mysql_store_result(m);
-    const unsigned n = mysql_num_fields(res);
-    size_t touched = 0;
     rows = 0;
-    while (MYSQL_ROW row = mysql_fetch_row(res)) {
-        const unsigned long *len = mysql_fetch_lengths(res);
-        for (unsigned k = 0; k < n; ++k)
-            touched += row[k] ? len[k] : 0;
-        ++rows;
-    }
-    Measure r{double(t.nsecsElapsed()) / 1e6, heapInUse() - before};
-    mysql_free_result(res);
+    const Measure r = bench::storeAndRead(m, sql.toUtf8(), &rows);
     mysql_close(m);
-    if (touched == 0)
-        std::cerr << "member_search: the bare query read nothing\n";
     return r;
 }
 

@@ -59,27 +59,8 @@ int pickedMember(int i, int members) { return firstMember + (i * 37) % members; 
 // One pick through the bare client library: the member's tithes stored and every cell read.
 Measure barePick(MYSQL *m, int member, qint64 &rows)
 {
-    const QByteArray q = QStringLiteral("SELECT * FROM dizimo WHERE cod_mem = %1").arg(member).toUtf8();
     malloc_trim(0);
-    const size_t before = heapInUse();
-    QElapsedTimer t;
-    t.start();
-    if (mysql_real_query(m, q.constData(), static_cast<unsigned long>(q.size())) != 0)
-        throw db::DbError(QString::fromUtf8(mysql_error(m)));
-    MYSQL_RES *res = mysql_store_result(m);
-    const unsigned n = mysql_num_fields(res);
-    size_t touched = 0;
-    while (MYSQL_ROW row = mysql_fetch_row(res)) {
-        const unsigned long *len = mysql_fetch_lengths(res);
-        for (unsigned k = 0; k < n; ++k)
-            touched += row[k] ? len[k] : 0;
-        ++rows;
-    }
-    const Measure r{double(t.nsecsElapsed()) / 1e6, heapInUse() - before};
-    mysql_free_result(res);
-    if (touched == 0)
-        std::cerr << "tithe_pick: the bare fetch read nothing\n";
-    return r;
+    return bench::storeAndRead(m, QStringLiteral("SELECT * FROM dizimo WHERE cod_mem = %1").arg(member).toUtf8(), &rows);
 }
 
 // One pick as the search makes it: the result holds the member, the grid's

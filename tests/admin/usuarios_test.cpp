@@ -72,6 +72,20 @@ protected:
     }
 
     bool entra(const QString &login, const QString &senha) { return profu::logon(dmQ->zqUsers, login, senha) == 1; }
+
+    // One's own password changed on the open fm_trocarSenha, typed as a person does; the messages.
+    QStringList troca(const QString &atual, const QString &nova, const QString &repete)
+    {
+        Tfm_trocarSenha *s = fm_trocarSenha;
+        for (QLineEdit *e : {s->Edit1, s->Edit2, s->Edit3})
+            e->clear();
+        QTest::keyClicks(s->Edit1, atual);
+        QTest::keyClicks(s->Edit2, nova);
+        QTest::keyClicks(s->Edit3, repete);
+        messages->records.clear();
+        s->BitBtn1->click();
+        return messages->texts();
+    }
     int count(const QString &sql) { return church.query(sql).rows[0][0].toInt(); }
     QString campo(const QString &sql) { return church.query(sql).rows[0][0].toString(); }
 };
@@ -222,17 +236,6 @@ TEST_F(UsuariosTest, TheOwnPasswordChangesExactlyOneRow)
     fm_trocarSenha = new Tfm_trocarSenha;
     fm_trocarSenha->show();
     Tfm_trocarSenha *s = fm_trocarSenha;
-    auto troca = [&](const QString &atual, const QString &nova, const QString &repete) {
-        s->Edit1->clear();
-        s->Edit2->clear();
-        s->Edit3->clear();
-        QTest::keyClicks(s->Edit1, atual);
-        QTest::keyClicks(s->Edit2, nova);
-        QTest::keyClicks(s->Edit3, repete);
-        messages->records.clear();
-        s->BitBtn1->click();
-        return messages->texts();
-    };
     EXPECT_EQ(troca(QStringLiteral("123"), QString(), QStringLiteral("x")),
               QStringList({QStringLiteral("Existe Algum Campo em Branco! Verifique Isso!")}));
     EXPECT_EQ(troca(QStringLiteral("999"), QStringLiteral("abc"), QStringLiteral("abc")),
@@ -314,19 +317,9 @@ TEST_F(UsuariosTest, APasswordResetElsewhereWhileSignedInHereTakesEffectAtOnce)
     profu::registraTelaPrincipal(&tela);
     fm_trocarSenha = new Tfm_trocarSenha;
     fm_trocarSenha->show();
-    auto troca = [this](const QString &atual, const QString &nova) {
-        Tfm_trocarSenha *s = fm_trocarSenha;
-        for (QLineEdit *e : {s->Edit1, s->Edit2, s->Edit3})
-            e->clear();
-        QTest::keyClicks(s->Edit1, atual);
-        QTest::keyClicks(s->Edit2, nova);
-        QTest::keyClicks(s->Edit3, nova);
-        messages->records.clear();
-        s->BitBtn1->click();
-        return messages->texts();
-    };
+    auto trocaPor = [this](const QString &atual, const QString &nova) { return troca(atual, nova, nova); };
     const QStringList feito = {QStringLiteral("Troca de Senha Efetuada com Sucesso!")};
-    ASSERT_EQ(troca(QStringLiteral("123"), QStringLiteral("ABC")), feito);
+    ASSERT_EQ(trocaPor(QStringLiteral("123"), QStringLiteral("ABC")), feito);
 
     // The other workstation's reset screen, on its own connection.
     db::Connection other;
@@ -341,11 +334,11 @@ TEST_F(UsuariosTest, APasswordResetElsewhereWhileSignedInHereTakesEffectAtOnce)
     users.post();
 
     const QString guardada = campo(QStringLiteral("SELECT senha FROM users WHERE login = 'JOSEJDS'"));
-    EXPECT_EQ(troca(QStringLiteral("ABC"), QStringLiteral("XYZ")), QStringList({QStringLiteral("Senha Atual não Confere!")}));
+    EXPECT_EQ(trocaPor(QStringLiteral("ABC"), QStringLiteral("XYZ")), QStringList({QStringLiteral("Senha Atual não Confere!")}));
     EXPECT_EQ(campo(QStringLiteral("SELECT senha FROM users WHERE login = 'JOSEJDS'")), guardada);
     EXPECT_FALSE(entra(QStringLiteral("JOSEJDS"), QStringLiteral("ABC")));
     EXPECT_TRUE(entra(QStringLiteral("JOSEJDS"), QStringLiteral("123")));
-    EXPECT_EQ(troca(QStringLiteral("123"), QStringLiteral("XYZ")), feito);
+    EXPECT_EQ(trocaPor(QStringLiteral("123"), QStringLiteral("XYZ")), feito);
     EXPECT_TRUE(entra(QStringLiteral("JOSEJDS"), QStringLiteral("XYZ")));
     profu::registraTelaPrincipal(nullptr);
 }

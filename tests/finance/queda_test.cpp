@@ -25,10 +25,7 @@ TEST_F(QuedaTest, TheServerKilledInTheMiddleOfAClose)
     ASSERT_TRUE(server.start());
 
     // A church on that server, with a month of 12 000 entries.
-    Settings own = m_settings;
-    own.server.socket = server.socket();
-    own.server.user = server.rootParams().user;
-    own.server.password.clear();
+    const Settings own = testsupport::onOwnServer(m_settings, server);
     db::Connection admin;
     admin.connect(own.connectParams());
     churchdb::createChurch(admin, own, QStringLiteral("queda"), QStringLiteral("x"));

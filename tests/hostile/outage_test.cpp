@@ -60,6 +60,17 @@ protected:
         testsupport::typeInto(fm_diz->DBEdit2, amount);
     }
 
+    // A church "queda" on a server of the test's own, with ANA LIMA; the application connected to it.
+    Settings ownChurch(const testsupport::OwnServer &server, const QString &password = QStringLiteral("x"))
+    {
+        const Settings own = testsupport::onOwnServer(m_settings, server);
+        db::Connection admin;
+        admin.connect(own.connectParams());
+        churchdb::createChurch(admin, own, QStringLiteral("queda"), password);
+        admin.execute(QStringLiteral("INSERT INTO %1.membros (nomec) VALUES ('ANA LIMA')").arg(own.churchDatabase(QStringLiteral("queda"))));
+        return own;
+    }
+
     int tithes(const QString &amount)
     {
         db::Connection c;
@@ -121,16 +132,7 @@ TEST_F(OutageTest, TheServerStoppedBeforeASaveAndStartedAgain)
 {
     testsupport::OwnServer server;
     ASSERT_TRUE(server.start());
-    Settings own = m_settings;
-    own.server.socket = server.socket();
-    own.server.user = server.rootParams().user;
-    own.server.password.clear();
-    {
-        db::Connection admin;
-        admin.connect(own.connectParams());
-        churchdb::createChurch(admin, own, QStringLiteral("queda"), QStringLiteral("x"));
-        admin.execute(QStringLiteral("INSERT INTO %1.membros (nomec) VALUES ('ANA LIMA')").arg(own.churchDatabase(QStringLiteral("queda"))));
-    }
+    const Settings own = ownChurch(server);
     db::Connection &app = dmConn->zConnR;
     app.connect(own.connectParams(own.churchDatabase(QStringLiteral("queda"))));
     auto count = [&] {
@@ -169,17 +171,8 @@ TEST_F(OutageTest, AListingAPhotoAndAReportWhileTheServerIsStoppedAndOnceItIsBac
 {
     testsupport::OwnServer server;
     ASSERT_TRUE(server.start());
-    Settings own = m_settings;
-    own.server.socket = server.socket();
-    own.server.user = server.rootParams().user;
-    own.server.password.clear();
+    const Settings own = ownChurch(server);
     const QString database = own.churchDatabase(QStringLiteral("queda"));
-    {
-        db::Connection admin;
-        admin.connect(own.connectParams());
-        churchdb::createChurch(admin, own, QStringLiteral("queda"), QStringLiteral("x"));
-        admin.execute(QStringLiteral("INSERT INTO %1.membros (nomec) VALUES ('ANA LIMA')").arg(database));
-    }
     db::Connection &app = dmConn->zConnR;
     app.connect(own.connectParams(database));
     auto photo = [&] {
@@ -252,15 +245,7 @@ TEST_F(OutageTest, SigningInWhileTheServerIsStoppedSaysSoAndWorksOnceItIsBack)
 {
     testsupport::OwnServer server;
     ASSERT_TRUE(server.start());
-    Settings own = m_settings;
-    own.server.socket = server.socket();
-    own.server.user = server.rootParams().user;
-    own.server.password.clear();
-    {
-        db::Connection admin;
-        admin.connect(own.connectParams());
-        churchdb::createChurch(admin, own, QStringLiteral("queda"), QStringLiteral("segredo"));
-    }
+    const Settings own = ownChurch(server, QStringLiteral("segredo"));
     setAppSettings(own);
     ui::setPauseScale(0);
     QStringList captions;

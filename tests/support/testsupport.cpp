@@ -94,6 +94,15 @@ qint64 OwnServer::pid() const
     return f.open(QIODevice::ReadOnly) ? f.readAll().trimmed().toLongLong() : 0;
 }
 
+Settings onOwnServer(const Settings &base, const OwnServer &server)
+{
+    Settings own = base;
+    own.server.socket = server.socket();
+    own.server.user = server.rootParams().user;
+    own.server.password.clear();
+    return own;
+}
+
 db::ConnectParams OwnServer::rootParams() const
 {
     db::ConnectParams p;

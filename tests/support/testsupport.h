@@ -43,6 +43,9 @@ private:
     QTemporaryDir m_dir;
 };
 
+// The settings of a test pointed at an OwnServer, as its root.
+Settings onOwnServer(const Settings &base, const OwnServer &server);
+
 // Writes settings as an INI file the program and ovelio-admin read.
 void writeConfig(const QString &file, const Settings &settings);
 
