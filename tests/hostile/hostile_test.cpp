@@ -774,6 +774,48 @@ TEST_F(HostileTest, ThePlainBoxesStoreWhatTheyShowOrRefuse)
             delete fm_trocarSenha;
             fm_trocarSenha = nullptr;
         }
+        // A new account's password (the account screen): the sign-in takes exactly what the boxes showed.
+        {
+            church.execute(QStringLiteral("DELETE FROM users WHERE cod_mem = 2"));
+            fm_users = new Tfm_users;
+            fm_users->show();
+            pickMember(fm_users, QStringLiteral("ANA LIMA"));
+            fm_users->DBComboBox1->setCurrentText(QStringLiteral("PLENO"));
+            Q_EMIT fm_users->DBComboBox1->textActivated(QStringLiteral("PLENO"));
+            enter(fm_users->Edit1, e.text, Way::Pasted);
+            enter(fm_users->Edit2, e.text, Way::Pasted);
+            const QString shown = fm_users->Edit1->text();
+            messages->records.clear();
+            sent.clear();
+            fm_users->salvarUser->trigger();
+            const db::Result login = church.query(QStringLiteral("SELECT login FROM users WHERE cod_mem = 2"));
+            const bool created = login.rows.size() == 1;
+            EXPECT_TRUE(created || !messages->records.isEmpty());
+            if (created)
+                EXPECT_EQ(profu::logon(dmQ->zqUsers, login.rows[0][0].toString(), shown), 1) << shown.toStdString();
+            for (const QString &sql : std::as_const(sent))
+                EXPECT_FALSE(shape(sql).contains(QLatin1String("DROP"))) << sql.toStdString();
+            report << QStringLiteral("| Cadastrar Login | Edit1/Edit2 | %1 | colado | %2 | %3 |")
+                          .arg(QString::fromUtf8(e.name), created ? QStringLiteral("stored") : QStringLiteral("refused"),
+                               messages->texts().join(u'/').replace(u'\r', u' ').left(60));
+            delete fm_users;
+            fm_users = nullptr;
+        }
+        // The wedding date (a masked box): only digits get in, and a date that is not one is refused.
+        {
+            fm_conj = new Tfm_conj;
+            fm_conj->show();
+            enter(fm_conj->MaskEdit1, e.text, Way::Typed);
+            const QString shown = fm_conj->MaskEdit1->text();
+            for (const QChar c : shown)
+                EXPECT_TRUE(c.isDigit() || c == u'/' || c == u'_' || c == u' ') << shown.toStdString();
+            const bool valid = profu::DataOk(fm_conj->MaskEdit1);
+            EXPECT_EQ(valid, QDate::fromString(shown, QStringLiteral("dd/MM/yyyy")).isValid()) << shown.toStdString();
+            report << QStringLiteral("| Casais | MaskEdit1 | %1 | digitado | %2 |  |")
+                          .arg(QString::fromUtf8(e.name), valid ? QStringLiteral("accepted") : QStringLiteral("refused"));
+            delete fm_conj;
+            fm_conj = nullptr;
+        }
         // The couples' name finder: it only moves in the list, and sends nothing.
         {
             fm_conj = new Tfm_conj;
