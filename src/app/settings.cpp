@@ -32,7 +32,7 @@ public:
                 continue;
             if (line.startsWith(u'[')) {
                 if (!line.endsWith(u']')) {
-                    *error = QStringLiteral("linha %1").arg(number);
+                    *error = QStringLiteral("linha %1: uma seção se escreve [nome]").arg(number);
                     return false;
                 }
                 group = line.mid(1, line.size() - 2).trimmed().toLower();
@@ -40,7 +40,7 @@ public:
             }
             const qsizetype eq = line.indexOf(u'=');
             if (eq <= 0) {
-                *error = QStringLiteral("linha %1").arg(number);
+                *error = QStringLiteral("linha %1: esperava chave=valor").arg(number);
                 return false;
             }
             bool ok = true;
@@ -50,6 +50,7 @@ public:
                 return false;
             }
             m_values.insert(group + u'/' + line.left(eq).trimmed().toLower(), value);
+            m_lines.insert(group + u'/' + line.left(eq).trimmed().toLower(), number);
         }
         return true;
     }
@@ -58,6 +59,9 @@ public:
     {
         return m_values.value(group + u'/' + QString::fromLatin1(key).toLower());
     }
+
+    // The line a key was read from; 0 when the file does not have it.
+    int lineOf(const QString &group, const QString &key) const { return m_lines.value(group + u'/' + key.toLower()); }
 
 private:
     static QString parseValue(const QString &v, bool *ok)
@@ -83,13 +87,25 @@ private:
     }
 
     QHash<QString, QString> m_values;
+    QHash<QString, int> m_lines;
 };
 
+// The file being read, for the line of a key a message names.
+thread_local const IniFile *t_reading = nullptr;
 
+
+// The message names the key as "[section] key"; the line it stands on, when
+// the file has it, is told too.
 void check(bool ok, const QString &file, const QString &what)
 {
-    if (!ok)
-        throw SettingsError(QStringLiteral("Configuração inválida em %1: %2").arg(file, what));
+    if (ok)
+        return;
+    static const QRegularExpression keyRe(QStringLiteral("^\\[(\\w+)\\] (\\w+)"));
+    const QRegularExpressionMatch m = keyRe.match(what);
+    const int line = m.hasMatch() && t_reading ? t_reading->lineOf(m.captured(1), m.captured(2)) : 0;
+    if (line > 0)
+        throw SettingsError(QStringLiteral("Configuração inválida em %1, linha %2: %3").arg(file).arg(line).arg(what));
+    throw SettingsError(QStringLiteral("Configuração inválida em %1: %2").arg(file, what));
 }
 
 unsigned seconds(const IniFile &ini, const char *key, unsigned fallback, const QString &file)
@@ -106,15 +122,19 @@ unsigned seconds(const IniFile &ini, const char *key, unsigned fallback, const Q
 
 } // namespace
 
+QStringList Settings::searched()
+{
+    QString configHome = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (configHome.isEmpty())
+        configHome = QDir::homePath() + QStringLiteral("/.config");
+    return {configHome + QStringLiteral("/ovelio/ovelio.conf"), QStringLiteral("/etc/ovelio/ovelio.conf")};
+}
+
 QString Settings::locate(const QString &explicitFile)
 {
     if (!explicitFile.isEmpty())
         return explicitFile;
-    QString configHome = qEnvironmentVariable("XDG_CONFIG_HOME");
-    if (configHome.isEmpty())
-        configHome = QDir::homePath() + QStringLiteral("/.config");
-    for (const QString &candidate :
-         {configHome + QStringLiteral("/ovelio/ovelio.conf"), QStringLiteral("/etc/ovelio/ovelio.conf")}) {
+    for (const QString &candidate : searched()) {
         if (QFileInfo::exists(candidate))
             return candidate;
     }
@@ -125,17 +145,26 @@ Settings Settings::load(const QString &explicitFile)
 {
     const QString file = locate(explicitFile);
     if (file.isEmpty())
-        throw SettingsError(QStringLiteral(
-            "Arquivo de configuração não encontrado. Informe-o com --config ARQUIVO ou crie "
-            "$XDG_CONFIG_HOME/ovelio/ovelio.conf (ou /etc/ovelio/ovelio.conf)."));
+        throw SettingsError(QStringLiteral("Arquivo de configuração não encontrado. Procurado em: %1. Informe-o com "
+                                           "--config ARQUIVO ou crie um desses (veja o exemplo /usr/share/doc/ovelio/ovelio.conf.example).")
+                                .arg(searched().join(QStringLiteral(", "))));
+    if (!QFileInfo::exists(file))
+        throw SettingsError(QStringLiteral("O arquivo de configuração %1 não existe.").arg(file));
     const QFileInfo info(file);
     if (!info.isFile() || !info.isReadable())
         throw SettingsError(QStringLiteral("Não foi possível ler o arquivo de configuração %1.").arg(file));
 
     IniFile ini;
     QString where;
-    if (!ini.read(file, &where))
+    if (!ini.read(file, &where) && where.isEmpty())
+        throw SettingsError(QStringLiteral("Não foi possível ler o arquivo de configuração %1.").arg(file));
+    if (!where.isEmpty())
         throw SettingsError(QStringLiteral("O arquivo de configuração %1 está mal formado (%2).").arg(file, where));
+    t_reading = &ini;
+    struct Done
+    {
+        ~Done() { t_reading = nullptr; }
+    } done;
 
     Settings s;
     s.file = info.absoluteFilePath();

@@ -76,6 +76,8 @@ struct Settings
     // The file to read: the given one, else $XDG_CONFIG_HOME/ovelio/ovelio.conf,
     // else /etc/ovelio/ovelio.conf. Empty when none exists.
     static QString locate(const QString &explicitFile = {});
+    // The files looked for, in order, when none is given.
+    static QStringList searched();
     // Reads and checks a settings file; throws SettingsError with a clear text.
     static Settings load(const QString &explicitFile = {});
 

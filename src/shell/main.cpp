@@ -11,10 +11,39 @@
 #include <QLocale>
 #include <QTranslator>
 #include <clocale>
+#include <iostream>
 #include <string>
+
+namespace {
+
+// --version and --help answer on the terminal, without a display.
+bool answeredOnTheTerminal(int argc, char *argv[])
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--version" || a == "-v") {
+            std::cout << "ovelio " << OVELIO_FULL_VERSION << '\n';
+            return true;
+        }
+        if (a == "--help" || a == "-h") {
+            std::cout << "uso: ovelio [--config ARQUIVO]\n"
+                         "OVELIO, administração de igrejas: membros, dízimos, ofertas, despesas e patrimônio.\n\n"
+                         "  --config ARQUIVO  o arquivo de configuração (sem ele: $XDG_CONFIG_HOME/ovelio/ovelio.conf,\n"
+                         "                    depois /etc/ovelio/ovelio.conf; veja /usr/share/doc/ovelio/ovelio.conf.example)\n"
+                         "  --version, -v     mostra a versão e sai\n"
+                         "  --help, -h        mostra esta ajuda e sai\n";
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
+    if (answeredOnTheTerminal(argc, argv))
+        return 0;
     // No core dump of this process may hold the server's password.
     protectSecrets();
     // The program speaks Portuguese whatever the environment says (file
@@ -30,6 +59,8 @@ int main(int argc, char *argv[])
     }
     db::Connection::initLibrary();
     ui::Application app(argc, argv);
+    if (qEnvironmentVariable("OVELIO_MESSAGES") == QLatin1String("stderr"))
+        ui::answerMessagesOnStandardError();
     QApplication::setApplicationName(QStringLiteral("OVELIO"));
     QApplication::setApplicationVersion(QStringLiteral(OVELIO_VERSION));
     QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));

@@ -29,14 +29,17 @@ namespace {
 constexpr int exitFailure = 1;
 constexpr int exitUsage = 2;
 
-int usage()
-{
-    std::cerr << "uso: ovelio-admin [--config ARQUIVO] create-church FLAG\n"
-                 "     ovelio-admin [--config ARQUIVO] set-password FLAG LOGIN\n"
+const char *const usageText = "uso: ovelio-admin [--config ARQUIVO] create-church FLAG\n"
+                                "     ovelio-admin [--config ARQUIVO] set-password FLAG LOGIN\n"
                  "     ovelio-admin [--config ARQUIVO] upgrade-church FLAG|--all\n"
                  "     ovelio-admin [--config ARQUIVO] backup FLAG [ARQUIVO]\n"
                  "     ovelio-admin [--config ARQUIVO] restore FLAG ARQUIVO\n"
+                 "     ovelio-admin --version | --help\n"
                  "A senha é lida da primeira linha da entrada padrão.\n";
+
+int usage()
+{
+    std::cerr << usageText;
     return exitUsage;
 }
 
@@ -154,6 +157,14 @@ int main(int argc, char *argv[])
     protectSecrets();
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
+    if (args.contains(QStringLiteral("--version")) || args.contains(QStringLiteral("-v"))) {
+        std::cout << "ovelio-admin " << OVELIO_FULL_VERSION << '\n';
+        return 0;
+    }
+    if (args.contains(QStringLiteral("--help")) || args.contains(QStringLiteral("-h"))) {
+        std::cout << usageText;
+        return 0;
+    }
 
     QString configFile;
     const qsizetype at = args.indexOf(QStringLiteral("--config"));

@@ -1,6 +1,8 @@
 #include "app/settings.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <sys/prctl.h>
@@ -98,6 +100,82 @@ TEST(Settings, MissingFileIsAnError)
 {
     QTemporaryDir dir;
     EXPECT_THROW(Settings::load(dir.filePath(QStringLiteral("none.conf"))), SettingsError);
+}
+
+// What a first run without a proper file says: the files looked for, or the
+// file, and what is wrong in it (the key and its line).
+TEST(Settings, AFirstRunSaysWhatIsMissingOrWrongAndWhere)
+{
+    QTemporaryDir dir;
+    const QByteArray savedHome = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath(QStringLiteral("empty"))));
+    ASSERT_FALSE(QFileInfo::exists(QStringLiteral("/etc/ovelio/ovelio.conf")))
+        << "this machine has /etc/ovelio/ovelio.conf: the first run cannot be tried here";
+
+    const QString folder = dir.filePath(QStringLiteral("a-folder.conf"));
+    QDir().mkpath(folder);
+    QByteArray badSalt = QByteArray(validIni).replace("salt1=AbcdEfgh.ijk", "salt1=Abcd.ijk");
+    const struct
+    {
+        const char *what;
+        QString file; // empty: none given
+        QByteArray content;
+        QStringList says;
+    } cases[] = {
+        {"no file at all", {}, {},
+         {dir.filePath(QStringLiteral("empty/ovelio/ovelio.conf")), QStringLiteral("/etc/ovelio/ovelio.conf"),
+          QStringLiteral("não encontrado"), QStringLiteral("--config"), QStringLiteral("ovelio.conf.example")}},
+        {"the given file is missing", dir.filePath(QStringLiteral("none.conf")), {},
+         {dir.filePath(QStringLiteral("none.conf")), QStringLiteral("não existe")}},
+        {"a folder instead of a file", folder, {}, {folder, QStringLiteral("Não foi possível ler")}},
+        {"a line without =", dir.filePath(QStringLiteral("ovelio.conf")), QByteArray(validIni) + "just words\n",
+         {QStringLiteral("mal formado"), QStringLiteral("linha 12")}},
+        {"an open quote", dir.filePath(QStringLiteral("ovelio.conf")), QByteArray(validIni).replace("user=app", "user=\"app"),
+         {QStringLiteral("linha 3"), QStringLiteral("aspas")}},
+        {"a bad salt", dir.filePath(QStringLiteral("ovelio.conf")), badSalt,
+         {QStringLiteral("linha 7"), QStringLiteral("[security] salt1"), QStringLiteral("8 letras")}},
+        {"a missing key", dir.filePath(QStringLiteral("ovelio.conf")), QByteArray(validIni).replace("salt2=0042\n", ""),
+         {QStringLiteral("[security] salt2")}},
+    };
+    for (const auto &c : cases) {
+        if (!c.content.isEmpty())
+            write(dir, c.content, ownerOnly);
+        try {
+            Settings::load(c.file);
+            ADD_FAILURE() << c.what << ": accepted";
+        } catch (const SettingsError &e) {
+            for (const QString &part : c.says)
+                EXPECT_TRUE(e.message().contains(part)) << c.what << ": " << e.what() << " lacks " << part.toStdString();
+            EXPECT_FALSE(e.message().contains(QLatin1String("s3cr3t"))) << c.what;
+        }
+    }
+    qputenv("XDG_CONFIG_HOME", savedHome);
+}
+
+// The example shipped with the package reads, and asks first for what each
+// church must choose for itself: the salts.
+TEST(Settings, TheShippedExampleAsksForTheSalts)
+{
+    const QString example = QStringLiteral(OVELIO_SOURCE_DIR "/packaging/ovelio.conf.example");
+    try {
+        Settings::load(example);
+        ADD_FAILURE() << "the example was taken as it is";
+    } catch (const SettingsError &e) {
+        EXPECT_TRUE(e.message().contains(QLatin1String("[security] salt1"))) << e.what();
+        EXPECT_TRUE(e.message().contains(QLatin1String(", linha "))) << e.what();
+    }
+    QFile f(example);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QTemporaryDir dir;
+    const Settings s = Settings::load(write(dir,
+                                            f.readAll()
+                                                .replace("salt1=  ", "salt1=AbcdEfgh.ijk")
+                                                .replace("salt2=  ", "salt2=1234"),
+                                            ownerOnly));
+    EXPECT_EQ(s.server.user, QLatin1String("ovelio"));
+    EXPECT_EQ(s.backup.user, QLatin1String("ovelio_bkp"));
+    EXPECT_TRUE(s.modulosOcultos.isEmpty());
+    EXPECT_TRUE(s.warnings.isEmpty()) << s.warnings.join(u'|').toStdString();
 }
 
 TEST(Settings, WarnsWhenOthersCanReadOrChangeTheSecrets)

@@ -272,6 +272,20 @@ TEST_F(OutageTest, SigningInWhileTheServerIsStoppedSaysSoAndWorksOnceItIsBack)
                   .arg(server.socket()));
     EXPECT_FALSE(fm_login->sbtnLogoff->isVisible());
 
+    // Over TCP the message names the host and the port.
+    Settings overTcp = own;
+    overTcp.server.socket.clear();
+    overTcp.server.host = QStringLiteral("127.0.0.1");
+    overTcp.server.port = 1;
+    setAppSettings(overTcp);
+    signIn();
+    ASSERT_EQ(messages->records.size(), 1);
+    EXPECT_TRUE(messages->records[0].text.startsWith(
+        QStringLiteral("Não foi possível alcançar o servidor de banco de dados (127.0.0.1, porta 1).")))
+        << messages->records[0].text.toStdString();
+    EXPECT_FALSE(fm_login->sbtnLogoff->isVisible());
+    setAppSettings(own);
+
     ASSERT_TRUE(server.start());
     signIn();
     EXPECT_TRUE(messages->records.isEmpty()) << messages->texts().join(u'|').toStdString();

@@ -4,6 +4,7 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QThread>
+#include <cstdio>
 #include <exception>
 #include <stdexcept>
 
@@ -45,6 +46,29 @@ QVariant okBox(QMessageBox::Icon icon, const QString &text)
 void setMessageSink(MessageSink *sink)
 {
     g_sink = sink;
+}
+
+void answerMessagesOnStandardError()
+{
+    class StandardError : public MessageSink
+    {
+    public:
+        QVariant deliver(const MessageRecord &message) override
+        {
+            std::fprintf(stderr, "%s: %s\n", qPrintable(message.caption), qPrintable(shown(message.text)));
+            std::fflush(stderr);
+            switch (message.kind) {
+            case MessageKind::Confirm:
+            case MessageKind::Ask: return false;
+            case MessageKind::YesNoCancel: return int(Answer::Cancel);
+            case MessageKind::ChooseFile:
+            case MessageKind::ChooseSaveFile: return QString();
+            default: return {};
+            }
+        }
+    };
+    static StandardError sink;
+    g_sink = &sink;
 }
 
 void runOnUiThread(const std::function<void()> &fn)

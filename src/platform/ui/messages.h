@@ -32,6 +32,11 @@ public:
 
 void setMessageSink(MessageSink *sink); // nullptr: real dialogs again
 
+// Messages written to standard error instead of shown, each answered as its
+// safe button would (OK, No, Cancel, no file): for driving the program from a
+// script or a test without anybody at the screen (OVELIO_MESSAGES=stderr).
+void answerMessagesOnStandardError();
+
 // Every screen talks to the person through these; any thread may call them
 // (they run on the user-interface thread and wait there). "\r" in a text is
 // a line break.

@@ -1,0 +1,232 @@
+// The README's tour: signs in to the demo church as a person would and
+// captures the main screens into a folder, on the display it is given (under
+// Xvfb from scripts/screenshots). Every step goes through the program's own
+// windows, menus, buttons and keys; modal screens are reached through the
+// modal driver the tests use.
+#include "data/datamodules.h"
+#include "db/connection.h"
+#include "finance/balancete.h"
+#include "members/buscaMembros.h"
+#include "shell/login.h"
+#include "app/settings.h"
+#include "ui/application.h"
+#include "ui/dbgrid.h"
+#include "ui/messages.h"
+#include "ui/modal.h"
+
+#include <QComboBox>
+#include <QDate>
+#include <QDir>
+#include <QGuiApplication>
+#include <QLibraryInfo>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPixmap>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <QTranslator>
+#include <cstdio>
+#include <functional>
+#include <map>
+
+namespace {
+
+QString g_out;
+QString g_search; // whom the member search looks for
+int g_failures = 0;
+std::map<QString, std::function<int(QDialog *)>> g_screens;
+
+void fail(const QString &why)
+{
+    std::fprintf(stderr, "tour: %s\n", qPrintable(why));
+    ++g_failures;
+}
+
+// Lets the window show and paint (pictures are read when shown).
+void settle(QWidget *w)
+{
+    if (!QTest::qWaitForWindowExposed(w, 10000))
+        fail(QStringLiteral("%1 was never shown").arg(w->objectName()));
+    QTest::qWait(600);
+}
+
+// What a person sees: the screen around the program's windows.
+void capture(const char *name)
+{
+    QTest::qWait(200);
+    QRect shown;
+    for (const QWidget *w : QApplication::topLevelWidgets())
+        if (w->isVisible())
+            shown |= w->frameGeometry();
+    QScreen *screen = QGuiApplication::primaryScreen();
+    shown = shown.adjusted(-12, -12, 12, 12) & screen->geometry();
+    const QPixmap shot = screen->grabWindow(0, shown.x(), shown.y(), shown.width(), shown.height());
+    const QString file = QDir(g_out).filePath(QString::fromLatin1(name) + QStringLiteral(".png"));
+    if (shot.isNull() || !shot.save(file))
+        fail(QStringLiteral("could not write %1").arg(file));
+    else
+        std::printf("tour: %s\n", qPrintable(file));
+}
+
+int onScreen(QDialog *d)
+{
+    const auto it = g_screens.find(d->objectName());
+    if (it != g_screens.end())
+        return it->second(d);
+    static const QStringList waits = {QStringLiteral("fm_wating"), QStringLiteral("fmAguarde")};
+    if (waits.contains(d->objectName()))
+        return d->exec();
+    fail(QStringLiteral("the tour does not expect the screen %1").arg(d->objectName()));
+    return QDialog::Rejected;
+}
+
+void typeLikeAPerson(QLineEdit *edit, const QString &text)
+{
+    edit->setFocus();
+    edit->clear();
+    for (const QChar c : text)
+        QTest::keyClick(edit, c.toLatin1());
+}
+
+// The member search: the name typed, Enter, the first row double-clicked.
+int searchMember(QDialog *d)
+{
+    auto *s = static_cast<Tfm_buscaMembros *>(d);
+    d->show();
+    settle(d);
+    typeLikeAPerson(s->Edit1, g_search);
+    QTest::keyClick(s->Edit1, Qt::Key_Return);
+    QTest::qWait(300);
+    const QRect r = s->DBGrid1->visualRect(s->DBGrid1->model()->index(0, 0));
+    QTest::mouseClick(s->DBGrid1->viewport(), Qt::LeftButton, {}, r.center());
+    QTest::mouseDClick(s->DBGrid1->viewport(), Qt::LeftButton, {}, r.center());
+    if (d->isVisible()) {
+        fail(QStringLiteral("the member search found nobody for %1").arg(g_search));
+        d->close();
+    }
+    return 0;
+}
+
+void tour()
+{
+    g_screens[QStringLiteral("fm_buscaMembros")] = searchMember;
+    // 1. Signing in.
+    settle(fm_login);
+    typeLikeAPerson(fm_login->Edit1, QStringLiteral("INICIAL"));
+    typeLikeAPerson(fm_login->Edit2, QStringLiteral("ovelio"));
+    typeLikeAPerson(fm_login->Edit3, QStringLiteral("demo"));
+    capture("entrada");
+    fm_login->sbtnLogon->click();
+    if (!fm_login->sbtnLogoff->isVisible()) {
+        fail(QStringLiteral("the sign-in did not work"));
+        return;
+    }
+
+    // 2. The member register, a member found with F2.
+    g_search = QStringLiteral("ANA CAROLINA");
+    g_screens[QStringLiteral("fm_cad")] = [](QDialog *d) {
+        d->show();
+        settle(d);
+        QTest::keyClick(d, Qt::Key_F2);
+        settle(d);
+        capture("membros");
+        d->close();
+        return 0;
+    };
+    fm_login->Membros1->trigger();
+
+    // 3. A member's tithes, the member picked with F2 in the member search.
+    g_search = QStringLiteral("MARIA APARECIDA");
+
+    g_screens[QStringLiteral("fm_diz")] = [](QDialog *d) {
+        d->show();
+        settle(d);
+        QTest::keyClick(d, Qt::Key_F2);
+        settle(d);
+        capture("dizimos");
+        d->close();
+        return 0;
+    };
+    fm_login->Dzimos1->trigger();
+
+    // 4. Last month's balance, processed, and its printout's preview.
+    g_screens[QStringLiteral("frxPreview")] = [](QDialog *d) {
+        d->show();
+        settle(d);
+        capture("relatorio");
+        d->close();
+        return 0;
+    };
+    g_screens[QStringLiteral("fm_bal")] = [](QDialog *d) {
+        auto *s = static_cast<Tfm_bal *>(d);
+        d->show();
+        settle(d);
+        const QDate last = QDate::currentDate().addMonths(-1);
+        s->ComboBox2->setCurrentIndex(s->ComboBox2->findText(QString::number(last.year())));
+        s->ComboBox1->setCurrentIndex(last.month() - 1);
+        s->btProcessar->click();
+        settle(d);
+        capture("balancete");
+        s->btImprimir->click();
+        d->close();
+        return 0;
+    };
+    fm_login->Balancete1->trigger();
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    db::Connection::initLibrary();
+    ui::Application app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("OVELIO"));
+    QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
+    QTranslator qtTranslator;
+    if (qtTranslator.load(QLocale(QLocale::Portuguese, QLocale::Brazil), QStringLiteral("qtbase"), QStringLiteral("_"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(&qtTranslator);
+    const QStringList args = QApplication::arguments();
+    const qsizetype config = args.indexOf(QStringLiteral("--config"));
+    const qsizetype out = args.indexOf(QStringLiteral("--out"));
+    if (config < 0 || config + 1 >= args.size() || out < 0 || out + 1 >= args.size()) {
+        std::fprintf(stderr, "uso: ovelio-tour --config ARQUIVO --out PASTA\n");
+        return 2;
+    }
+    g_out = args.at(out + 1);
+    QDir().mkpath(g_out);
+    try {
+        setAppSettings(Settings::load(args.at(config + 1)));
+    } catch (const SettingsError &e) {
+        std::fprintf(stderr, "tour: %s\n", qPrintable(e.message()));
+        return 1;
+    }
+    // A message in the middle of the tour is a failure of the tour.
+    struct Counter : ui::MessageSink
+    {
+        QVariant deliver(const ui::MessageRecord &m) override
+        {
+            fail(QStringLiteral("message: ") + m.text);
+            return {};
+        }
+    } counter;
+    ui::setMessageSink(&counter);
+    ui::setModalDriver(onScreen);
+
+    fm_login = new Tfm_login;
+    QObject modules;
+    createDataModules(&modules);
+    fm_login->show();
+    QTimer::singleShot(0, [] {
+        tour();
+        QApplication::quit();
+    });
+    QApplication::exec();
+    ui::setModalDriver({});
+    ui::setMessageSink(nullptr);
+    delete fm_login;
+    return g_failures == 0 ? 0 : 1;
+}
