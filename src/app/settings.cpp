@@ -145,9 +145,10 @@ Settings Settings::load(const QString &explicitFile)
 {
     const QString file = locate(explicitFile);
     if (file.isEmpty())
-        throw SettingsError(QStringLiteral("Arquivo de configuração não encontrado. Procurado em: %1. Informe-o com "
-                                           "--config ARQUIVO ou crie um desses (veja o exemplo /usr/share/doc/ovelio/ovelio.conf.example).")
-                                .arg(searched().join(QStringLiteral(", "))));
+        throw SettingsError(QStringLiteral("Arquivo de configuração não encontrado.\rProcurado em: %1.\rInforme-o com "
+                                           "--config ARQUIVO ou crie um desses (veja o exemplo "
+                                           "/usr/share/doc/ovelio/ovelio.conf.example).")
+                                .arg(searched().join(QStringLiteral(",\r"))));
     if (!QFileInfo::exists(file))
         throw SettingsError(QStringLiteral("O arquivo de configuração %1 não existe.").arg(file));
     const QFileInfo info(file);
