@@ -110,6 +110,27 @@ int searchMember(QDialog *d)
     return 0;
 }
 
+// A screen shown, made ready by `before`, captured and closed.
+std::function<int(QDialog *)> captured(const char *name, void (*before)(QDialog *) = nullptr)
+{
+    return [name, before](QDialog *d) {
+        d->show();
+        settle(d);
+        if (before) {
+            before(d);
+            settle(d);
+        }
+        capture(name);
+        d->close();
+        return 0;
+    };
+}
+
+void pressF2(QDialog *d)
+{
+    QTest::keyClick(d, Qt::Key_F2);
+}
+
 void tour()
 {
     g_screens[QStringLiteral("fm_buscaMembros")] = searchMember;
@@ -127,39 +148,16 @@ void tour()
 
     // 2. The member register, a member found with F2.
     g_search = QStringLiteral("ANA CAROLINA");
-    g_screens[QStringLiteral("fm_cad")] = [](QDialog *d) {
-        d->show();
-        settle(d);
-        QTest::keyClick(d, Qt::Key_F2);
-        settle(d);
-        capture("membros");
-        d->close();
-        return 0;
-    };
+    g_screens[QStringLiteral("fm_cad")] = captured("membros", pressF2);
     fm_login->Membros1->trigger();
 
     // 3. A member's tithes, the member picked with F2 in the member search.
     g_search = QStringLiteral("MARIA APARECIDA");
-
-    g_screens[QStringLiteral("fm_diz")] = [](QDialog *d) {
-        d->show();
-        settle(d);
-        QTest::keyClick(d, Qt::Key_F2);
-        settle(d);
-        capture("dizimos");
-        d->close();
-        return 0;
-    };
+    g_screens[QStringLiteral("fm_diz")] = captured("dizimos", pressF2);
     fm_login->Dzimos1->trigger();
 
     // 4. Last month's balance, processed, and its printout's preview.
-    g_screens[QStringLiteral("frxPreview")] = [](QDialog *d) {
-        d->show();
-        settle(d);
-        capture("relatorio");
-        d->close();
-        return 0;
-    };
+    g_screens[QStringLiteral("frxPreview")] = captured("relatorio");
     g_screens[QStringLiteral("fm_bal")] = [](QDialog *d) {
         auto *s = static_cast<Tfm_bal *>(d);
         d->show();
