@@ -6,6 +6,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <sys/prctl.h>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -115,13 +117,14 @@ TEST(Settings, AFirstRunSaysWhatIsMissingOrWrongAndWhere)
     const QString folder = dir.filePath(QStringLiteral("a-folder.conf"));
     QDir().mkpath(folder);
     QByteArray badSalt = QByteArray(validIni).replace("salt1=AbcdEfgh.ijk", "salt1=Abcd.ijk");
-    const struct
+    struct Case
     {
         const char *what;
         QString file; // empty: none given
         QByteArray content;
         QStringList says;
-    } cases[] = {
+    };
+    std::vector<Case> cases = {
         {"no file at all", {}, {},
          {dir.filePath(QStringLiteral("empty/ovelio/ovelio.conf")), QStringLiteral("/etc/ovelio/ovelio.conf"),
           QStringLiteral("não encontrado"), QStringLiteral("--config"), QStringLiteral("ovelio.conf.example")}},
@@ -137,6 +140,14 @@ TEST(Settings, AFirstRunSaysWhatIsMissingOrWrongAndWhere)
         {"a missing key", dir.filePath(QStringLiteral("ovelio.conf")), QByteArray(validIni).replace("salt2=0042\n", ""),
          {QStringLiteral("[security] salt2")}},
     };
+    // A file its reader may not open (root opens any, so only for others).
+    const QString locked = dir.filePath(QStringLiteral("locked.conf"));
+    if (geteuid() != 0) {
+        write(dir, validIni, ownerOnly);
+        QFile::rename(dir.filePath(QStringLiteral("ovelio.conf")), locked);
+        QFile::setPermissions(locked, {});
+        cases.push_back({"a file without read permission", locked, {}, {locked, QStringLiteral("Não foi possível ler")}});
+    }
     for (const auto &c : cases) {
         if (!c.content.isEmpty())
             write(dir, c.content, ownerOnly);
