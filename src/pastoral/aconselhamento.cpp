@@ -217,55 +217,51 @@ void Tfm_aconse::VerHistorico1Click()
 
 // ---------------------------------------------------------------- history screens
 
-namespace {
-// The layout both history screens share.
-template<typename Screen>
-void historico(Screen *s, const QString &titulo, db::DataSource *ds, const QString &coluna, int largura,
-               const QString &campo, const QString &rotulo)
+HistoricoPastoral::HistoricoPastoral(QWidget *parent, const Layout &layout)
+    : ui::DataScreen(parent)
 {
-    auto *v = new QVBoxLayout(s);
+    auto *v = new QVBoxLayout(this);
     auto *topo = new QHBoxLayout;
     v->addLayout(topo);
-    s->Label1 = new QLabel(titulo);
-    s->Label1->setStyleSheet(QStringLiteral("font-weight: bold;"));
-    s->Label2 = new QLabel;
-    s->Label2->setObjectName(QStringLiteral("Label2"));
-    topo->addWidget(s->Label1);
-    topo->addWidget(s->Label2, 1);
-    s->BitBtn1 = new QPushButton(QStringLiteral("Imprimir"));
-    s->BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
-    topo->addWidget(s->BitBtn1);
-    s->DBGrid1 = new ui::DBGrid;
-    s->DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
-    s->DBGrid1->setReadOnly(true);
-    s->DBGrid1->setDataSource(ds);
-    s->DBGrid1->setColumns({{QStringLiteral("data"), coluna, largura, Qt::AlignCenter}});
-    s->DBGrid1->setMinimumSize(largura + 30, 260);
+    Label1 = new QLabel(layout.titulo);
+    Label1->setStyleSheet(QStringLiteral("font-weight: bold;"));
+    Label2 = new QLabel;
+    Label2->setObjectName(QStringLiteral("Label2"));
+    topo->addWidget(Label1);
+    topo->addWidget(Label2, 1);
+    BitBtn1 = new QPushButton(QStringLiteral("Imprimir"));
+    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
+    topo->addWidget(BitBtn1);
+    DBGrid1 = new ui::DBGrid;
+    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
+    DBGrid1->setReadOnly(true);
+    DBGrid1->setDataSource(layout.fonte);
+    DBGrid1->setColumns({{QStringLiteral("data"), layout.coluna, layout.largura, Qt::AlignCenter}});
+    DBGrid1->setMinimumSize(layout.largura + 30, 260);
     auto *corpo = new QHBoxLayout;
     v->addLayout(corpo);
-    corpo->addWidget(s->DBGrid1);
+    corpo->addWidget(DBGrid1);
     auto *direita = new QVBoxLayout;
     corpo->addLayout(direita, 1);
-    direita->addWidget(new QLabel(rotulo));
-    s->DBMemo1 = new ui::DBMemo;
-    s->DBMemo1->setObjectName(QStringLiteral("DBMemo1"));
-    s->DBMemo1->setReadOnly(true);
-    s->DBMemo1->setDataSource(ds);
-    s->DBMemo1->setDataField(campo);
-    s->DBMemo1->setMinimumSize(420, 240);
-    direita->addWidget(s->DBMemo1);
-    s->MainMenu1 = telas::menuFechar(s, v, s->Fechar1);
-    telas::onClick(s->Fechar1, [s] { s->close(); });
+    direita->addWidget(new QLabel(layout.rotulo));
+    DBMemo1 = new ui::DBMemo;
+    DBMemo1->setObjectName(QStringLiteral("DBMemo1"));
+    DBMemo1->setReadOnly(true);
+    DBMemo1->setDataSource(layout.fonte);
+    DBMemo1->setDataField(layout.campo);
+    DBMemo1->setMinimumSize(420, 240);
+    direita->addWidget(DBMemo1);
+    MainMenu1 = telas::menuFechar(this, v, Fechar1);
+    telas::onClick(Fechar1, [this] { close(); });
 }
-} // namespace
 
 Tfm_histAconse::Tfm_histAconse(QWidget *parent)
-    : ui::DataScreen(parent)
+    : HistoricoPastoral(parent, {QStringLiteral("Histórico de Aconselhamento:"), dm1->ds_aconselhamento,
+                                 QStringLiteral("Data do Aconselhamento"), 268, QStringLiteral("aconselhamento"),
+                                 QStringLiteral("Aconselhamento")})
 {
     setObjectName(QStringLiteral("fm_histAconse"));
     setWindowTitle(QStringLiteral("Histórico de Aconselhamentos"));
-    historico(this, QStringLiteral("Histórico de Aconselhamento:"), dm1->ds_aconselhamento,
-              QStringLiteral("Data do Aconselhamento"), 268, QStringLiteral("aconselhamento"), QStringLiteral("Aconselhamento"));
     telas::fixAndCentre(this);
 }
 
@@ -281,12 +277,12 @@ void Tfm_histAconse::formShow()
 }
 
 TfmHistVisitas::TfmHistVisitas(QWidget *parent)
-    : ui::DataScreen(parent)
+    : HistoricoPastoral(parent, {QStringLiteral("Histórico de Visitas:"), dm1->ds_visitaPastor,
+                                 QStringLiteral("Data da Visita"), 164, QStringLiteral("observacao"),
+                                 QStringLiteral("Observações")})
 {
     setObjectName(QStringLiteral("fmHistVisitas"));
     setWindowTitle(QStringLiteral("Histórico de Visitas"));
-    historico(this, QStringLiteral("Histórico de Visitas:"), dm1->ds_visitaPastor, QStringLiteral("Data da Visita"), 164,
-              QStringLiteral("observacao"), QStringLiteral("Observações"));
     telas::fixAndCentre(this);
 }
 

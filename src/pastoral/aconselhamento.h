@@ -9,6 +9,9 @@ class QLineEdit;
 class QMenuBar;
 class QPlainTextEdit;
 class QPushButton;
+namespace db {
+class DataSource;
+}
 namespace ui {
 class DBEdit;
 class DBGrid;
@@ -74,19 +77,39 @@ protected:
     void cancelEdits() override { Cancelar1Click(); }
 };
 
-// "Histórico de Aconselhamentos": the member's meetings by date.
-class Tfm_histAconse : public ui::DataScreen
+// What both history screens are: the member's name, the dates in a grid and
+// the text of the one chosen beside it, read only.
+class HistoricoPastoral : public ui::DataScreen
 {
     Q_OBJECT
 public:
-    explicit Tfm_histAconse(QWidget *parent = nullptr);
-    ~Tfm_histAconse() override;
     QLabel *Label1, *Label2;
     QPushButton *BitBtn1;
     ui::DBGrid *DBGrid1;
     ui::DBMemo *DBMemo1;
     QMenuBar *MainMenu1;
     QAction *Fechar1;
+
+protected:
+    struct Layout
+    {
+        QString titulo;  // before the member's name
+        db::DataSource *fonte;
+        QString coluna;  // the dates' caption
+        int largura;     // the dates' width
+        QString campo;   // the text shown beside
+        QString rotulo;  // its caption
+    };
+    HistoricoPastoral(QWidget *parent, const Layout &layout);
+};
+
+// "Histórico de Aconselhamentos": the member's meetings by date.
+class Tfm_histAconse : public HistoricoPastoral
+{
+    Q_OBJECT
+public:
+    explicit Tfm_histAconse(QWidget *parent = nullptr);
+    ~Tfm_histAconse() override;
 
 protected:
     void formShow() override;
@@ -123,18 +146,12 @@ private:
 };
 
 // "Histórico de Visitas".
-class TfmHistVisitas : public ui::DataScreen
+class TfmHistVisitas : public HistoricoPastoral
 {
     Q_OBJECT
 public:
     explicit TfmHistVisitas(QWidget *parent = nullptr);
     ~TfmHistVisitas() override;
-    QLabel *Label1, *Label2;
-    QPushButton *BitBtn1;
-    ui::DBGrid *DBGrid1;
-    ui::DBMemo *DBMemo1;
-    QMenuBar *MainMenu1;
-    QAction *Fechar1;
 
 protected:
     void formShow() override;

@@ -32,8 +32,6 @@ protected:
         ChurchDbTest::TearDown();
     }
 
-    void apply(const char *file) { applyScript(file); }
-
     // Each table's checksum, by name.
     QMap<QString, QString> somas(const QString &database)
     {
@@ -66,9 +64,9 @@ protected:
 
 TEST_F(BackupTest, ABackupRestoredIntoAnEmptyDatabaseGivesTheSameRows)
 {
-    apply("/db/demo.sql");
-    apply("/db/demo-finance.sql");
-    apply("/db/demo-patrimonio.sql"); // pictures too
+    applyScript("/db/demo.sql");
+    applyScript("/db/demo-finance.sql");
+    applyScript("/db/demo-patrimonio.sql"); // pictures too
     const QString origem = m_settings.churchDatabase(m_flag);
 
     // The password is never on a command line (nor in an environment) while the tool runs.

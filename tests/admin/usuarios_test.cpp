@@ -19,15 +19,14 @@
 
 namespace {
 
-class UsuariosTest : public testsupport::ScreenTest
+class UsuariosTest : public testsupport::ConnectedScreenTest
 {
 protected:
     void SetUp() override
     {
-        ScreenTest::SetUp();
+        ConnectedScreenTest::SetUp();
         if (HasFatalFailure())
             return;
-        connectApplication();
         church.execute(QStringLiteral(
             "INSERT INTO membros (cod_mem, nomec) VALUES (201, 'JOSE DA SILVA'), (202, 'JOSE DIAS SANTOS'), "
             "(203, 'MARIA APARECIDA DOS SANTOS FERREIRA'), (204, 'ANA LIMA')"));
@@ -35,6 +34,7 @@ protected:
 
     void TearDown() override
     {
+        profu::registraTelaPrincipal(nullptr);
         delete fm_users;
         delete fmTrocaPrivilegio;
         delete fmResetarSenha;
@@ -73,6 +73,17 @@ protected:
 
     bool entra(const QString &login, const QString &senha) { return profu::logon(dmQ->zqUsers, login, senha) == 1; }
 
+    // Signed in as `login` (the main window's user field), with one's own
+    // password screen open.
+    void abreTrocaDeSenhaComo(const QString &login)
+    {
+        m_usuario.setText(login);
+        m_tela.Edit1 = &m_usuario;
+        profu::registraTelaPrincipal(&m_tela);
+        fm_trocarSenha = new Tfm_trocarSenha;
+        fm_trocarSenha->show();
+    }
+
     // One's own password changed on the open fm_trocarSenha, typed as a person does; the messages.
     QStringList troca(const QString &atual, const QString &nova, const QString &repete)
     {
@@ -86,8 +97,10 @@ protected:
         s->BitBtn1->click();
         return messages->texts();
     }
-    int count(const QString &sql) { return church.query(sql).rows[0][0].toInt(); }
     QString campo(const QString &sql) { return church.query(sql).rows[0][0].toString(); }
+
+    QLineEdit m_usuario;
+    profu::TelaPrincipal m_tela;
 };
 
 TEST_F(UsuariosTest, AnAccountIsCreatedSignsInAndIsResetOrDeleted)
@@ -228,13 +241,7 @@ TEST_F(UsuariosTest, DeletingWithoutAPickAndTheLastManagerStays)
 TEST_F(UsuariosTest, TheOwnPasswordChangesExactlyOneRow)
 {
     cria(QStringLiteral("JOSE DA SILVA"), QStringLiteral("PLENO"));
-    QLineEdit usuario;
-    usuario.setText(QStringLiteral("JOSEJDS"));
-    profu::TelaPrincipal tela;
-    tela.Edit1 = &usuario;
-    profu::registraTelaPrincipal(&tela);
-    fm_trocarSenha = new Tfm_trocarSenha;
-    fm_trocarSenha->show();
+    abreTrocaDeSenhaComo(QStringLiteral("JOSEJDS"));
     Tfm_trocarSenha *s = fm_trocarSenha;
     EXPECT_EQ(troca(QStringLiteral("123"), QString(), QStringLiteral("x")),
               QStringList({QStringLiteral("Existe Algum Campo em Branco! Verifique Isso!")}));
@@ -258,10 +265,9 @@ TEST_F(UsuariosTest, TheOwnPasswordChangesExactlyOneRow)
     EXPECT_EQ(troca(QStringLiteral("ABCDEFGH"), QStringLiteral("novo"), QStringLiteral("novo")),
               QStringList({QStringLiteral("Usuário não encontrado!")}));
     EXPECT_EQ(campo(QStringLiteral("SELECT GROUP_CONCAT(senha ORDER BY cod_user) FROM users WHERE login = 'JOSEJDS'")), antes);
-    usuario.setText(QStringLiteral("NINGUEM"));
+    m_usuario.setText(QStringLiteral("NINGUEM"));
     EXPECT_EQ(troca(QStringLiteral("123"), QStringLiteral("novo"), QStringLiteral("novo")),
               QStringList({QStringLiteral("Usuário não encontrado!")}));
-    profu::registraTelaPrincipal(nullptr);
 }
 
 TEST_F(UsuariosTest, TheChurchDataAndTheContactScreen)
@@ -300,23 +306,13 @@ TEST_F(UsuariosTest, TheChurchDataAndTheContactScreen)
     EXPECT_EQ(aju.Label2->text(), appSettings().contact.phone);
 }
 
-} // namespace
-
-namespace {
-
 // Signed in here as JOSEJDS while another workstation resets that password:
 // the password known here stops working at once, for a change and a sign-in,
 // and the reset one works.
 TEST_F(UsuariosTest, APasswordResetElsewhereWhileSignedInHereTakesEffectAtOnce)
 {
     cria(QStringLiteral("JOSE DA SILVA"), QStringLiteral("PLENO"));
-    QLineEdit usuario;
-    usuario.setText(QStringLiteral("JOSEJDS"));
-    profu::TelaPrincipal tela;
-    tela.Edit1 = &usuario;
-    profu::registraTelaPrincipal(&tela);
-    fm_trocarSenha = new Tfm_trocarSenha;
-    fm_trocarSenha->show();
+    abreTrocaDeSenhaComo(QStringLiteral("JOSEJDS"));
     auto trocaPor = [this](const QString &atual, const QString &nova) { return troca(atual, nova, nova); };
     const QStringList feito = {QStringLiteral("Troca de Senha Efetuada com Sucesso!")};
     ASSERT_EQ(trocaPor(QStringLiteral("123"), QStringLiteral("ABC")), feito);
@@ -340,7 +336,6 @@ TEST_F(UsuariosTest, APasswordResetElsewhereWhileSignedInHereTakesEffectAtOnce)
     EXPECT_TRUE(entra(QStringLiteral("JOSEJDS"), QStringLiteral("123")));
     EXPECT_EQ(trocaPor(QStringLiteral("123"), QStringLiteral("XYZ")), feito);
     EXPECT_TRUE(entra(QStringLiteral("JOSEJDS"), QStringLiteral("XYZ")));
-    profu::registraTelaPrincipal(nullptr);
 }
 
 } // namespace

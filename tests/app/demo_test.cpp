@@ -10,14 +10,13 @@ namespace {
 class DemoTest : public testsupport::ChurchDbTest
 {
 protected:
-    void apply(const char *file) { applyScript(file); }
     double number(const QString &sql) { return church.query(sql).rows[0][0].toDouble(); }
 };
 
 TEST_F(DemoTest, TheDemoBooksAreClosedAsTheProgramClosesThem)
 {
-    apply("/db/demo.sql");
-    apply("/db/demo-finance.sql");
+    applyScript("/db/demo.sql");
+    applyScript("/db/demo-finance.sql");
     const QString all = QStringLiteral(
         "(SELECT data, IF(receita > 0, receita, 0) AS rec, IF(despesa > 0, despesa, 0) AS desp, sit FROM ofertas "
         "UNION ALL SELECT data, IF(receita > 0, receita, 0), IF(despesa > 0, despesa, 0), sit FROM dizimo "
@@ -62,9 +61,9 @@ TEST_F(DemoTest, TheDemoBooksAreClosedAsTheProgramClosesThem)
 
 TEST_F(DemoTest, TheDemoTransfersFollowTheClosedMonths)
 {
-    apply("/db/demo.sql");
-    apply("/db/demo-finance.sql");
-    apply("/db/demo-repasse.sql");
+    applyScript("/db/demo.sql");
+    applyScript("/db/demo-finance.sql");
+    applyScript("/db/demo-repasse.sql");
     // A sent receipt for every closed month, each under its own reference year.
     EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM repasse WHERE enviado = 1")), 11);
     EXPECT_EQ(number(QStringLiteral(
@@ -82,9 +81,9 @@ TEST_F(DemoTest, TheDemoTransfersFollowTheClosedMonths)
 
 TEST_F(DemoTest, TheDemoFamiliesGiveEveryMemberReportSomethingToShow)
 {
-    apply("/db/demo.sql");
-    apply("/db/demo-finance.sql");
-    apply("/db/demo-familias.sql");
+    applyScript("/db/demo.sql");
+    applyScript("/db/demo-finance.sql");
+    applyScript("/db/demo-familias.sql");
     EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM membros WHERE dt_nasc IS NULL")), 0);
     // Birthdays (members or children) in every month.
     EXPECT_EQ(number(QStringLiteral("SELECT COUNT(DISTINCT m) FROM (SELECT MONTH(dt_nasc) AS m FROM membros "
@@ -106,8 +105,8 @@ TEST_F(DemoTest, TheDemoFamiliesGiveEveryMemberReportSomethingToShow)
 
 TEST_F(DemoTest, TheDemoPastoralCareHasNotesAndVisits)
 {
-    apply("/db/demo.sql");
-    apply("/db/demo-pastoral.sql");
+    applyScript("/db/demo.sql");
+    applyScript("/db/demo-pastoral.sql");
     EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM aconselhamento")), 5);
     EXPECT_EQ(number(QStringLiteral("SELECT COUNT(DISTINCT cod_mem) FROM aconselhamento")), 2);
     EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM visitapastor")), 5);
@@ -116,10 +115,10 @@ TEST_F(DemoTest, TheDemoPastoralCareHasNotesAndVisits)
 
 TEST_F(DemoTest, TheDemoSundaySchoolHasClassesTeachersAndPupils)
 {
-    apply("/db/demo.sql");
-    apply("/db/demo-finance.sql");
-    apply("/db/demo-familias.sql");
-    apply("/db/demo-ebd.sql");
+    applyScript("/db/demo.sql");
+    applyScript("/db/demo-finance.sql");
+    applyScript("/db/demo-familias.sql");
+    applyScript("/db/demo-ebd.sql");
     EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM turma")), 2);
     EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM professores WHERE cod_turma IS NOT NULL")), 4);
     EXPECT_EQ(number(QStringLiteral("SELECT COUNT(DISTINCT cod_turma) FROM membroturma")), 2);
@@ -128,8 +127,8 @@ TEST_F(DemoTest, TheDemoSundaySchoolHasClassesTeachersAndPupils)
 
 TEST_F(DemoTest, FourDemoMembersHaveAPortrait)
 {
-    apply("/db/demo.sql");
-    apply("/db/demo-fotos.sql");
+    applyScript("/db/demo.sql");
+    applyScript("/db/demo-fotos.sql");
     const db::Result photos = church.query(QStringLiteral("SELECT nomec, foto FROM membros WHERE foto IS NOT NULL"));
     ASSERT_GE(photos.rows.size(), 4u);
     for (const db::Row &row : photos.rows) {

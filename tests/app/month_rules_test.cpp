@@ -56,7 +56,6 @@ TEST(MonthRules, MonthsTheirNamesAndTheirLastDays)
 class MonthRulesTest : public testsupport::ChurchDbTest
 {
 protected:
-    int count(const QString &sql) { return church.query(sql).rows[0][0].toInt(); }
 };
 
 TEST_F(MonthRulesTest, OpenOrClosedSetsAndTheClosedMonthTest)

@@ -35,6 +35,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <memory>
 
 namespace {
 
@@ -90,6 +91,23 @@ protected:
     {
         messages->answers << true;
         fm_login->sbtnLogoff->click();
+    }
+
+    // Triggers the menu items in turn: each must open the screen of the same
+    // place in `screens`, whose title is recorded. The titles, in order.
+    QStringList titlesOpenedBy(const QStringList &screens, const QList<QAction *> &items)
+    {
+        auto titles = std::make_shared<QStringList>();
+        for (const QString &name : screens)
+            modal->on(name, [titles](QDialog *d) {
+                *titles << d->windowTitle();
+                return 0;
+            });
+        modal->shown.clear();
+        for (QAction *item : items)
+            item->trigger();
+        EXPECT_EQ(modal->shown, screens);
+        return *titles;
     }
 
     // "Cadastrar > Membros" for every entry a person can click.
@@ -522,19 +540,9 @@ TEST_F(ShellTest, FinanceScreensOpenFromTheirMenuItems)
 TEST_F(ShellTest, ReportScreensOpenFromTheirMenuItems)
 {
     signIn(QStringLiteral("INICIAL"), QStringLiteral("segredo"), m_flag);
-    const QStringList screens = {"fm_relaMembros", "fm_rel_casados", "fm_niver"};
-    QStringList titles;
-    for (const QString &name : screens)
-        modal->on(name, [&](QDialog *d) {
-            titles << d->windowTitle();
-            return 0;
-        });
-    modal->shown.clear();
-    fm_login->Membros2->trigger();
-    fm_login->Casais1->trigger();
-    fm_login->Aniversriantes1->trigger();
-    EXPECT_EQ(modal->shown, screens);
-    EXPECT_EQ(titles, QStringList({"Relatórios de Membros", "Relação dos  Membros Casados", "Aniversariantes do Mês"}));
+    EXPECT_EQ(titlesOpenedBy({"fm_relaMembros", "fm_rel_casados", "fm_niver"},
+                             {fm_login->Membros2, fm_login->Casais1, fm_login->Aniversriantes1}),
+              QStringList({"Relatórios de Membros", "Relação dos  Membros Casados", "Aniversariantes do Mês"}));
     EXPECT_EQ(fm_relaMembros, nullptr);
     EXPECT_EQ(fm_rel_casados, nullptr);
     EXPECT_EQ(fm_niver, nullptr);
@@ -574,19 +582,10 @@ TEST_F(ShellTest, ThePropertyScreenOpensAfterItsBackgroundLoad)
 TEST_F(ShellTest, AdministrationScreensOpenFromTheirMenuItems)
 {
     signIn(QStringLiteral("INICIAL"), QStringLiteral("segredo"), m_flag);
-    const QStringList screens = {"fm_users", "fmTrocaPrivilegio", "fmResetarSenha", "fm_trocarSenha", "fmConfig", "fm_aju"};
-    QStringList titles;
-    for (const QString &name : screens)
-        modal->on(name, [&](QDialog *d) {
-            titles << d->windowTitle();
-            return 0;
-        });
-    modal->shown.clear();
-    for (QAction *item : {fm_login->Usu1, fm_login->AlterarPrivilgio1, fm_login->ResetarSenha1, fm_login->rocarSenha1,
-                          fm_login->ConfiguraesGerais1, fm_login->Contato1})
-        item->trigger();
-    EXPECT_EQ(modal->shown, screens);
-    EXPECT_EQ(titles, QStringList({"Cadastrar Login", "Alterar Privilégio", "Resetar Senha", "Trocar Senha",
+    EXPECT_EQ(titlesOpenedBy({"fm_users", "fmTrocaPrivilegio", "fmResetarSenha", "fm_trocarSenha", "fmConfig", "fm_aju"},
+                             {fm_login->Usu1, fm_login->AlterarPrivilgio1, fm_login->ResetarSenha1, fm_login->rocarSenha1,
+                              fm_login->ConfiguraesGerais1, fm_login->Contato1}),
+              QStringList({"Cadastrar Login", "Alterar Privilégio", "Resetar Senha", "Trocar Senha",
                                    "Configurações Gerais do OVELIO", "*** Entre em Contato ***"}));
 }
 
@@ -686,19 +685,10 @@ TEST_F(ShellTest, HiddenModulesSwitchedOnBySettingAreForTheProfilesThatSeeEveryt
 TEST_F(ShellTest, SundaySchoolAndPastoralScreensOpenFromTheirMenuItems)
 {
     signIn(QStringLiteral("INICIAL"), QStringLiteral("segredo"), m_flag);
-    const QStringList screens = {"fm_salas", "fm_professores", "fm_matricula", "fm_aconse", "fmVisitaPastor"};
-    QStringList titles;
-    for (const QString &name : screens)
-        modal->on(name, [&](QDialog *d) {
-            titles << d->windowTitle();
-            return 0;
-        });
-    modal->shown.clear();
-    for (QAction *item : {fm_login->Matrculas2, fm_login->Professores2, fm_login->Matrcular1, fm_login->Aconselhamento1,
-                          fm_login->ControledeVisitas1})
-        item->trigger();
-    EXPECT_EQ(modal->shown, screens);
-    EXPECT_EQ(titles, QStringList({"Cadastrar Sala da E.B.D.", "Cadastro de Professores", "Matricular Alunos na EBD",
+    EXPECT_EQ(titlesOpenedBy({"fm_salas", "fm_professores", "fm_matricula", "fm_aconse", "fmVisitaPastor"},
+                             {fm_login->Matrculas2, fm_login->Professores2, fm_login->Matrcular1,
+                              fm_login->Aconselhamento1, fm_login->ControledeVisitas1}),
+              QStringList({"Cadastrar Sala da E.B.D.", "Cadastro de Professores", "Matricular Alunos na EBD",
                                    "Aconselhamento Pastoral", "Controle de Visita Pastoral"}));
 }
 

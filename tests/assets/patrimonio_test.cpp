@@ -17,15 +17,14 @@
 
 namespace {
 
-class PatrimonioTest : public testsupport::ScreenTest
+class PatrimonioTest : public testsupport::ConnectedScreenTest
 {
 protected:
     void SetUp() override
     {
-        ScreenTest::SetUp();
+        ConnectedScreenTest::SetUp();
         if (HasFatalFailure())
             return;
-        connectApplication();
         modal->on(QStringLiteral("frxPreview"), [this](QDialog *) {
             printed << dt2->Report1->text();
             const QString dir = qEnvironmentVariable("OVELIO_SHOT_DIR");
@@ -75,15 +74,7 @@ protected:
         QTest::keyClick(fm_patrimonio, Qt::Key_F2);
     }
 
-    QStringList itens() const
-    {
-        QStringList out;
-        const db::Dataset *q = dmQ->zqPatrimonio;
-        if (q->active())
-            for (int r = 0; r < q->recordCount(); ++r)
-                out << q->valueAt(r, q->fieldIndex(QStringLiteral("descriminacao"))).toString();
-        return out;
-    }
+    static QStringList itens() { return testsupport::columnOf(dmQ->zqPatrimonio, "descriminacao"); }
 
     QString arquivo(const QByteArray &bytes)
     {
@@ -98,8 +89,6 @@ protected:
     {
         return church.query(QStringLiteral("SELECT foto%1 FROM patrimonio WHERE cod_patri = %2").arg(n).arg(item)).rows[0][0].toByteArray();
     }
-
-    int count(const QString &sql) { return church.query(sql).rows[0][0].toInt(); }
 
     QByteArray foto[3];
     QTemporaryDir dir;

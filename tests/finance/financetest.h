@@ -8,20 +8,10 @@
 
 // A church on the private server with the application connected: what the
 // money screens' tests stand on.
-class FinanceTest : public testsupport::ScreenTest
+class FinanceTest : public testsupport::ConnectedScreenTest
 {
 protected:
-    void SetUp() override
-    {
-        ScreenTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        connectApplication();
-    }
-
     static void typeInto(QLineEdit *w, const QString &text) { testsupport::typeInto(w, text); }
-
-    int count(const QString &sql) { return church.query(sql).rows[0][0].toInt(); }
 
     // Closes a month as the closing does, from another workstation.
     void closeMonth(int year, int month)

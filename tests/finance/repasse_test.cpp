@@ -192,7 +192,6 @@ TEST_F(RepasseTest, NothingIsMarkedBeforeAYearIsChosen)
 class DemoRepasseTest : public FinanceTest
 {
 protected:
-    void apply(const char *file) { applyScript(file); }
     void TearDown() override
     {
         delete fm_listaRepasse;
@@ -202,9 +201,9 @@ protected:
 
 TEST_F(DemoRepasseTest, TheDemoYearShowsItsReceipts)
 {
-    apply("/db/demo.sql");
-    apply("/db/demo-finance.sql");
-    apply("/db/demo-repasse.sql");
+    applyScript("/db/demo.sql");
+    applyScript("/db/demo-finance.sql");
+    applyScript("/db/demo-repasse.sql");
     const int ano = QDate::currentDate().addMonths(-3).year(); // the year of the last closed month
     const db::Result fechados = church.query(
         QStringLiteral("SELECT mes, dtRef = (SELECT MAX(dtRef) FROM balancetesmensais) FROM balancetesmensais WHERE ano = %1")

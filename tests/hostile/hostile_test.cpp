@@ -239,15 +239,14 @@ db::Field fieldOf(QWidget *w)
 
 // ---------------------------------------------------------------- the fixture
 
-class HostileTest : public testsupport::ScreenTest
+class HostileTest : public testsupport::ConnectedScreenTest
 {
 protected:
     void SetUp() override
     {
-        ScreenTest::SetUp();
+        ConnectedScreenTest::SetUp();
         if (HasFatalFailure())
             return;
-        connectApplication();
         church.execute(QStringLiteral("INSERT INTO membros (nomec, sexo) VALUES ('ANA LIMA', 'F')"));
         church.execute(QStringLiteral("INSERT INTO empresas (nome_empresa) VALUES ('PADARIA SÃO JOSÉ')"));
         dmConn->zConnR.setFaultHook([this](const QString &sql) {
@@ -655,9 +654,10 @@ TEST_F(HostileTest, EverySearchBoxFindsTheTextLiterally)
                 for (const QString &f : std::as_const(found))
                     EXPECT_TRUE(f.contains(searched, Qt::CaseInsensitive) || searched.isEmpty())
                         << "found '" << f.toStdString() << "' for '" << searched.toStdString() << "'";
-                if (!searched.isEmpty() && QString(QStringLiteral("HOSTIL ") + text).contains(searched))
+                if (!searched.isEmpty() && QString(QStringLiteral("HOSTIL ") + text).contains(searched)) {
                     EXPECT_TRUE(found.contains(QStringLiteral("HOSTIL ") + text + QStringLiteral(" FIM")))
                         << "not found: '" << searched.toStdString() << "'";
+                }
                 outcome = QStringLiteral("found %1").arg(found.size());
             }
             for (const QString &sql : std::as_const(sent)) {
@@ -791,8 +791,9 @@ TEST_F(HostileTest, ThePlainBoxesStoreWhatTheyShowOrRefuse)
             const db::Result login = church.query(QStringLiteral("SELECT login FROM users WHERE cod_mem = 2"));
             const bool created = login.rows.size() == 1;
             EXPECT_TRUE(created || !messages->records.isEmpty());
-            if (created)
+            if (created) {
                 EXPECT_EQ(profu::logon(dmQ->zqUsers, login.rows[0][0].toString(), shown), 1) << shown.toStdString();
+            }
             for (const QString &sql : std::as_const(sent))
                 EXPECT_FALSE(shape(sql).contains(QLatin1String("DROP"))) << sql.toStdString();
             report << QStringLiteral("| Cadastrar Login | Edit1/Edit2 | %1 | colado | %2 | %3 |")

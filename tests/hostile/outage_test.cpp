@@ -25,15 +25,14 @@
 
 namespace {
 
-class OutageTest : public testsupport::ScreenTest
+class OutageTest : public testsupport::ConnectedScreenTest
 {
 protected:
     void SetUp() override
     {
-        ScreenTest::SetUp();
+        ConnectedScreenTest::SetUp();
         if (HasFatalFailure())
             return;
-        connectApplication();
         church.execute(QStringLiteral("INSERT INTO membros (nomec, sexo) VALUES ('ANA LIMA', 'F')"));
     }
 

@@ -13,15 +13,14 @@
 
 namespace {
 
-class WorkstationsTest : public testsupport::ScreenTest
+class WorkstationsTest : public testsupport::ConnectedScreenTest
 {
 protected:
     void SetUp() override
     {
-        ScreenTest::SetUp();
+        ConnectedScreenTest::SetUp();
         if (HasFatalFailure())
             return;
-        connectApplication();
         church.execute(QStringLiteral("INSERT INTO membros (nomec, cidade, tel_cel) VALUES ('ANA LIMA', 'RECIFE', '(81)99999-0000')"));
         other.connect(m_settings.connectParams(m_settings.churchDatabase(m_flag)));
     }

@@ -46,15 +46,14 @@ TEST(BodasTest, CompletedYearsByTheCalendarAndTheTextsAtEachPosition)
     EXPECT_TRUE(bodas::texto(101).isEmpty());
 }
 
-class ConjugesTest : public testsupport::ScreenTest
+class ConjugesTest : public testsupport::ConnectedScreenTest
 {
 protected:
     void SetUp() override
     {
-        ScreenTest::SetUp();
+        ConnectedScreenTest::SetUp();
         if (HasFatalFailure())
             return;
-        connectApplication();
         church.execute(QStringLiteral(
             "INSERT INTO membros (nomec, sexo, est_civil) VALUES ('JOÃO SILVA', 'M', 'CASADO(A)'), "
             "('PEDRO SOUZA', 'M', 'CASADO(A)'), ('PAULO SOLTEIRO', 'M', 'SOLTEIRO(A)'), "
@@ -110,8 +109,6 @@ protected:
         EXPECT_TRUE(fm_conj->BitBtn1->isEnabled());
         EXPECT_FALSE(fm_conj->editing());
     }
-
-    int count(const QString &sql) { return church.query(sql).rows[0][0].toInt(); }
 };
 
 TEST_F(ConjugesTest, ANewCoupleIsSavedWithTheNextAnniversary)
@@ -251,7 +248,6 @@ TEST_F(ConjugesTest, ClosingWhileACoupleIsChosenAsksFirst)
 class ConjugesDemoTest : public testsupport::ScreenTest
 {
 protected:
-    void apply(const char *file) { applyScript(file); }
     void TearDown() override
     {
         delete fm_conj;
@@ -262,9 +258,9 @@ protected:
 TEST_F(ConjugesDemoTest, TheDemoCouplesGetTheirAnniversaries)
 {
     connectApplication();
-    apply("/db/demo.sql");
-    apply("/db/demo-finance.sql");
-    apply("/db/demo-familias.sql");
+    applyScript("/db/demo.sql");
+    applyScript("/db/demo-finance.sql");
+    applyScript("/db/demo-familias.sql");
     dm1->tb_conjuge->open();
     fm_conj = new Tfm_conj;
     fm_conj->resize(fm_conj->sizeHint());

@@ -17,15 +17,14 @@ using db::Dataset;
 
 namespace {
 
-class EmpresasTest : public testsupport::ScreenTest
+class EmpresasTest : public testsupport::ConnectedScreenTest
 {
 protected:
     void SetUp() override
     {
-        ScreenTest::SetUp();
+        ConnectedScreenTest::SetUp();
         if (HasFatalFailure())
             return;
-        connectApplication();
         church.execute(QStringLiteral("INSERT INTO empresas (nome_empresa, cidade) VALUES ('ELÉTRICA PAULISTA LTDA', 'SP'), "
                                       "('PADARIA SÃO JOSÉ', 'SP'), ('BAR \"DO ZÉ\" \\\\ 100% NATURAL', 'RJ'), ('MERCADO_BOM', 'SP')"));
         fm_empresas = new Tfm_empresas;
@@ -39,8 +38,6 @@ protected:
     }
 
     static void typeInto(QLineEdit *w, const QString &text) { testsupport::typeInto(w, text); }
-
-    int count(const QString &sql) { return church.query(sql).rows[0][0].toInt(); }
 };
 
 TEST_F(EmpresasTest, CompaniesAreKeptAndFoundAsTyped)

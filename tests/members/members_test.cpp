@@ -28,15 +28,14 @@ using db::Dataset;
 
 namespace {
 
-class MembersTest : public testsupport::ScreenTest
+class MembersTest : public testsupport::ConnectedScreenTest
 {
 protected:
     void SetUp() override
     {
-        ScreenTest::SetUp();
+        ConnectedScreenTest::SetUp();
         if (HasFatalFailure())
             return;
-        connectApplication();
         church.execute(QStringLiteral(
             "INSERT INTO membros (nomec, sexo, cidade) VALUES ('ANA D''ÁVILA', 'F', 'RECIFE'), "
             "('JOÃO \"ZÉ\" SILVA', 'M', 'NATAL'), ('MARIA \\\\ BARRA', 'F', 'CRATO'), ('LUANA SOUZA', 'F', 'RECIFE')"));
@@ -93,8 +92,6 @@ protected:
             s << profu::habilitado(menu->actions().at(i));
         return s;
     }
-
-    int count(const QString &sql) { return church.query(sql).rows[0][0].toInt(); }
 
     int found = -1;
 };

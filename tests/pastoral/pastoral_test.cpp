@@ -15,15 +15,14 @@
 
 namespace {
 
-class PastoralTest : public testsupport::ScreenTest
+class PastoralTest : public testsupport::ConnectedScreenTest
 {
 protected:
     void SetUp() override
     {
-        ScreenTest::SetUp();
+        ConnectedScreenTest::SetUp();
         if (HasFatalFailure())
             return;
-        connectApplication();
         church.execute(QStringLiteral("INSERT INTO membros (cod_mem, nomec) VALUES (301, 'PAULO VISITADO'), "
                                       "(302, 'SILAS SEM VISITA'), (303, 'TITO OUTRO')"));
         church.execute(QStringLiteral(
@@ -50,16 +49,7 @@ protected:
             pickMember(screen, nome);
     }
 
-    static QStringList linhas(db::Dataset *t, const char *field)
-    {
-        QStringList out;
-        if (t->active())
-            for (int r = 0; r < t->recordCount(); ++r)
-                out << t->valueAt(r, t->fieldIndex(QLatin1String(field))).toString();
-        return out;
-    }
-
-    int count(const QString &sql) { return church.query(sql).rows[0][0].toInt(); }
+    static QStringList linhas(db::Dataset *t, const char *field) { return testsupport::columnOf(t, field); }
 };
 
 TEST_F(PastoralTest, CounsellingNotesOfTheChosenMemberNewestFirst)

@@ -32,8 +32,6 @@ protected:
             "('2024-02-20', 'D3', 50, 3, 'A')"));
     }
 
-    int count(const QString &sql) { return church.query(sql).rows[0][0].toInt(); }
-
     std::unique_ptr<Dataset> table(const QString &name, const QString &tableName)
     {
         auto ds = std::make_unique<Dataset>(name, &church);

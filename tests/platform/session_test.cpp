@@ -17,7 +17,6 @@ namespace {
 class SessionTest : public ChurchDbTest
 {
 protected:
-    int count(const QString &sql) { return church.query(sql).rows[0][0].toInt(); }
 
     db::ConnectParams churchParams() const
     {

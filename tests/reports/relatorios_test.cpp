@@ -17,15 +17,14 @@
 
 namespace {
 
-class RelatoriosTest : public testsupport::ScreenTest
+class RelatoriosTest : public testsupport::ConnectedScreenTest
 {
 protected:
     void SetUp() override
     {
-        ScreenTest::SetUp();
+        ConnectedScreenTest::SetUp();
         if (HasFatalFailure())
             return;
-        connectApplication();
         modal->on(QStringLiteral("frxPreview"), [this](QDialog *) {
             printed << dt2->Report1->text();
             // OVELIO_SHOT_DIR keeps each printout as PDF, to be looked at.
@@ -66,16 +65,7 @@ protected:
     }
 
     // The names listed, in order.
-    static QStringList nomes(db::Dataset *q, const char *field = "nomec")
-    {
-        QStringList out;
-        if (!q->active())
-            return out;
-        const int i = q->fieldIndex(QLatin1String(field));
-        for (int r = 0; r < q->recordCount(); ++r)
-            out << q->valueAt(r, i).toString();
-        return out;
-    }
+    static QStringList nomes(db::Dataset *q, const char *field = "nomec") { return testsupport::columnOf(q, field); }
 
     QStringList filtra(const QString &criterio, const QString &texto = {}, const QString &de = {}, const QString &ate = {})
     {
@@ -92,10 +82,6 @@ protected:
         return nomes(dmQ->zqRelaDOD);
     }
 
-    int count(const QString &sql) { return church.query(sql).rows[0][0].toInt(); }
-
-    void apply(const char *file) { applyScript(file); }
-
     bool demo = false; // the demo church's records in place of this file's
     QStringList printed;
 };
@@ -109,9 +95,9 @@ protected:
         RelatoriosTest::SetUp();
         if (HasFatalFailure())
             return;
-        apply("/db/demo.sql");
-        apply("/db/demo-finance.sql");
-        apply("/db/demo-familias.sql");
+        applyScript("/db/demo.sql");
+        applyScript("/db/demo-finance.sql");
+        applyScript("/db/demo-familias.sql");
     }
 };
 

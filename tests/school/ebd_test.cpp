@@ -14,15 +14,14 @@
 
 namespace {
 
-class EbdTest : public testsupport::ScreenTest
+class EbdTest : public testsupport::ConnectedScreenTest
 {
 protected:
     void SetUp() override
     {
-        ScreenTest::SetUp();
+        ConnectedScreenTest::SetUp();
         if (HasFatalFailure())
             return;
-        connectApplication();
         church.execute(QStringLiteral("INSERT INTO membros (cod_mem, nomec) VALUES (401, 'ANA PROFESSORA'), "
                                       "(402, 'BRUNO PROFESSOR'), (403, 'CARLOS ALUNO'), (404, 'DORA ALUNA')"));
         church.execute(QStringLiteral("INSERT INTO turma (cod_turma, nomeTurma) VALUES (1, 'JOVENS \"A\"'), (2, 'ADULTOS'), "
@@ -52,16 +51,7 @@ protected:
         Q_EMIT lista->activated(i);
     }
 
-    static QStringList nomes(db::Dataset *q, const char *field = "Nome")
-    {
-        QStringList out;
-        if (q->active())
-            for (int r = 0; r < q->recordCount(); ++r)
-                out << q->valueAt(r, q->fieldIndex(QLatin1String(field))).toString();
-        return out;
-    }
-
-    int count(const QString &sql) { return church.query(sql).rows[0][0].toInt(); }
+    static QStringList nomes(db::Dataset *q, const char *field = "Nome") { return testsupport::columnOf(q, field); }
 };
 
 TEST_F(EbdTest, ClassesAreAddedAsTypedAndKeptWhileInUse)

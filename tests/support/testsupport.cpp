@@ -1,4 +1,5 @@
 #include "support/testsupport.h"
+#include "db/dataset.h"
 
 #include "app/churchdb.h"
 #include "data/datamodules.h"
@@ -279,6 +280,23 @@ void ScreenTest::connectApplication()
     dmConn->zConnR.connect(m_settings.connectParams(m_settings.churchDatabase(m_flag)));
 }
 
+void ConnectedScreenTest::SetUp()
+{
+    ScreenTest::SetUp();
+    if (!HasFatalFailure())
+        connectApplication();
+}
+
+QStringList columnOf(const db::Dataset *dataset, const char *field)
+{
+    QStringList out;
+    if (!dataset->active())
+        return out;
+    const int i = dataset->fieldIndex(QLatin1String(field));
+    for (int r = 0; r < dataset->recordCount(); ++r)
+        out << dataset->valueAt(r, i).toString();
+    return out;
+}
 
 void ScreenTest::pickMember(QWidget *screen, const QString &name, bool pick)
 {
@@ -298,6 +316,11 @@ void ScreenTest::pickMember(QWidget *screen, const QString &name, bool pick)
         return 0;
     });
     QTest::keyClick(screen, Qt::Key_F2);
+}
+
+int ChurchDbTest::count(const QString &sql)
+{
+    return church.query(sql).rows[0][0].toInt();
 }
 
 void ChurchDbTest::applyScript(const char *file)

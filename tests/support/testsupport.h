@@ -9,6 +9,10 @@
 #include <QString>
 #include <gtest/gtest.h>
 
+namespace db {
+class Dataset;
+}
+
 namespace testsupport {
 
 // The private test server's settings, from the file named by OVELIO_TEST_CONFIG
@@ -57,6 +61,8 @@ protected:
     void TearDown() override;
     // Runs a script of the source tree ("/db/demo.sql") on the church database.
     void applyScript(const char *file);
+    // The number a statement on the church database answers (SELECT COUNT(*) …).
+    int count(const QString &sql);
 
     Settings m_settings;
     QString m_flag;        // the church's flag
@@ -126,5 +132,15 @@ protected:
     std::unique_ptr<MessageRecorder> messages;
     std::unique_ptr<ModalDriver> modal;
 };
+
+// A screen test whose application connection is open on its church from the start.
+class ConnectedScreenTest : public ScreenTest
+{
+protected:
+    void SetUp() override;
+};
+
+// The texts of one field of a dataset, row by row; none when it is closed.
+QStringList columnOf(const db::Dataset *dataset, const char *field);
 
 } // namespace testsupport

@@ -318,6 +318,16 @@ void Connection::closeHandle()
     }
 }
 
+void Connection::forgetIfLost(unsigned code)
+{
+    if (!isLostSession(code))
+        return;
+    closeHandle();
+    m_reopen = true;
+    if (m_depth > 0)
+        m_broken = true;
+}
+
 void Connection::disconnect()
 {
     Use use(*this);
@@ -387,12 +397,7 @@ void Connection::fail(const QString &context)
         text = context + QStringLiteral(": ") + text;
     const unsigned code = mysql_errno(m_mysql);
     DbError error(text, code, QByteArray(mysql_sqlstate(m_mysql)));
-    if (isLostSession(code)) {
-        closeHandle();
-        m_reopen = true;
-        if (m_depth > 0)
-            m_broken = true;
-    }
+    forgetIfLost(code);
     throw error;
 }
 
@@ -537,12 +542,7 @@ std::vector<Column> Connection::runDescribe(const QString &sql)
         const unsigned code = mysql_stmt_errno(stmt.get());
         DbError error(QString::fromUtf8(mysql_stmt_error(stmt.get())), code, QByteArray(mysql_stmt_sqlstate(stmt.get())));
         stmt.reset();
-        if (isLostSession(code)) {
-            closeHandle();
-            m_reopen = true;
-            if (m_depth > 0)
-                m_broken = true;
-        }
+        forgetIfLost(code);
         throw error;
     }
     ResultPtr meta(mysql_stmt_result_metadata(stmt.get()));

@@ -135,6 +135,9 @@ private:
     class Use;
     void open(const ConnectParams &params);
     void closeHandle();
+    // After an error with this code: a lost session is closed, to be opened
+    // again by the next statement (and breaks a transaction in progress).
+    void forgetIfLost(unsigned code);
     void configureSession();
     void ensureSession();
     void reopen();
