@@ -213,6 +213,7 @@ CREATE TABLE `balancetesmensais` (
   `MEAN` double DEFAULT NULL,
   `MEAR` double DEFAULT NULL,
   PRIMARY KEY (`codBalMen`),
+  UNIQUE KEY `uq_balancetesmensais_ano_mes` (`ano`, `mes`),
   KEY `idx_balancetesmensais_dtRef` (`dtRef`)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 
@@ -441,67 +442,391 @@ CREATE TABLE `versao_schema` (
   `versao` int NOT NULL,
   PRIMARY KEY (`versao`)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
-INSERT INTO `versao_schema` (`versao`) VALUES (3);
+INSERT INTO `versao_schema` (`versao`) VALUES (4);
 
--- Closed months are guarded here too: whatever the client, an entry dated in a
--- month that has a closing row (balancetesmensais) cannot be inserted, changed
--- (except its sit alone, which closing and reopening switch) or deleted.
+-- The church's books: one row that every money write and every close writes
+-- first (the triggers and the close do it), so that no two of them ever pass
+-- each other, whatever the isolation level or the cluster node.
+CREATE TABLE `livro_caixa` (
+  `cod_livro` int NOT NULL AUTO_INCREMENT,
+  `versao` bigint unsigned NOT NULL DEFAULT 0,
+  PRIMARY KEY (`cod_livro`)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
+INSERT INTO `livro_caixa` (`cod_livro`, `versao`) VALUES (1, 0);
+
+-- Who changed the money: written by the triggers only (old and new values of
+-- the changed columns, as JSON). `login` is the login signed in to the program,
+-- or the database account of any other client; `conta` is always the account.
+CREATE TABLE `auditoria` (
+  `cod_aud` bigint NOT NULL AUTO_INCREMENT,
+  `quando` datetime(6) NOT NULL,
+  `login` varchar(80) NOT NULL,
+  `conta` varchar(141) NOT NULL,
+  `tabela` varchar(30) NOT NULL,
+  `chave` int DEFAULT NULL,
+  `operacao` varchar(6) NOT NULL,
+  `antes` longtext DEFAULT NULL,
+  `depois` longtext DEFAULT NULL,
+  PRIMARY KEY (`cod_aud`),
+  KEY `idx_auditoria_quando` (`quando`),
+  KEY `idx_auditoria_tabela_chave` (`tabela`, `chave`)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
+
+-- The books are closed through the last day of the latest closed month. Every
+-- guard below starts here: the books row written (and so held until commit),
+-- then that day read past any snapshot.
 DELIMITER //
-CREATE TRIGGER `dizimo_mes_fechado_ins` BEFORE INSERT ON `dizimo` FOR EACH ROW
+CREATE PROCEDURE `livro_trava`(OUT fechado DATE)
 BEGIN
-  IF EXISTS (SELECT 1 FROM `balancetesmensais` b WHERE b.`ano` = YEAR(NEW.`data`) AND b.`mes` = MONTH(NEW.`data`)) THEN
+  UPDATE `livro_caixa` SET `versao` = `versao` + 1 WHERE `cod_livro` = 1;
+  IF ROW_COUNT() <> 1 THEN
+    SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'Livro de caixa ausente: rode ovelio-admin upgrade-church nesta igreja.';
+  END IF;
+  SELECT LAST_DAY(MAX(`dtRef`)) INTO fechado FROM `balancetesmensais` LOCK IN SHARE MODE;
+END//
+CREATE PROCEDURE `auditar`(IN p_tabela VARCHAR(30), IN p_chave INT, IN p_operacao VARCHAR(6), IN p_antes LONGTEXT,
+                           IN p_depois LONGTEXT)
+  INSERT INTO `auditoria` (`quando`, `login`, `conta`, `tabela`, `chave`, `operacao`, `antes`, `depois`)
+  VALUES (NOW(6), LEFT(COALESCE(@ovelio_login, USER()), 80), LEFT(USER(), 141), p_tabela, p_chave, p_operacao, p_antes,
+          p_depois)//
+CREATE TRIGGER `livro_caixa_sem_excluir` BEFORE DELETE ON `livro_caixa` FOR EACH ROW
+  SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'O livro de caixa não pode ser excluído.'//
+CREATE TRIGGER `livro_caixa_sem_trocar` BEFORE UPDATE ON `livro_caixa` FOR EACH ROW
+BEGIN
+  IF NOT OLD.`cod_livro` <=> NEW.`cod_livro` THEN
+    SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'O livro de caixa não pode ser trocado.';
+  END IF;
+END//
+CREATE TRIGGER `auditoria_sem_alterar` BEFORE UPDATE ON `auditoria` FOR EACH ROW
+  SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'A auditoria não pode ser alterada nem excluída.'//
+CREATE TRIGGER `auditoria_sem_excluir` BEFORE DELETE ON `auditoria` FOR EACH ROW
+  SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'A auditoria não pode ser alterada nem excluída.'//
+-- Closing rows: one per month, each later than the one before, never changed;
+-- reopening deletes them from the latest back.
+CREATE TRIGGER `balancetesmensais_antes_incluir` BEFORE INSERT ON `balancetesmensais` FOR EACH ROW
+BEGIN
+  DECLARE fechado DATE;
+  CALL `livro_trava`(fechado);
+  IF NEW.`mes` IS NULL OR NEW.`ano` IS NULL OR NEW.`mes` NOT BETWEEN 1 AND 12 OR NEW.`ano` NOT BETWEEN 1900 AND 9999
+     OR NOT NEW.`dtRef` <=> MAKEDATE(NEW.`ano`, 1) + INTERVAL (NEW.`mes` - 1) MONTH THEN
+    SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'Fechamento com mês, ano e data de referência que não combinam.';
+  END IF;
+  IF NEW.`dtRef` <= fechado THEN
+    SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'Só se fecha um mês posterior ao último mês fechado.';
+  END IF;
+END//
+CREATE TRIGGER `balancetesmensais_antes_alterar` BEFORE UPDATE ON `balancetesmensais` FOR EACH ROW
+  SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'O fechamento de um mês não se altera: reabra o mês e feche-o de novo.'//
+CREATE TRIGGER `balancetesmensais_antes_excluir` BEFORE DELETE ON `balancetesmensais` FOR EACH ROW
+BEGIN
+  DECLARE fechado DATE;
+  CALL `livro_trava`(fechado);
+  IF NOT LAST_DAY(OLD.`dtRef`) <=> fechado THEN
+    SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'Só o último mês fechado pode ser reaberto: reabra os meses do último para trás.';
+  END IF;
+END//
+CREATE TRIGGER `balancetesmensais_auditar_incluir` AFTER INSERT ON `balancetesmensais` FOR EACH ROW
+  CALL `auditar`('balancetesmensais', NEW.`codBalMen`, 'INSERT', NULL, JSON_OBJECT('codBalMen', NEW.`codBalMen`, 'mes', NEW.`mes`, 'ano', NEW.`ano`, 'receita', NEW.`receita`, 'despesa', NEW.`despesa`, 'saldo', NEW.`saldo`, 'dtRef', NEW.`dtRef`, 'MEAN', NEW.`MEAN`, 'MEAR', NEW.`MEAR`))//
+CREATE TRIGGER `balancetesmensais_auditar_excluir` AFTER DELETE ON `balancetesmensais` FOR EACH ROW
+  CALL `auditar`('balancetesmensais', OLD.`codBalMen`, 'DELETE', JSON_OBJECT('codBalMen', OLD.`codBalMen`, 'mes', OLD.`mes`, 'ano', OLD.`ano`, 'receita', OLD.`receita`, 'despesa', OLD.`despesa`, 'saldo', OLD.`saldo`, 'dtRef', OLD.`dtRef`, 'MEAN', OLD.`MEAN`, 'MEAR', OLD.`MEAR`), NULL)//
+-- Entries: a date always; nothing on or before the closed day added, changed
+-- or removed (text compared byte for byte); amounts in whole cents; "F" only
+-- by closing, "A" only by reopening.
+CREATE TRIGGER `dizimo_antes_incluir` BEFORE INSERT ON `dizimo` FOR EACH ROW
+BEGIN
+  DECLARE fechado DATE;
+  CALL `livro_trava`(fechado);
+  IF NEW.`data` IS NULL THEN
+    SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'Lançamento sem data: informe a data do lançamento.';
+  END IF;
+  IF NEW.`data` <= fechado THEN
+    SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'Mês fechado: reabra o mês para incluir, alterar ou excluir lançamentos dessa data.';
+  END IF;
+  IF ABS(NEW.`receita` * 100 - ROUND(NEW.`receita` * 100)) > 0.001 THEN
+    SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'Valor (receita) com mais de duas casas decimais: informe reais e centavos.';
+  END IF;
+  IF ABS(NEW.`despesa` * 100 - ROUND(NEW.`despesa` * 100)) > 0.001 THEN
+    SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'Valor (despesa) com mais de duas casas decimais: informe reais e centavos.';
+  END IF;
+  IF NOT BINARY NEW.`sit` <=> BINARY 'A' THEN
+    SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'Lançamento novo entra aberto (situação A): só o fechamento do mês marca F.';
+  END IF;
+END//
+CREATE TRIGGER `dizimo_antes_alterar` BEFORE UPDATE ON `dizimo` FOR EACH ROW
+BEGIN
+  DECLARE fechado DATE;
+  CALL `livro_trava`(fechado);
+  IF NEW.`data` IS NULL THEN
+    SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'Lançamento sem data: informe a data do lançamento.';
+  END IF;
+  IF NOT (OLD.`cod_diz` <=> NEW.`cod_diz` AND OLD.`data` <=> NEW.`data` AND BINARY OLD.`descriminacao` <=> BINARY NEW.`descriminacao` AND OLD.`receita` <=> NEW.`receita` AND OLD.`despesa` <=> NEW.`despesa` AND OLD.`saldo` <=> NEW.`saldo` AND OLD.`cod_mem` <=> NEW.`cod_mem`) THEN
+    IF OLD.`data` <= fechado OR NEW.`data` <= fechado THEN
+      SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'Mês fechado: reabra o mês para incluir, alterar ou excluir lançamentos dessa data.';
+    END IF;
+    IF NOT (OLD.`receita` <=> NEW.`receita`) AND ABS(NEW.`receita` * 100 - ROUND(NEW.`receita` * 100)) > 0.001 THEN
+      SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'Valor (receita) com mais de duas casas decimais: informe reais e centavos.';
+    END IF;
+    IF NOT (OLD.`despesa` <=> NEW.`despesa`) AND ABS(NEW.`despesa` * 100 - ROUND(NEW.`despesa` * 100)) > 0.001 THEN
+      SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'Valor (despesa) com mais de duas casas decimais: informe reais e centavos.';
+    END IF;
+    IF NOT BINARY NEW.`sit` <=> BINARY 'A' THEN
+      SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'Situação em desacordo com os meses fechados: só o fechamento marca F e só a reabertura marca A.';
+    END IF;
+  ELSEIF NOT (BINARY OLD.`sit` <=> BINARY NEW.`sit`) THEN
+    IF NOT ((BINARY NEW.`sit` = 'F' AND NEW.`data` <= fechado) OR (BINARY NEW.`sit` = 'A' AND (fechado IS NULL OR NEW.`data` > fechado))) THEN
+      SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'Situação em desacordo com os meses fechados: só o fechamento marca F e só a reabertura marca A.';
+    END IF;
+  END IF;
+END//
+CREATE TRIGGER `dizimo_antes_excluir` BEFORE DELETE ON `dizimo` FOR EACH ROW
+BEGIN
+  DECLARE fechado DATE;
+  CALL `livro_trava`(fechado);
+  IF OLD.`data` <= fechado THEN
     SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'Mês fechado: reabra o mês para incluir, alterar ou excluir lançamentos dessa data.';
   END IF;
 END//
-CREATE TRIGGER `dizimo_mes_fechado_upd` BEFORE UPDATE ON `dizimo` FOR EACH ROW
+CREATE TRIGGER `dizimo_auditar_incluir` AFTER INSERT ON `dizimo` FOR EACH ROW
+  CALL `auditar`('dizimo', NEW.`cod_diz`, 'INSERT', NULL, JSON_OBJECT('cod_diz', NEW.`cod_diz`, 'data', NEW.`data`, 'descriminacao', NEW.`descriminacao`, 'receita', NEW.`receita`, 'despesa', NEW.`despesa`, 'saldo', NEW.`saldo`, 'cod_mem', NEW.`cod_mem`, 'sit', NEW.`sit`))//
+CREATE TRIGGER `dizimo_auditar_excluir` AFTER DELETE ON `dizimo` FOR EACH ROW
+  CALL `auditar`('dizimo', OLD.`cod_diz`, 'DELETE', JSON_OBJECT('cod_diz', OLD.`cod_diz`, 'data', OLD.`data`, 'descriminacao', OLD.`descriminacao`, 'receita', OLD.`receita`, 'despesa', OLD.`despesa`, 'saldo', OLD.`saldo`, 'cod_mem', OLD.`cod_mem`, 'sit', OLD.`sit`), NULL)//
+CREATE TRIGGER `dizimo_auditar_alterar` AFTER UPDATE ON `dizimo` FOR EACH ROW
 BEGIN
-  IF NOT (NEW.`cod_diz` <=> OLD.`cod_diz` AND NEW.`data` <=> OLD.`data` AND NEW.`descriminacao` <=> OLD.`descriminacao` AND NEW.`receita` <=> OLD.`receita` AND NEW.`despesa` <=> OLD.`despesa` AND NEW.`saldo` <=> OLD.`saldo` AND NEW.`cod_mem` <=> OLD.`cod_mem`)
-     AND (EXISTS (SELECT 1 FROM `balancetesmensais` b WHERE b.`ano` = YEAR(OLD.`data`) AND b.`mes` = MONTH(OLD.`data`)) OR EXISTS (SELECT 1 FROM `balancetesmensais` b WHERE b.`ano` = YEAR(NEW.`data`) AND b.`mes` = MONTH(NEW.`data`))) THEN
+  DECLARE antes, depois LONGTEXT DEFAULT '{}';
+  IF NOT (OLD.`cod_diz` <=> NEW.`cod_diz`) THEN
+    SET antes = JSON_INSERT(antes, '$.cod_diz', OLD.`cod_diz`), depois = JSON_INSERT(depois, '$.cod_diz', NEW.`cod_diz`);
+  END IF;
+  IF NOT (OLD.`data` <=> NEW.`data`) THEN
+    SET antes = JSON_INSERT(antes, '$.data', OLD.`data`), depois = JSON_INSERT(depois, '$.data', NEW.`data`);
+  END IF;
+  IF NOT (BINARY OLD.`descriminacao` <=> BINARY NEW.`descriminacao`) THEN
+    SET antes = JSON_INSERT(antes, '$.descriminacao', OLD.`descriminacao`), depois = JSON_INSERT(depois, '$.descriminacao', NEW.`descriminacao`);
+  END IF;
+  IF NOT (OLD.`receita` <=> NEW.`receita`) THEN
+    SET antes = JSON_INSERT(antes, '$.receita', OLD.`receita`), depois = JSON_INSERT(depois, '$.receita', NEW.`receita`);
+  END IF;
+  IF NOT (OLD.`despesa` <=> NEW.`despesa`) THEN
+    SET antes = JSON_INSERT(antes, '$.despesa', OLD.`despesa`), depois = JSON_INSERT(depois, '$.despesa', NEW.`despesa`);
+  END IF;
+  IF NOT (OLD.`saldo` <=> NEW.`saldo`) THEN
+    SET antes = JSON_INSERT(antes, '$.saldo', OLD.`saldo`), depois = JSON_INSERT(depois, '$.saldo', NEW.`saldo`);
+  END IF;
+  IF NOT (OLD.`cod_mem` <=> NEW.`cod_mem`) THEN
+    SET antes = JSON_INSERT(antes, '$.cod_mem', OLD.`cod_mem`), depois = JSON_INSERT(depois, '$.cod_mem', NEW.`cod_mem`);
+  END IF;
+  IF NOT (BINARY OLD.`sit` <=> BINARY NEW.`sit`) THEN
+    SET antes = JSON_INSERT(antes, '$.sit', OLD.`sit`), depois = JSON_INSERT(depois, '$.sit', NEW.`sit`);
+  END IF;
+  IF antes <> '{}' THEN
+    CALL `auditar`('dizimo', NEW.`cod_diz`, 'UPDATE', antes, depois);
+  END IF;
+END//
+CREATE TRIGGER `ofertas_antes_incluir` BEFORE INSERT ON `ofertas` FOR EACH ROW
+BEGIN
+  DECLARE fechado DATE;
+  CALL `livro_trava`(fechado);
+  IF NEW.`data` IS NULL THEN
+    SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'Lançamento sem data: informe a data do lançamento.';
+  END IF;
+  IF NEW.`data` <= fechado THEN
+    SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'Mês fechado: reabra o mês para incluir, alterar ou excluir lançamentos dessa data.';
+  END IF;
+  IF ABS(NEW.`receita` * 100 - ROUND(NEW.`receita` * 100)) > 0.001 THEN
+    SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'Valor (receita) com mais de duas casas decimais: informe reais e centavos.';
+  END IF;
+  IF ABS(NEW.`despesa` * 100 - ROUND(NEW.`despesa` * 100)) > 0.001 THEN
+    SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'Valor (despesa) com mais de duas casas decimais: informe reais e centavos.';
+  END IF;
+  IF NOT BINARY NEW.`sit` <=> BINARY 'A' THEN
+    SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'Lançamento novo entra aberto (situação A): só o fechamento do mês marca F.';
+  END IF;
+END//
+CREATE TRIGGER `ofertas_antes_alterar` BEFORE UPDATE ON `ofertas` FOR EACH ROW
+BEGIN
+  DECLARE fechado DATE;
+  CALL `livro_trava`(fechado);
+  IF NEW.`data` IS NULL THEN
+    SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'Lançamento sem data: informe a data do lançamento.';
+  END IF;
+  IF NOT (OLD.`cod_oferta` <=> NEW.`cod_oferta` AND OLD.`data` <=> NEW.`data` AND BINARY OLD.`descriminacao` <=> BINARY NEW.`descriminacao` AND OLD.`receita` <=> NEW.`receita` AND OLD.`despesa` <=> NEW.`despesa` AND OLD.`saldo` <=> NEW.`saldo` AND BINARY OLD.`culto` <=> BINARY NEW.`culto`) THEN
+    IF OLD.`data` <= fechado OR NEW.`data` <= fechado THEN
+      SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'Mês fechado: reabra o mês para incluir, alterar ou excluir lançamentos dessa data.';
+    END IF;
+    IF NOT (OLD.`receita` <=> NEW.`receita`) AND ABS(NEW.`receita` * 100 - ROUND(NEW.`receita` * 100)) > 0.001 THEN
+      SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'Valor (receita) com mais de duas casas decimais: informe reais e centavos.';
+    END IF;
+    IF NOT (OLD.`despesa` <=> NEW.`despesa`) AND ABS(NEW.`despesa` * 100 - ROUND(NEW.`despesa` * 100)) > 0.001 THEN
+      SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'Valor (despesa) com mais de duas casas decimais: informe reais e centavos.';
+    END IF;
+    IF NOT BINARY NEW.`sit` <=> BINARY 'A' THEN
+      SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'Situação em desacordo com os meses fechados: só o fechamento marca F e só a reabertura marca A.';
+    END IF;
+  ELSEIF NOT (BINARY OLD.`sit` <=> BINARY NEW.`sit`) THEN
+    IF NOT ((BINARY NEW.`sit` = 'F' AND NEW.`data` <= fechado) OR (BINARY NEW.`sit` = 'A' AND (fechado IS NULL OR NEW.`data` > fechado))) THEN
+      SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'Situação em desacordo com os meses fechados: só o fechamento marca F e só a reabertura marca A.';
+    END IF;
+  END IF;
+END//
+CREATE TRIGGER `ofertas_antes_excluir` BEFORE DELETE ON `ofertas` FOR EACH ROW
+BEGIN
+  DECLARE fechado DATE;
+  CALL `livro_trava`(fechado);
+  IF OLD.`data` <= fechado THEN
     SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'Mês fechado: reabra o mês para incluir, alterar ou excluir lançamentos dessa data.';
   END IF;
 END//
-CREATE TRIGGER `dizimo_mes_fechado_del` BEFORE DELETE ON `dizimo` FOR EACH ROW
+CREATE TRIGGER `ofertas_auditar_incluir` AFTER INSERT ON `ofertas` FOR EACH ROW
+  CALL `auditar`('ofertas', NEW.`cod_oferta`, 'INSERT', NULL, JSON_OBJECT('cod_oferta', NEW.`cod_oferta`, 'data', NEW.`data`, 'descriminacao', NEW.`descriminacao`, 'receita', NEW.`receita`, 'despesa', NEW.`despesa`, 'saldo', NEW.`saldo`, 'culto', NEW.`culto`, 'sit', NEW.`sit`))//
+CREATE TRIGGER `ofertas_auditar_excluir` AFTER DELETE ON `ofertas` FOR EACH ROW
+  CALL `auditar`('ofertas', OLD.`cod_oferta`, 'DELETE', JSON_OBJECT('cod_oferta', OLD.`cod_oferta`, 'data', OLD.`data`, 'descriminacao', OLD.`descriminacao`, 'receita', OLD.`receita`, 'despesa', OLD.`despesa`, 'saldo', OLD.`saldo`, 'culto', OLD.`culto`, 'sit', OLD.`sit`), NULL)//
+CREATE TRIGGER `ofertas_auditar_alterar` AFTER UPDATE ON `ofertas` FOR EACH ROW
 BEGIN
-  IF EXISTS (SELECT 1 FROM `balancetesmensais` b WHERE b.`ano` = YEAR(OLD.`data`) AND b.`mes` = MONTH(OLD.`data`)) THEN
+  DECLARE antes, depois LONGTEXT DEFAULT '{}';
+  IF NOT (OLD.`cod_oferta` <=> NEW.`cod_oferta`) THEN
+    SET antes = JSON_INSERT(antes, '$.cod_oferta', OLD.`cod_oferta`), depois = JSON_INSERT(depois, '$.cod_oferta', NEW.`cod_oferta`);
+  END IF;
+  IF NOT (OLD.`data` <=> NEW.`data`) THEN
+    SET antes = JSON_INSERT(antes, '$.data', OLD.`data`), depois = JSON_INSERT(depois, '$.data', NEW.`data`);
+  END IF;
+  IF NOT (BINARY OLD.`descriminacao` <=> BINARY NEW.`descriminacao`) THEN
+    SET antes = JSON_INSERT(antes, '$.descriminacao', OLD.`descriminacao`), depois = JSON_INSERT(depois, '$.descriminacao', NEW.`descriminacao`);
+  END IF;
+  IF NOT (OLD.`receita` <=> NEW.`receita`) THEN
+    SET antes = JSON_INSERT(antes, '$.receita', OLD.`receita`), depois = JSON_INSERT(depois, '$.receita', NEW.`receita`);
+  END IF;
+  IF NOT (OLD.`despesa` <=> NEW.`despesa`) THEN
+    SET antes = JSON_INSERT(antes, '$.despesa', OLD.`despesa`), depois = JSON_INSERT(depois, '$.despesa', NEW.`despesa`);
+  END IF;
+  IF NOT (OLD.`saldo` <=> NEW.`saldo`) THEN
+    SET antes = JSON_INSERT(antes, '$.saldo', OLD.`saldo`), depois = JSON_INSERT(depois, '$.saldo', NEW.`saldo`);
+  END IF;
+  IF NOT (BINARY OLD.`culto` <=> BINARY NEW.`culto`) THEN
+    SET antes = JSON_INSERT(antes, '$.culto', OLD.`culto`), depois = JSON_INSERT(depois, '$.culto', NEW.`culto`);
+  END IF;
+  IF NOT (BINARY OLD.`sit` <=> BINARY NEW.`sit`) THEN
+    SET antes = JSON_INSERT(antes, '$.sit', OLD.`sit`), depois = JSON_INSERT(depois, '$.sit', NEW.`sit`);
+  END IF;
+  IF antes <> '{}' THEN
+    CALL `auditar`('ofertas', NEW.`cod_oferta`, 'UPDATE', antes, depois);
+  END IF;
+END//
+CREATE TRIGGER `despesa_antes_incluir` BEFORE INSERT ON `despesa` FOR EACH ROW
+BEGIN
+  DECLARE fechado DATE;
+  CALL `livro_trava`(fechado);
+  IF NEW.`data` IS NULL THEN
+    SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'Lançamento sem data: informe a data do lançamento.';
+  END IF;
+  IF NEW.`data` <= fechado THEN
+    SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'Mês fechado: reabra o mês para incluir, alterar ou excluir lançamentos dessa data.';
+  END IF;
+  IF ABS(NEW.`receita` * 100 - ROUND(NEW.`receita` * 100)) > 0.001 THEN
+    SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'Valor (receita) com mais de duas casas decimais: informe reais e centavos.';
+  END IF;
+  IF ABS(NEW.`despesa` * 100 - ROUND(NEW.`despesa` * 100)) > 0.001 THEN
+    SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'Valor (despesa) com mais de duas casas decimais: informe reais e centavos.';
+  END IF;
+  IF ABS(NEW.`valorUn` * 100 - ROUND(NEW.`valorUn` * 100)) > 0.001 THEN
+    SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'Valor (valorUn) com mais de duas casas decimais: informe reais e centavos.';
+  END IF;
+  IF NOT BINARY NEW.`sit` <=> BINARY 'A' THEN
+    SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'Lançamento novo entra aberto (situação A): só o fechamento do mês marca F.';
+  END IF;
+END//
+CREATE TRIGGER `despesa_antes_alterar` BEFORE UPDATE ON `despesa` FOR EACH ROW
+BEGIN
+  DECLARE fechado DATE;
+  CALL `livro_trava`(fechado);
+  IF NEW.`data` IS NULL THEN
+    SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'Lançamento sem data: informe a data do lançamento.';
+  END IF;
+  IF NOT (OLD.`cod_desp` <=> NEW.`cod_desp` AND OLD.`data` <=> NEW.`data` AND BINARY OLD.`empresa` <=> BINARY NEW.`empresa` AND OLD.`qtd` <=> NEW.`qtd` AND OLD.`valorUn` <=> NEW.`valorUn` AND OLD.`receita` <=> NEW.`receita` AND OLD.`despesa` <=> NEW.`despesa` AND OLD.`saldo` <=> NEW.`saldo` AND BINARY OLD.`descriminacao` <=> BINARY NEW.`descriminacao` AND OLD.`nf` <=> NEW.`nf` AND BINARY OLD.`finalidade` <=> BINARY NEW.`finalidade` AND BINARY OLD.`departamento` <=> BINARY NEW.`departamento` AND OLD.`dataLancamento` <=> NEW.`dataLancamento` AND OLD.`parcelado` <=> NEW.`parcelado` AND BINARY OLD.`nfScan` <=> BINARY NEW.`nfScan`) THEN
+    IF OLD.`data` <= fechado OR NEW.`data` <= fechado THEN
+      SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'Mês fechado: reabra o mês para incluir, alterar ou excluir lançamentos dessa data.';
+    END IF;
+    IF NOT (OLD.`receita` <=> NEW.`receita`) AND ABS(NEW.`receita` * 100 - ROUND(NEW.`receita` * 100)) > 0.001 THEN
+      SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'Valor (receita) com mais de duas casas decimais: informe reais e centavos.';
+    END IF;
+    IF NOT (OLD.`despesa` <=> NEW.`despesa`) AND ABS(NEW.`despesa` * 100 - ROUND(NEW.`despesa` * 100)) > 0.001 THEN
+      SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'Valor (despesa) com mais de duas casas decimais: informe reais e centavos.';
+    END IF;
+    IF NOT (OLD.`valorUn` <=> NEW.`valorUn`) AND ABS(NEW.`valorUn` * 100 - ROUND(NEW.`valorUn` * 100)) > 0.001 THEN
+      SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'Valor (valorUn) com mais de duas casas decimais: informe reais e centavos.';
+    END IF;
+    IF NOT BINARY NEW.`sit` <=> BINARY 'A' THEN
+      SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'Situação em desacordo com os meses fechados: só o fechamento marca F e só a reabertura marca A.';
+    END IF;
+  ELSEIF NOT (BINARY OLD.`sit` <=> BINARY NEW.`sit`) THEN
+    IF NOT ((BINARY NEW.`sit` = 'F' AND NEW.`data` <= fechado) OR (BINARY NEW.`sit` = 'A' AND (fechado IS NULL OR NEW.`data` > fechado))) THEN
+      SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'Situação em desacordo com os meses fechados: só o fechamento marca F e só a reabertura marca A.';
+    END IF;
+  END IF;
+END//
+CREATE TRIGGER `despesa_antes_excluir` BEFORE DELETE ON `despesa` FOR EACH ROW
+BEGIN
+  DECLARE fechado DATE;
+  CALL `livro_trava`(fechado);
+  IF OLD.`data` <= fechado THEN
     SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'Mês fechado: reabra o mês para incluir, alterar ou excluir lançamentos dessa data.';
   END IF;
 END//
-CREATE TRIGGER `ofertas_mes_fechado_ins` BEFORE INSERT ON `ofertas` FOR EACH ROW
+CREATE TRIGGER `despesa_auditar_incluir` AFTER INSERT ON `despesa` FOR EACH ROW
+  CALL `auditar`('despesa', NEW.`cod_desp`, 'INSERT', NULL, JSON_OBJECT('cod_desp', NEW.`cod_desp`, 'data', NEW.`data`, 'empresa', NEW.`empresa`, 'qtd', NEW.`qtd`, 'valorUn', NEW.`valorUn`, 'receita', NEW.`receita`, 'despesa', NEW.`despesa`, 'saldo', NEW.`saldo`, 'descriminacao', NEW.`descriminacao`, 'nf', NEW.`nf`, 'finalidade', NEW.`finalidade`, 'departamento', NEW.`departamento`, 'dataLancamento', NEW.`dataLancamento`, 'parcelado', NEW.`parcelado`, 'nfScan', IF(NEW.`nfScan` IS NULL, NULL, CONCAT('(imagem de ', LENGTH(NEW.`nfScan`), ' bytes)')), 'sit', NEW.`sit`))//
+CREATE TRIGGER `despesa_auditar_excluir` AFTER DELETE ON `despesa` FOR EACH ROW
+  CALL `auditar`('despesa', OLD.`cod_desp`, 'DELETE', JSON_OBJECT('cod_desp', OLD.`cod_desp`, 'data', OLD.`data`, 'empresa', OLD.`empresa`, 'qtd', OLD.`qtd`, 'valorUn', OLD.`valorUn`, 'receita', OLD.`receita`, 'despesa', OLD.`despesa`, 'saldo', OLD.`saldo`, 'descriminacao', OLD.`descriminacao`, 'nf', OLD.`nf`, 'finalidade', OLD.`finalidade`, 'departamento', OLD.`departamento`, 'dataLancamento', OLD.`dataLancamento`, 'parcelado', OLD.`parcelado`, 'nfScan', IF(OLD.`nfScan` IS NULL, NULL, CONCAT('(imagem de ', LENGTH(OLD.`nfScan`), ' bytes)')), 'sit', OLD.`sit`), NULL)//
+CREATE TRIGGER `despesa_auditar_alterar` AFTER UPDATE ON `despesa` FOR EACH ROW
 BEGIN
-  IF EXISTS (SELECT 1 FROM `balancetesmensais` b WHERE b.`ano` = YEAR(NEW.`data`) AND b.`mes` = MONTH(NEW.`data`)) THEN
-    SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'Mês fechado: reabra o mês para incluir, alterar ou excluir lançamentos dessa data.';
+  DECLARE antes, depois LONGTEXT DEFAULT '{}';
+  IF NOT (OLD.`cod_desp` <=> NEW.`cod_desp`) THEN
+    SET antes = JSON_INSERT(antes, '$.cod_desp', OLD.`cod_desp`), depois = JSON_INSERT(depois, '$.cod_desp', NEW.`cod_desp`);
   END IF;
-END//
-CREATE TRIGGER `ofertas_mes_fechado_upd` BEFORE UPDATE ON `ofertas` FOR EACH ROW
-BEGIN
-  IF NOT (NEW.`cod_oferta` <=> OLD.`cod_oferta` AND NEW.`data` <=> OLD.`data` AND NEW.`descriminacao` <=> OLD.`descriminacao` AND NEW.`receita` <=> OLD.`receita` AND NEW.`despesa` <=> OLD.`despesa` AND NEW.`saldo` <=> OLD.`saldo` AND NEW.`culto` <=> OLD.`culto`)
-     AND (EXISTS (SELECT 1 FROM `balancetesmensais` b WHERE b.`ano` = YEAR(OLD.`data`) AND b.`mes` = MONTH(OLD.`data`)) OR EXISTS (SELECT 1 FROM `balancetesmensais` b WHERE b.`ano` = YEAR(NEW.`data`) AND b.`mes` = MONTH(NEW.`data`))) THEN
-    SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'Mês fechado: reabra o mês para incluir, alterar ou excluir lançamentos dessa data.';
+  IF NOT (OLD.`data` <=> NEW.`data`) THEN
+    SET antes = JSON_INSERT(antes, '$.data', OLD.`data`), depois = JSON_INSERT(depois, '$.data', NEW.`data`);
   END IF;
-END//
-CREATE TRIGGER `ofertas_mes_fechado_del` BEFORE DELETE ON `ofertas` FOR EACH ROW
-BEGIN
-  IF EXISTS (SELECT 1 FROM `balancetesmensais` b WHERE b.`ano` = YEAR(OLD.`data`) AND b.`mes` = MONTH(OLD.`data`)) THEN
-    SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'Mês fechado: reabra o mês para incluir, alterar ou excluir lançamentos dessa data.';
+  IF NOT (BINARY OLD.`empresa` <=> BINARY NEW.`empresa`) THEN
+    SET antes = JSON_INSERT(antes, '$.empresa', OLD.`empresa`), depois = JSON_INSERT(depois, '$.empresa', NEW.`empresa`);
   END IF;
-END//
-CREATE TRIGGER `despesa_mes_fechado_ins` BEFORE INSERT ON `despesa` FOR EACH ROW
-BEGIN
-  IF EXISTS (SELECT 1 FROM `balancetesmensais` b WHERE b.`ano` = YEAR(NEW.`data`) AND b.`mes` = MONTH(NEW.`data`)) THEN
-    SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'Mês fechado: reabra o mês para incluir, alterar ou excluir lançamentos dessa data.';
+  IF NOT (OLD.`qtd` <=> NEW.`qtd`) THEN
+    SET antes = JSON_INSERT(antes, '$.qtd', OLD.`qtd`), depois = JSON_INSERT(depois, '$.qtd', NEW.`qtd`);
   END IF;
-END//
-CREATE TRIGGER `despesa_mes_fechado_upd` BEFORE UPDATE ON `despesa` FOR EACH ROW
-BEGIN
-  IF NOT (NEW.`cod_desp` <=> OLD.`cod_desp` AND NEW.`data` <=> OLD.`data` AND NEW.`empresa` <=> OLD.`empresa` AND NEW.`qtd` <=> OLD.`qtd` AND NEW.`valorUn` <=> OLD.`valorUn` AND NEW.`receita` <=> OLD.`receita` AND NEW.`despesa` <=> OLD.`despesa` AND NEW.`saldo` <=> OLD.`saldo` AND NEW.`descriminacao` <=> OLD.`descriminacao` AND NEW.`nf` <=> OLD.`nf` AND NEW.`finalidade` <=> OLD.`finalidade` AND NEW.`departamento` <=> OLD.`departamento` AND NEW.`dataLancamento` <=> OLD.`dataLancamento` AND NEW.`parcelado` <=> OLD.`parcelado` AND NEW.`nfScan` <=> OLD.`nfScan`)
-     AND (EXISTS (SELECT 1 FROM `balancetesmensais` b WHERE b.`ano` = YEAR(OLD.`data`) AND b.`mes` = MONTH(OLD.`data`)) OR EXISTS (SELECT 1 FROM `balancetesmensais` b WHERE b.`ano` = YEAR(NEW.`data`) AND b.`mes` = MONTH(NEW.`data`))) THEN
-    SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'Mês fechado: reabra o mês para incluir, alterar ou excluir lançamentos dessa data.';
+  IF NOT (OLD.`valorUn` <=> NEW.`valorUn`) THEN
+    SET antes = JSON_INSERT(antes, '$.valorUn', OLD.`valorUn`), depois = JSON_INSERT(depois, '$.valorUn', NEW.`valorUn`);
   END IF;
-END//
-CREATE TRIGGER `despesa_mes_fechado_del` BEFORE DELETE ON `despesa` FOR EACH ROW
-BEGIN
-  IF EXISTS (SELECT 1 FROM `balancetesmensais` b WHERE b.`ano` = YEAR(OLD.`data`) AND b.`mes` = MONTH(OLD.`data`)) THEN
-    SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'Mês fechado: reabra o mês para incluir, alterar ou excluir lançamentos dessa data.';
+  IF NOT (OLD.`receita` <=> NEW.`receita`) THEN
+    SET antes = JSON_INSERT(antes, '$.receita', OLD.`receita`), depois = JSON_INSERT(depois, '$.receita', NEW.`receita`);
+  END IF;
+  IF NOT (OLD.`despesa` <=> NEW.`despesa`) THEN
+    SET antes = JSON_INSERT(antes, '$.despesa', OLD.`despesa`), depois = JSON_INSERT(depois, '$.despesa', NEW.`despesa`);
+  END IF;
+  IF NOT (OLD.`saldo` <=> NEW.`saldo`) THEN
+    SET antes = JSON_INSERT(antes, '$.saldo', OLD.`saldo`), depois = JSON_INSERT(depois, '$.saldo', NEW.`saldo`);
+  END IF;
+  IF NOT (BINARY OLD.`descriminacao` <=> BINARY NEW.`descriminacao`) THEN
+    SET antes = JSON_INSERT(antes, '$.descriminacao', OLD.`descriminacao`), depois = JSON_INSERT(depois, '$.descriminacao', NEW.`descriminacao`);
+  END IF;
+  IF NOT (OLD.`nf` <=> NEW.`nf`) THEN
+    SET antes = JSON_INSERT(antes, '$.nf', OLD.`nf`), depois = JSON_INSERT(depois, '$.nf', NEW.`nf`);
+  END IF;
+  IF NOT (BINARY OLD.`finalidade` <=> BINARY NEW.`finalidade`) THEN
+    SET antes = JSON_INSERT(antes, '$.finalidade', OLD.`finalidade`), depois = JSON_INSERT(depois, '$.finalidade', NEW.`finalidade`);
+  END IF;
+  IF NOT (BINARY OLD.`departamento` <=> BINARY NEW.`departamento`) THEN
+    SET antes = JSON_INSERT(antes, '$.departamento', OLD.`departamento`), depois = JSON_INSERT(depois, '$.departamento', NEW.`departamento`);
+  END IF;
+  IF NOT (OLD.`dataLancamento` <=> NEW.`dataLancamento`) THEN
+    SET antes = JSON_INSERT(antes, '$.dataLancamento', OLD.`dataLancamento`), depois = JSON_INSERT(depois, '$.dataLancamento', NEW.`dataLancamento`);
+  END IF;
+  IF NOT (OLD.`parcelado` <=> NEW.`parcelado`) THEN
+    SET antes = JSON_INSERT(antes, '$.parcelado', OLD.`parcelado`), depois = JSON_INSERT(depois, '$.parcelado', NEW.`parcelado`);
+  END IF;
+  IF NOT (BINARY OLD.`nfScan` <=> BINARY NEW.`nfScan`) THEN
+    SET antes = JSON_INSERT(antes, '$.nfScan', IF(OLD.`nfScan` IS NULL, NULL, CONCAT('(imagem de ', LENGTH(OLD.`nfScan`), ' bytes)'))), depois = JSON_INSERT(depois, '$.nfScan', IF(NEW.`nfScan` IS NULL, NULL, CONCAT('(imagem de ', LENGTH(NEW.`nfScan`), ' bytes)')));
+  END IF;
+  IF NOT (BINARY OLD.`sit` <=> BINARY NEW.`sit`) THEN
+    SET antes = JSON_INSERT(antes, '$.sit', OLD.`sit`), depois = JSON_INSERT(depois, '$.sit', NEW.`sit`);
+  END IF;
+  IF antes <> '{}' THEN
+    CALL `auditar`('despesa', NEW.`cod_desp`, 'UPDATE', antes, depois);
   END IF;
 END//
 DELIMITER ;

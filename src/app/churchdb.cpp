@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QStringList>
+#include <functional>
 
 namespace churchdb {
 
@@ -158,34 +159,116 @@ void toVersion2(db::Connection &server, const QString &database)
     server.execute(QStringLiteral("SET FOREIGN_KEY_CHECKS = 1"));
 }
 
-// 2 -> 3: the triggers that guard closed months, as db/schema.sql defines them, and
-// the index of open entries by date.
+// 2 -> 3: the index of open entries by date (the guards of closed months,
+// first made here, are made anew by the next step).
 void toVersion3(db::Connection &server, const QString &database)
 {
-    const QStringList statements = scriptStatements(QStringLiteral("schema.sql"));
-    static const QRegularExpression trigger(QStringLiteral("^\\s*CREATE\\s+TRIGGER\\s+`?(\\w+)`?"),
-                                            QRegularExpression::CaseInsensitiveOption);
     server.execute(QStringLiteral("USE %1").arg(identifier(database)));
-    int made = 0;
-    for (const QString &statement : statements) {
-        const QRegularExpressionMatch m = trigger.match(statement);
-        if (!m.hasMatch())
-            continue;
-        server.execute(QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(identifier(m.captured(1))));
-        server.execute(statement);
-        ++made;
-    }
-    if (made == 0)
-        throw db::DbError(QStringLiteral("schema.sql não define os gatilhos dos meses fechados."));
     // Closing asks for the open entries before a month: an index that answers at once.
     for (const char *table : {"dizimo", "ofertas", "despesa"})
         server.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS `idx_%1_sit_data` ON `%1` (`sit`, `data`)")
                            .arg(QLatin1String(table)));
 }
 
+// 3 -> 4: the books row every money write and close goes through, the audit
+// trail, one closing row per month, and the guards as db/schema.sql has them
+// (closed through the latest closed month, whole cents, sit by closing and
+// reopening only, closing rows never changed).
+void toVersion4(db::Connection &server, const QString &database)
+{
+    server.execute(QStringLiteral("USE %1").arg(identifier(database)));
+    const db::Result twice = server.query(QStringLiteral(
+        "SELECT CONCAT(LPAD(mes, 2, '0'), '/', ano, ' (', GROUP_CONCAT(codBalMen ORDER BY codBalMen SEPARATOR ', '), ')') "
+        "FROM balancetesmensais GROUP BY ano, mes HAVING COUNT(*) > 1 ORDER BY ano, mes"));
+    if (!twice.rows.empty()) {
+        QStringList months;
+        for (const db::Row &r : twice.rows)
+            months << r.front().toString();
+        throw db::DbError(QStringLiteral("%1 tem mais de um fechamento para o mesmo mês (codBalMen entre parênteses): %2. "
+                                         "Deixe um só por mês e rode a atualização de novo.")
+                              .arg(database, months.join(QStringLiteral("; "))));
+    }
+    static const QRegularExpression table(QStringLiteral("^\\s*CREATE\\s+TABLE\\s+`?(livro_caixa|auditoria)`?"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression routine(QStringLiteral("^\\s*CREATE\\s+(TRIGGER|PROCEDURE)\\s+`?(\\w+)`?"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression books(QStringLiteral("^\\s*INSERT\\s+INTO\\s+`livro_caixa`"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    for (const char *old : {"dizimo", "ofertas", "despesa"})
+        for (const char *op : {"ins", "upd", "del"})
+            server.execute(QStringLiteral("DROP TRIGGER IF EXISTS `%1_mes_fechado_%2`").arg(QLatin1String(old), QLatin1String(op)));
+    server.execute(QStringLiteral("ALTER TABLE `balancetesmensais` ADD UNIQUE KEY IF NOT EXISTS "
+                                  "`uq_balancetesmensais_ano_mes` (`ano`, `mes`)"));
+    int guards = 0;
+    static const QRegularExpression leadingComments(QStringLiteral("^(\\s*--[^\n]*\n)*\\s*"));
+    for (QString statement : scriptStatements(QStringLiteral("schema.sql"))) {
+        statement.remove(leadingComments);
+        if (const QRegularExpressionMatch m = table.match(statement); m.hasMatch()) {
+            statement.replace(m.capturedStart(0), m.capturedLength(0),
+                              QStringLiteral("CREATE TABLE IF NOT EXISTS `%1`").arg(m.captured(1)));
+        } else if (books.match(statement).hasMatch()) {
+            statement.replace(QRegularExpression(QStringLiteral("^\\s*INSERT")), QStringLiteral("INSERT IGNORE"));
+        } else if (const QRegularExpressionMatch r = routine.match(statement); r.hasMatch()) {
+            server.execute(QStringLiteral("DROP %1 IF EXISTS %2").arg(r.captured(1).toUpper(), identifier(r.captured(2))));
+            ++guards;
+        } else {
+            continue;
+        }
+        server.execute(statement);
+    }
+    if (guards == 0)
+        throw db::DbError(QStringLiteral("schema.sql não define os gatilhos do livro de caixa."));
+}
+
 } // namespace
 
-int upgradeChurch(db::Connection &server, const Settings &settings, const QString &flag)
+QStringList booksProblems(db::Connection &server, const QString &database)
+{
+    QStringList problems;
+    const QString db = identifier(database);
+    const db::Result closed = server.query(QStringLiteral("SELECT LAST_DAY(MAX(dtRef)) FROM %1.balancetesmensais").arg(db));
+    const QDate fechado = closed.rows.empty() ? QDate() : closed.rows[0][0].toDate();
+    const struct
+    {
+        const char *table, *key;
+        QStringList amounts;
+    } tables[] = {{"dizimo", "cod_diz", {"receita", "despesa"}},
+                  {"ofertas", "cod_oferta", {"receita", "despesa"}},
+                  {"despesa", "cod_desp", {"receita", "despesa", "valorUn"}}};
+    for (const auto &t : tables) {
+        const QString table = QLatin1String(t.table);
+        const QString key = QLatin1String(t.key);
+        auto list = [&](const QString &where, const QString &columns, const std::function<QString(const db::Row &)> &say) {
+            const db::Result r = server.query(QStringLiteral("SELECT %1, data, %2 FROM %3.%4 WHERE %5 ORDER BY %1")
+                                                  .arg(key, columns, db, table, where),
+                                              {{QStringLiteral("fechado"), fechado}});
+            for (const db::Row &row : r.rows)
+                problems << QStringLiteral("%1 %2 (%3): %4")
+                                .arg(table, row[0].toString(),
+                                     row[1].isNull() ? QStringLiteral("sem data") : row[1].toDate().toString(QStringLiteral("dd/MM/yyyy")),
+                                     say(row));
+        };
+        for (const QString &amount : t.amounts)
+            list(QStringLiteral("ABS(%1 * 100 - ROUND(%1 * 100)) > 0.001").arg(amount), amount, [&](const db::Row &row) {
+                return QStringLiteral("%1 = %2 tem mais de duas casas decimais").arg(amount, row[2].toString());
+            });
+        list(QStringLiteral("data IS NULL"), QStringLiteral("sit"), [](const db::Row &) { return QStringLiteral("lançamento sem data"); });
+        if (fechado.isValid())
+            list(QStringLiteral("(data <= :fechado AND NOT sit <=> 'F') OR (data > :fechado AND NOT sit <=> 'A')"),
+                 QStringLiteral("sit"), [&](const db::Row &row) {
+                     return QStringLiteral("situação \"%1\" em mês %2").arg(row[2].toString(), row[1].toDate() <= fechado
+                                                                                                ? QStringLiteral("fechado")
+                                                                                                : QStringLiteral("aberto"));
+                 });
+        else
+            list(QStringLiteral("NOT sit <=> 'A'"), QStringLiteral("sit"), [](const db::Row &row) {
+                return QStringLiteral("situação \"%1\" sem mês fechado").arg(row[2].toString());
+            });
+    }
+    return problems;
+}
+
+int upgradeChurch(db::Connection &server, const Settings &settings, const QString &flag, QStringList *problems)
 {
     const QString database = databaseOf(settings, flag);
     const db::Result exists = server.query(
@@ -199,11 +282,13 @@ int upgradeChurch(db::Connection &server, const Settings &settings, const QStrin
                               .arg(from)
                               .arg(currentSchemaVersion));
     using Step = void (*)(db::Connection &, const QString &);
-    static const Step steps[] = {nullptr, nullptr, &toVersion2, &toVersion3}; // steps[v] brings v-1 to v
+    static const Step steps[] = {nullptr, nullptr, &toVersion2, &toVersion3, &toVersion4}; // steps[v] brings v-1 to v
     for (int v = from + 1; v <= currentSchemaVersion; ++v) {
         steps[v](server, database);
         setVersion(server, database, v);
     }
+    if (problems)
+        *problems = booksProblems(server, database);
     return from;
 }
 

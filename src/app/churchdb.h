@@ -29,7 +29,7 @@ void setPassword(db::Connection &server, const Settings &settings, const QString
 void dropChurch(db::Connection &server, const Settings &settings, const QString &flag);
 
 // The schema version db/schema.sql makes and this program needs.
-constexpr int currentSchemaVersion = 3;
+constexpr int currentSchemaVersion = 4;
 
 // The schema version of a church database (1: made before versions were kept).
 // With an empty name, the connection's own database.
@@ -37,7 +37,14 @@ int schemaVersion(db::Connection &connection, const QString &database = {});
 
 // Brings a church database up to the current version, step by step, keeping
 // every row; running it again changes nothing. Returns the version it had.
-int upgradeChurch(db::Connection &server, const Settings &settings, const QString &flag);
+// problems, when given, receives booksProblems() of the upgraded database.
+int upgradeChurch(db::Connection &server, const Settings &settings, const QString &flag,
+                  QStringList *problems = nullptr);
+
+// Rows of the books that the guards would refuse today and that no upgrade
+// changes: amounts beyond whole cents, entries without a date, a sit that
+// disagrees with the closing rows. One line each ("dizimo 12 (10/01/2024): …").
+QStringList booksProblems(db::Connection &server, const QString &database);
 
 // The flags of every church database of the prefix.
 QStringList churchFlags(db::Connection &server, const Settings &settings);

@@ -87,6 +87,12 @@ Tfm_bal::Tfm_bal(QWidget *parent)
     Label8->setObjectName(QStringLiteral("Label8"));
     Label9->setObjectName(QStringLiteral("Label9"));
     Label12->setObjectName(QStringLiteral("Label12"));
+    Label13 = new QLabel;
+    Label13->setObjectName(QStringLiteral("Label13"));
+    Label13->setStyleSheet(QStringLiteral("font-weight: bold; color: #b35900;"));
+    Label13->setWordWrap(true);
+    Label13->hide();
+    r->addWidget(Label13, 5, 0, 1, 2);
     top->addWidget(resumo, 1);
 
     DBGrid2 = new ui::DBGrid;
@@ -164,34 +170,53 @@ void Tfm_bal::btProcessarClick()
     m_processado = p;
     btProcessar->setEnabled(false);
     btImprimir->setEnabled(true);
-    btFechamentoMes->setEnabled(mes != 13);
+    // A month already in the closed books cannot be closed again.
+    btFechamentoMes->setEnabled(mes != 13 && profu::verificaMesAtual(dmQ->zqBalanco) == QLatin1String("A")
+                                && !profu::verficaMesFechado(fechamento::ultimoDia(ano, mes), dmQ->zqBalancetesMensais));
+    dmQ->zqBalanco->first();
     mostraTotais(p.receita, p.despesa, p.saldo, p.cincoPorCento);
+    Label13->setText(fechamento::avisoProvisorio(p));
+    Label13->setVisible(!Label13->text().isEmpty());
     DBGrid2->setEnabled(true);
     DBGrid2->viewport()->update();
 }
 
 void Tfm_bal::btFechamentoMesClick()
 {
+    const QString mes = ComboBox1->currentText() + QLatin1Char('/') + ComboBox2->currentText();
+    if (!ui::confirm(QStringLiteral("Fechar o mês de %1? Depois de fechado, só a reabertura permite alterar os lançamentos.")
+                         .arg(mes),
+                     true))
+        return;
     DBGrid2->setEnabled(false);
     const QString legenda = profu::qualMesAnterior(ComboBox1);
     fechamento::Fechamento f;
     try {
         f = fechamento::fecha(dmConn->zConnR, dmQ->zqBalanco, m_processado, legenda);
-    } catch (...) {
+    } catch (const db::DbError &e) {
+        // Not closed (or not known to be): the listing shows what it showed;
+        // processing again reads what the server has.
         DBGrid2->setEnabled(true);
-        throw; // the error's text reaches the person; the closing rolled back
+        btProcessar->setEnabled(true);
+        btFechamentoMes->setEnabled(false);
+        ui::errorBox(QStringLiteral("O mês não foi fechado.\r") + e.message());
+        return;
     }
     switch (f.resultado) {
     case fechamento::Resultado::MesAnteriorAberto:
         ui::showMessage(QStringLiteral("Mês Anterior [ %1 ] Está Aberto! Ver Cod. B001 no Manual").arg(f.mesAberto));
         break;
     case fechamento::Resultado::JaFechado:
+        btFechamentoMes->setEnabled(false);
         ui::showMessage(QStringLiteral("Esse Mês Já Está Fechado! Ver Cod. B002 no Manual"));
         break;
     case fechamento::Resultado::Mudou:
+        btProcessar->setEnabled(true);
+        btFechamentoMes->setEnabled(false);
         ui::showMessage(QStringLiteral("Os lançamentos do mês mudaram desde o processamento. Processe o mês novamente."));
         break;
     case fechamento::Resultado::Fechado:
+        btFechamentoMes->setEnabled(false);
         ui::showMessage(QStringLiteral("Mês de %1 Fechado c/ Sucesso!").arg(ComboBox1->currentText()));
         break;
     }
@@ -230,6 +255,8 @@ void Tfm_bal::ComboBox1Change()
     btImprimir->setEnabled(false);
     btFechamentoMes->setEnabled(false);
     mostraTotais(0, 0, 0, 0);
+    Label13->clear();
+    Label13->hide();
 }
 
 void Tfm_bal::Fechar1Click()

@@ -24,6 +24,7 @@ public:
 
     QRadioButton *RadioButton1;
     QLabel *Label1, *Label2, *Label3, *Label4, *Label5, *Label6, *Label7, *Label8, *Label9, *Label10, *Label12;
+    QLabel *Label13; // the carried balance is provisional: months before are still open
     QComboBox *ComboBox1; // month
     QComboBox *ComboBox2; // year
     QPushButton *btProcessar, *btImprimir, *btFechamentoMes;

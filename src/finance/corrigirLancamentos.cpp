@@ -94,7 +94,9 @@ void TfmCorrigirLancamentos::BitBtn1Click()
     db::Dataset *q = dmQ->zqBalancetesMensais;
     q->close();
     q->sql().clear();
-    q->sql() << QStringLiteral("SELECT * FROM balancetesmensais ORDER BY codBalMen DESC LIMIT 1;");
+    // The latest closed month by its date (the keys may be in another order in
+    // books closed before months had to be closed in order).
+    q->sql() << QStringLiteral("SELECT * FROM balancetesmensais ORDER BY dtRef DESC LIMIT 1;");
     q->open();
     if (q->isEmpty()) {
         ui::showMessage(QStringLiteral("Não há meses fechados para reabrir!"));

@@ -66,7 +66,7 @@ QStringList sqlListagem(int ano, int mes)
     return sql;
 }
 
-double saldoTransportado(db::Dataset *balancetes, const QDate &inicio)
+double saldoTransportado(db::Dataset *balancetes, const QDate &inicio, QDate *mes)
 {
     balancetes->close();
     balancetes->sql().clear();
@@ -76,7 +76,45 @@ double saldoTransportado(db::Dataset *balancetes, const QDate &inicio)
     balancetes->setParam(QStringLiteral("pDtRef"), inicio);
     balancetes->prepare();
     balancetes->open();
+    if (mes)
+        *mes = balancetes->isEmpty() ? QDate() : balancetes->field(QStringLiteral("dtRef")).asDate();
     return balancetes->isEmpty() ? 0.0 : balancetes->field(QStringLiteral("saldo")).asFloat();
+}
+
+namespace {
+
+QString legendaDoMes(const QDate &primeiro, int anoDeReferencia)
+{
+    const QString mes = profu::mesesMaiusculos().at(primeiro.month() - 1);
+    return primeiro.year() == anoDeReferencia ? mes : mes + QLatin1Char('/') + QString::number(primeiro.year());
+}
+
+// The months after `depois` and before `antes` that have entries, oldest first.
+QList<QDate> mesesComLancamentos(db::Connection &conn, const QDate &depois, const QDate &antes)
+{
+    QStringList partes;
+    for (const char *t : tabelas)
+        partes << QStringLiteral("SELECT DISTINCT DATE_FORMAT(data, '%Y-%m-01') AS mes FROM %1 WHERE data > :depois AND data < :antes")
+                      .arg(QLatin1String(t));
+    const db::Result r = conn.query(QStringLiteral("SELECT DISTINCT mes FROM (%1) AS m ORDER BY mes").arg(partes.join(QStringLiteral(" UNION ALL "))),
+                                    {{QStringLiteral("depois"), depois.isValid() ? depois : QDate(1000, 1, 1)},
+                                     {QStringLiteral("antes"), antes}});
+    QList<QDate> meses;
+    for (const db::Row &row : r.rows)
+        meses << QDate::fromString(row[0].toString(), Qt::ISODate);
+    return meses;
+}
+
+} // namespace
+
+QString avisoProvisorio(const Processamento &p)
+{
+    if (p.mesesAbertos.isEmpty())
+        return {};
+    if (p.mesesAbertos.size() == 1)
+        return p.mesesAbertos.front() + QStringLiteral(" ainda aberto: saldo provisório");
+    return QStringList(p.mesesAbertos.mid(0, p.mesesAbertos.size() - 1)).join(QStringLiteral(", ")) + QStringLiteral(" e ")
+        + p.mesesAbertos.back() + QStringLiteral(" ainda abertos: saldo provisório");
 }
 
 Processamento processa(db::Dataset *listagem, db::Dataset *balancetes, int ano, int mes,
@@ -97,13 +135,24 @@ Processamento processa(db::Dataset *listagem, db::Dataset *balancetes, int ano, 
         }
         p.vazio = false;
         const profu::TDatas anterior = profu::dataAnteriorAtual(mes, ano);
-        p.saldoAnterior = saldoTransportado(balancetes, mes == 13 ? QDate(ano, 1, 1) : primeiroDia(ano, mes));
+        const QDate inicio = mes == 13 ? QDate(ano, 1, 1) : primeiroDia(ano, mes);
+        p.saldoAnterior = saldoTransportado(balancetes, inicio, &p.mesTransportado);
+        // The line names the month the balance really comes from; months after
+        // it with entries of their own make it provisional.
+        QString legenda = legendaMesAnterior;
+        if (p.mesTransportado.isValid() && p.mesTransportado != QDate(anterior.ano, anterior.mesPassado, 1))
+            legenda = legendaDoMes(p.mesTransportado, anterior.ano);
+        const QDate fimTransportado = p.mesTransportado.isValid()
+            ? ultimoDia(p.mesTransportado.year(), p.mesTransportado.month())
+            : QDate();
+        for (const QDate &m : mesesComLancamentos(*listagem->connection(), fimTransportado, inicio))
+            p.mesesAbertos << legendaDoMes(m, ano);
 
         // The carried balance goes on top, dated the last day before the period.
         listagem->first();
         listagem->insert();
         listagem->field(QStringLiteral("descriminacao"))
-            .setValue(QStringLiteral("Saldo do Mês Anterior [ %1 ]").arg(legendaMesAnterior));
+            .setValue(QStringLiteral("Saldo do Mês Anterior [ %1 ]").arg(legenda));
         listagem->field(QStringLiteral("saldo")).setValue(p.saldoAnterior);
         listagem->field(QStringLiteral("data")).setValue(ultimoDia(anterior.ano, anterior.mesPassado));
         listagem->post();
@@ -139,6 +188,27 @@ Processamento processa(db::Dataset *listagem, db::Dataset *balancetes, int ano, 
     return p;
 }
 
+void travaLivro(db::Connection &conn)
+{
+    if (conn.execute(QStringLiteral("UPDATE livro_caixa SET versao = versao + 1 WHERE cod_livro = 1")) != 1)
+        throw db::DbError(QStringLiteral("Livro de caixa ausente: rode ovelio-admin upgrade-church nesta igreja."));
+}
+
+namespace {
+
+double emCentavos(double v)
+{
+    return double(centavos(v)) / 100.0;
+}
+
+// Two sums of the same entries, added in another order: equal to the cent.
+bool mesmaQuantia(double a, double b)
+{
+    return std::fabs(a - b) < 0.005;
+}
+
+} // namespace
+
 Fechamento fecha(db::Connection &conn, db::Dataset *listagem, const Processamento &p,
                  const QString &legendaMesAnterior)
 {
@@ -158,63 +228,71 @@ Fechamento fecha(db::Connection &conn, db::Dataset *listagem, const Processament
         listagem->enableControls();
     };
 
-    db::Transaction t(conn);
-    // Every earlier entry closed (not only the previous month's).
-    QStringList abertas;
-    for (const char *tabela : tabelas)
-        abertas << QStringLiteral("SELECT MAX(data) AS d FROM %1 WHERE sit = 'A' AND data < %2")
-                       .arg(QLatin1String(tabela), iso(inicio));
-    const db::Result aberta = conn.query(QStringLiteral("SELECT MAX(d) FROM (%1) AS abertas").arg(abertas.join(QStringLiteral(" UNION ALL "))));
-    const QDate maisRecente = aberta.rows.empty() ? QDate() : aberta.rows[0][0].toDate();
-    if (maisRecente.isValid()) {
-        const profu::TDatas anterior = profu::dataAnteriorAtual(p.mes, p.ano);
-        f.resultado = Resultado::MesAnteriorAberto;
-        f.mesAberto = maisRecente.year() == anterior.ano && maisRecente.month() == anterior.mesPassado
-            ? legendaMesAnterior
-            : profu::mesesMaiusculos().at(maisRecente.month() - 1) + QLatin1Char('/') + QString::number(maisRecente.year());
-        return f; // rolled back: nothing was changed
-    }
-    // Not closed yet: by the listing, and by the closing rows (another workstation may have just closed it).
-    const db::Result fechado = conn.query(
-        QStringLiteral("SELECT COUNT(*) FROM balancetesmensais WHERE ano = %1 AND mes = %2 FOR UPDATE").arg(p.ano).arg(p.mes));
-    if (profu::verificaMesAtual(listagem) != QLatin1String("A") || fechado.rows[0][0].toInt() > 0) {
-        f.resultado = Resultado::JaFechado;
-        return f;
-    }
-    // The month's entries, locked, still add up to what was processed.
-    double receitas = 0;
-    double despesas = 0;
-    for (const char *tabela : tabelas) {
-        const db::Result s = conn.query(
-            QStringLiteral("SELECT COALESCE(SUM(IF(receita > 0, receita, 0)), 0), COALESCE(SUM(IF(despesa > 0, despesa, 0)), 0) "
-                           "FROM %1 WHERE data BETWEEN %2 AND %3 FOR UPDATE")
-                .arg(QLatin1String(tabela), iso(inicio), iso(fim)));
-        receitas += s.rows[0][0].toDouble();
-        despesas += s.rows[0][1].toDouble();
-    }
-    const db::Result transportado = conn.query(
-        QStringLiteral("SELECT saldo FROM balancetesmensais WHERE dtRef < %1 ORDER BY dtRef DESC LIMIT 1 FOR UPDATE").arg(iso(inicio)));
-    const double saldoAnterior = transportado.rows.empty() ? 0.0 : transportado.rows[0][0].toDouble();
-
-    db::Dataset *q = listagem;
-    const profu::TCaixa caixa = profu::fechaMesAtual(q); // marks the listed rows "F" (client copy)
-    if (centavos(caixa.receita - caixa.saldoAnterior) != centavos(receitas) || centavos(caixa.despesa) != centavos(despesas)
-        || centavos(caixa.saldoAnterior) != centavos(saldoAnterior) || centavos(p.saldoAnterior) != centavos(saldoAnterior)) {
-        restaura();
-        f.resultado = Resultado::Mudou;
-        return f;
-    }
+    profu::TCaixa caixa;
+    bool enviando = false;
     try {
-        profu::mudaStatusMesSit(dmQ->zqOfertas, inicio, fim, QStringLiteral("F"), QStringLiteral("ofertas"));
-        profu::mudaStatusMesSit(dmQ->zqDizimos, inicio, fim, QStringLiteral("F"), QStringLiteral("dizimo"));
-        profu::mudaStatusMesSit(dmQ->zqDespesas, inicio, fim, QStringLiteral("F"), QStringLiteral("despesa"));
+        db::Transaction t(conn);
+        // First of all the books row: from here on no money write of any
+        // workstation or node can commit until this transaction ends, and the
+        // reads below (locking reads) see everything committed before it.
+        travaLivro(conn);
+        const db::Result fechadoAte = conn.query(
+            QStringLiteral("SELECT LAST_DAY(MAX(dtRef)) FROM balancetesmensais LOCK IN SHARE MODE"));
+        const QDate fechado = fechadoAte.rows.empty() ? QDate() : fechadoAte.rows[0][0].toDate();
+        // Closed through the latest closed month: this one too if it is not later.
+        if ((fechado.isValid() && fim <= fechado) || profu::verificaMesAtual(listagem) != QLatin1String("A")) {
+            f.resultado = Resultado::JaFechado;
+            return f;
+        }
+        // Every earlier entry closed (not only the previous month's).
+        QStringList abertas;
+        for (const char *tabela : tabelas)
+            abertas << QStringLiteral("(SELECT MAX(data) AS d FROM %1 WHERE sit = 'A' AND data < %2 LOCK IN SHARE MODE)")
+                           .arg(QLatin1String(tabela), iso(inicio));
+        const db::Result aberta = conn.query(
+            QStringLiteral("SELECT MAX(d) FROM (%1) AS abertas").arg(abertas.join(QStringLiteral(" UNION ALL "))));
+        const QDate maisRecente = aberta.rows.empty() ? QDate() : aberta.rows[0][0].toDate();
+        if (maisRecente.isValid()) {
+            const profu::TDatas anterior = profu::dataAnteriorAtual(p.mes, p.ano);
+            f.resultado = Resultado::MesAnteriorAberto;
+            f.mesAberto = maisRecente.year() == anterior.ano && maisRecente.month() == anterior.mesPassado
+                ? legendaMesAnterior
+                : profu::mesesMaiusculos().at(maisRecente.month() - 1) + QLatin1Char('/') + QString::number(maisRecente.year());
+            return f; // rolled back: nothing was changed
+        }
+        // The month's entries still add up to what was processed.
+        double receitas = 0;
+        double despesas = 0;
+        for (const char *tabela : tabelas) {
+            const db::Result s = conn.query(
+                QStringLiteral("SELECT COALESCE(SUM(IF(receita > 0, receita, 0)), 0), COALESCE(SUM(IF(despesa > 0, despesa, 0)), 0) "
+                               "FROM %1 WHERE data BETWEEN %2 AND %3 LOCK IN SHARE MODE")
+                    .arg(QLatin1String(tabela), iso(inicio), iso(fim)));
+            receitas += s.rows[0][0].toDouble();
+            despesas += s.rows[0][1].toDouble();
+        }
+        const db::Result transportado = conn.query(
+            QStringLiteral("SELECT saldo FROM balancetesmensais WHERE dtRef < %1 ORDER BY dtRef DESC LIMIT 1 LOCK IN SHARE MODE")
+                .arg(iso(inicio)));
+        const double saldoAnterior = transportado.rows.empty() ? 0.0 : transportado.rows[0][0].toDouble();
+
+        db::Dataset *q = listagem;
+        caixa = profu::fechaMesAtual(q); // marks the listed rows "F" (client copy)
+        if (!mesmaQuantia(caixa.receita - caixa.saldoAnterior, receitas) || !mesmaQuantia(caixa.despesa, despesas)
+            || !mesmaQuantia(caixa.saldoAnterior, saldoAnterior) || !mesmaQuantia(p.saldoAnterior, saldoAnterior)) {
+            restaura();
+            f.resultado = Resultado::Mudou;
+            return f;
+        }
+        // The closing row first (the books are then closed through this month),
+        // then the month's entries marked closed.
         db::Dataset *linha = dm1->tbBalancetesMensais;
         linha->close();
         linha->open();
         linha->append();
-        linha->field(QStringLiteral("receita")).setValue(caixa.receita);
-        linha->field(QStringLiteral("despesa")).setValue(caixa.despesa);
-        linha->field(QStringLiteral("saldo")).setValue(caixa.saldo);
+        linha->field(QStringLiteral("receita")).setValue(emCentavos(caixa.receita));
+        linha->field(QStringLiteral("despesa")).setValue(emCentavos(caixa.despesa));
+        linha->field(QStringLiteral("saldo")).setValue(emCentavos(caixa.saldo));
         linha->field(QStringLiteral("ano")).setValue(p.ano);
         linha->field(QStringLiteral("mes")).setValue(p.mes);
         linha->field(QStringLiteral("dtRef")).setValue(inicio);
@@ -231,7 +309,36 @@ Fechamento fecha(db::Connection &conn, db::Dataset *listagem, const Processament
         }
         linha->commitUpdates();
         linha->close();
+        profu::mudaStatusMesSit(dmQ->zqOfertas, inicio, fim, QStringLiteral("F"), QStringLiteral("ofertas"));
+        profu::mudaStatusMesSit(dmQ->zqDizimos, inicio, fim, QStringLiteral("F"), QStringLiteral("dizimo"));
+        profu::mudaStatusMesSit(dmQ->zqDespesas, inicio, fim, QStringLiteral("F"), QStringLiteral("despesa"));
+        enviando = true;
         t.commit();
+    } catch (const db::DbError &e) {
+        if (enviando && db::isLostSession(e.code())) {
+            // The link fell on the commit: the server may have closed the month.
+            try {
+                const db::Result r = conn.query(
+                    QStringLiteral("SELECT COUNT(*) FROM balancetesmensais WHERE ano = :ano AND mes = :mes"),
+                    {{QStringLiteral("ano"), p.ano}, {QStringLiteral("mes"), p.mes}});
+                if (!r.rows.empty() && r.rows[0][0].toInt() > 0)
+                    return f; // it was closed: the listing shows the "F" it now has
+            } catch (const db::DbError &again) {
+                restaura();
+                throw db::DbError(QStringLiteral("A conexão com o servidor caiu ao gravar o fechamento e ainda não se sabe se o "
+                                                 "mês foi fechado. Quando o servidor voltar, processe o mês de novo: fechado, "
+                                                 "ele aparecerá com \"F\".\r%1")
+                                      .arg(again.message()),
+                                  again.code(), again.sqlState());
+            }
+            restaura();
+            throw db::DbError(QStringLiteral("A conexão com o servidor caiu ao gravar o fechamento e o mês não foi fechado: "
+                                             "nada foi gravado. Processe o mês e feche de novo.\r%1")
+                                  .arg(e.message()),
+                              e.code(), e.sqlState());
+        }
+        restaura();
+        throw;
     } catch (...) {
         restaura();
         throw;

@@ -33,21 +33,33 @@ struct Processamento
     double saldo = 0;
     double saldoAnterior = 0;
     double cincoPorCento = 0;
+    QDate mesTransportado;     // the first day of the month whose closing row gave saldoAnterior (invalid: none)
+    QStringList mesesAbertos;  // months between that one and the period that have entries ("NOVEMBRO", "DEZEMBRO/2025")
 };
+
+// "NOVEMBRO ainda aberto: saldo provisório" (several: "OUTUBRO e NOVEMBRO ainda
+// abertos: …"); empty when the carried balance comes from the month before.
+QString avisoProvisorio(const Processamento &p);
 
 // The first and last day of a month.
 QDate primeiroDia(int ano, int mes);
 QDate ultimoDia(int ano, int mes);
 
-// The balance carried into the period: the latest closing row before it (0 for none).
-double saldoTransportado(db::Dataset *balancetes, const QDate &inicio);
+// The balance carried into the period: the latest closing row before it (0 for
+// none); mes, when given, gets the first day of that row's month.
+double saldoTransportado(db::Dataset *balancetes, const QDate &inicio, QDate *mes = nullptr);
 
-// Fills the listing: its rows, the carried-balance line on top, the running
-// balance; everything in the client-side copy only.
+// Fills the listing: its rows, the carried-balance line on top (naming the
+// month the balance comes from), the running balance; everything in the
+// client-side copy only.
 Processamento processa(db::Dataset *listagem, db::Dataset *balancetes, int ano, int mes,
                        const QString &legendaMesAnterior);
 
 enum class Resultado { Fechado, MesAnteriorAberto, JaFechado, Mudou };
+
+// The books row: written first by every money write (the triggers) and by the
+// close, so that they take turns whatever the isolation level or cluster node.
+void travaLivro(db::Connection &conn);
 
 struct Fechamento
 {
@@ -55,10 +67,12 @@ struct Fechamento
     QString mesAberto; // the open earlier month, "FEVEREIRO" (the previous one) or "JANEIRO/2024"
 };
 
-// Closes the processed month as one transaction: the earlier months all
-// closed, the month not closed yet, its entries still adding up to what was
-// processed (they are locked meanwhile); then the three status updates and the
-// closing row. Anything else rolls everything back.
+// Closes the processed month as one transaction holding the books row: the
+// earlier months all closed, the month later than the latest closed one, its
+// entries still adding up to what was processed; then the closing row and the
+// three status updates. Anything else rolls everything back. A commit whose
+// reply was lost is looked for on the server: found, the month is closed;
+// not found, DbError says so (and so does a server still out of reach).
 Fechamento fecha(db::Connection &conn, db::Dataset *listagem, const Processamento &p,
                  const QString &legendaMesAnterior);
 

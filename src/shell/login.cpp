@@ -406,6 +406,14 @@ void Tfm_login::sbtnLogoffClick()
     if (fm_listaRepasse)
         fm_listaRepasse->close();
     profu::logoff(menu);
+    // Nobody is signed in on this session any more: no change is theirs.
+    if (dmConn->zConnR.connected()) {
+        try {
+            dmConn->zConnR.setSessionStatement(QStringLiteral("login"), QStringLiteral("SET @ovelio_login = NULL"));
+        } catch (const db::DbError &) {
+            // A lost session starts again without it.
+        }
+    }
     Edit1->clear();
     Edit2->clear();
     Edit1->setFocus();

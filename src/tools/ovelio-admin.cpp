@@ -86,12 +86,16 @@ int upgradeChurches(const QString &configFile, const QString &flag)
         const QStringList flags =
             flag == QLatin1String("--all") ? churchdb::churchFlags(server, settings) : QStringList{flag};
         for (const QString &f : flags) {
-            const int from = churchdb::upgradeChurch(server, settings, f);
+            QStringList problems;
+            const int from = churchdb::upgradeChurch(server, settings, f, &problems);
             std::cout << settings.churchDatabase(f).toStdString() << ": versão " << from;
             if (from == churchdb::currentSchemaVersion)
                 std::cout << " (já atualizada)\n";
             else
                 std::cout << " -> " << churchdb::currentSchemaVersion << '\n';
+            // Kept as they are: a person decides what each should have been.
+            for (const QString &problem : std::as_const(problems))
+                std::cout << "  a conferir: " << problem.toStdString() << '\n';
         }
     } catch (const SettingsError &e) {
         return failure(e.message());

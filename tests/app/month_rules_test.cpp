@@ -82,7 +82,8 @@ TEST_F(MonthRulesTest, OpenOrClosedSetsAndTheClosedMonthTest)
                                   "VALUES (3, 2024, 10, 0, 10, '2024-03-01')"));
     EXPECT_TRUE(profu::verficaMesFechado(QDate(2024, 3, 31), &closings));
     EXPECT_FALSE(profu::verficaMesFechado(QDate(2024, 4, 1), &closings));
-    EXPECT_FALSE(profu::verficaMesFechado(QDate(2023, 3, 15), &closings));
+    // Closed through the latest closed month: an earlier month without a closing row too.
+    EXPECT_TRUE(profu::verficaMesFechado(QDate(2023, 3, 15), &closings));
     EXPECT_TRUE(closings.active());
 }
 
@@ -137,7 +138,8 @@ TEST_F(MonthRulesTest, StatusOfADateRangeBothBoundsIncluded)
                  DbError);
 }
 
-// The triggers: whatever the client, a closed month's entries stay as they were.
+// The triggers: whatever the client, the closed books stay as they were, and
+// the status of an entry follows the closing rows.
 TEST_F(MonthRulesTest, ClosedMonthsAreGuardedByTheDatabase)
 {
     struct Table
@@ -154,15 +156,23 @@ TEST_F(MonthRulesTest, ClosedMonthsAreGuardedByTheDatabase)
         {"despesa", "cod_desp", "INSERT INTO despesa (data, despesa, descriminacao, sit) VALUES ('%1', 10, 'D', 'A')",
          "despesa = 99"},
     };
-    // Rows of March (about to be closed) and April (open), then March's closing row.
+    // January closed; February without entries (no closing row); March about to be
+    // closed as the closing does it (its row first, then "F"); April open.
     for (const Table &t : tables) {
+        church.execute(QString::fromLatin1(t.insert).arg(QStringLiteral("2024-01-15")));
         church.execute(QString::fromLatin1(t.insert).arg(QStringLiteral("2024-03-15")));
         church.execute(QString::fromLatin1(t.insert).arg(QStringLiteral("2024-04-15")));
     }
     church.execute(QStringLiteral("INSERT INTO balancetesmensais (mes, ano, receita, despesa, saldo, dtRef, MEAN, MEAR) "
-                                  "VALUES (3, 2024, 20, 10, 10, '2024-03-01', 1, 1)"));
-    db::Connection other; // another client
+                                  "VALUES (1, 2024, 20, 10, 10, '2024-01-01', 1, 1)"));
+    for (const Table &t : tables)
+        church.execute(QStringLiteral("UPDATE %1 SET sit = 'F' WHERE data <= '2024-01-31'").arg(QLatin1String(t.name)));
+    church.execute(QStringLiteral("INSERT INTO balancetesmensais (mes, ano, receita, despesa, saldo, dtRef, MEAN, MEAR) "
+                                  "VALUES (3, 2024, 30, 20, 10, '2024-03-01', 1, 1)"));
+    db::Connection other; // another client, as the application account
     other.connect(m_settings.connectParams(m_settings.churchDatabase(m_flag)));
+    const QString fechado = QStringLiteral("Mês fechado");
+    const QString situacao = QStringLiteral("Situação em desacordo");
     for (const Table &t : tables) {
         SCOPED_TRACE(t.name);
         const QString name = QString::fromLatin1(t.name);
@@ -174,38 +184,90 @@ TEST_F(MonthRulesTest, ClosedMonthsAreGuardedByTheDatabase)
         };
         const QString march = idOf("2024-03-15");
         const QString april = idOf("2024-04-15");
+        const QString amount = name == QLatin1String("despesa") ? QStringLiteral("despesa") : QStringLiteral("receita");
         const struct
         {
             QString sql;
-            bool allowed;
+            QString refusal; // empty: allowed
         } cases[] = {
-            {QString::fromLatin1(t.insert).arg(QStringLiteral("2024-03-31")), false},
-            {QString::fromLatin1(t.insert).arg(QStringLiteral("2024-04-01")), true},
-            {QStringLiteral("UPDATE %1 SET %2 WHERE %3 = %4").arg(name, QLatin1String(t.change), key, march), false},
-            {QStringLiteral("UPDATE %1 SET sit = 'F' WHERE %2 = %3").arg(name, key, march), true},
-            {QStringLiteral("UPDATE %1 SET sit = 'A' WHERE %2 = %3").arg(name, key, march), true},
-            {QStringLiteral("UPDATE %1 SET sit = 'F', %2 WHERE %3 = %4").arg(name, QLatin1String(t.change), key, march), false},
-            {QStringLiteral("UPDATE %1 SET data = '2024-04-20' WHERE %2 = %3").arg(name, key, march), false},
-            {QStringLiteral("UPDATE %1 SET data = '2024-03-20' WHERE %2 = %3").arg(name, key, april), false},
-            {QStringLiteral("UPDATE %1 SET %2 WHERE %3 = %4").arg(name, QLatin1String(t.change), key, april), true},
-            {QStringLiteral("DELETE FROM %1 WHERE %2 = %3").arg(name, key, march), false},
-            {QStringLiteral("DELETE FROM %1 WHERE %2 = %3").arg(name, key, april), true},
+            {QString::fromLatin1(t.insert).arg(QStringLiteral("2024-03-31")), fechado},
+            {QString::fromLatin1(t.insert).arg(QStringLiteral("2024-02-10")), fechado}, // the month skipped
+            {QString::fromLatin1(t.insert).arg(QStringLiteral("2024-04-01")), {}},
+            {QString::fromLatin1(t.insert).replace(QStringLiteral("'%1'"), QStringLiteral("NULL")), QStringLiteral("sem data")},
+            {QString::fromLatin1(t.insert).replace(QStringLiteral("'A')"), QStringLiteral("'F')")).arg(QStringLiteral("2024-04-02")),
+             QStringLiteral("entra aberto")},
+            {QString::fromLatin1(t.insert).replace(QStringLiteral("10"), QStringLiteral("46.295")).arg(QStringLiteral("2024-04-03")),
+             QStringLiteral("duas casas decimais")},
+            {QStringLiteral("UPDATE %1 SET %2 = 46.295 WHERE %3 = %4").arg(name, amount, key, april), QStringLiteral("duas casas decimais")},
+            {QStringLiteral("UPDATE %1 SET data = NULL WHERE %2 = %3").arg(name, key, april), QStringLiteral("sem data")},
+            {QStringLiteral("UPDATE %1 SET %2 WHERE %3 = %4").arg(name, QLatin1String(t.change), key, march), fechado},
+            {QStringLiteral("UPDATE %1 SET sit = 'F' WHERE %2 = %3").arg(name, key, april), situacao},
+            {QStringLiteral("UPDATE %1 SET sit = 'F' WHERE %2 = %3").arg(name, key, march), {}},
+            {QStringLiteral("UPDATE %1 SET sit = 'A' WHERE %2 = %3").arg(name, key, march), situacao},
+            {QStringLiteral("UPDATE %1 SET sit = 'f' WHERE %2 = %3").arg(name, key, march), situacao},
+            {QStringLiteral("UPDATE %1 SET sit = 'F', %2 WHERE %3 = %4").arg(name, QLatin1String(t.change), key, march), fechado},
+            {QStringLiteral("UPDATE %1 SET data = '2024-04-20' WHERE %2 = %3").arg(name, key, march), fechado},
+            {QStringLiteral("UPDATE %1 SET data = '2024-03-20' WHERE %2 = %3").arg(name, key, april), fechado},
+            {QStringLiteral("UPDATE %1 SET %2 WHERE %3 = %4").arg(name, QLatin1String(t.change), key, april), {}},
+            {QStringLiteral("DELETE FROM %1 WHERE %2 = %3").arg(name, key, march), fechado},
+            {QStringLiteral("DELETE FROM %1 WHERE %2 = %3").arg(name, key, april), {}},
         };
         for (const auto &c : cases) {
             try {
                 other.execute(c.sql);
-                EXPECT_TRUE(c.allowed) << "allowed: " << c.sql.toStdString();
+                EXPECT_TRUE(c.refusal.isEmpty()) << "allowed: " << c.sql.toStdString();
             } catch (const DbError &e) {
-                EXPECT_FALSE(c.allowed) << c.sql.toStdString() << ": " << e.what();
+                EXPECT_FALSE(c.refusal.isEmpty()) << c.sql.toStdString() << ": " << e.what();
                 EXPECT_EQ(e.sqlState(), QByteArray("45000")) << e.what();
-                EXPECT_TRUE(e.message().contains(QStringLiteral("Mês fechado"))) << e.what();
+                EXPECT_TRUE(e.message().contains(c.refusal)) << c.sql.toStdString() << ": " << e.what();
             }
         }
         EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE MONTH(data) = 3").arg(name)), 1);
     }
-    // Reopening (the closing row removed) lets the entries change again.
-    church.execute(QStringLiteral("DELETE FROM balancetesmensais WHERE dtRef = '2024-03-01'"));
+    // A change that only the collation would hide: byte for byte, it is a change.
+    church.execute(QStringLiteral("INSERT INTO ofertas (data, receita, descriminacao, sit) VALUES ('2024-04-05', 5, 'DÍZIMO X', 'A')"));
+    other.execute(QStringLiteral("INSERT INTO balancetesmensais (mes, ano, receita, despesa, saldo, dtRef) "
+                                 "VALUES (4, 2024, 0, 0, 0, '2024-04-01')"));
+    EXPECT_THROW(other.execute(QStringLiteral("UPDATE ofertas SET descriminacao = 'dizimo x   ' WHERE data = '2024-04-05'")),
+                 DbError);
+    EXPECT_EQ(church.query(QStringLiteral("SELECT descriminacao FROM ofertas WHERE data = '2024-04-05'")).rows[0][0].toString(),
+              QStringLiteral("DÍZIMO X"));
+
+    // Closing rows: never changed, one per month, each later than the last,
+    // deleted from the latest back.
+    const struct
+    {
+        const char *sql;
+        const char *refusal;
+    } closings[] = {
+        {"UPDATE balancetesmensais SET saldo = 1 WHERE mes = 3", "não se altera"},
+        {"DELETE FROM balancetesmensais WHERE mes = 3", "Só o último"},
+        {"INSERT INTO balancetesmensais (mes, ano, receita, despesa, saldo, dtRef) VALUES (4, 2024, 0, 0, 0, '2024-04-01')",
+         "posterior ao último"},
+        {"INSERT INTO balancetesmensais (mes, ano, receita, despesa, saldo, dtRef) VALUES (2, 2024, 0, 0, 0, '2024-02-01')",
+         "posterior ao último"},
+        {"INSERT INTO balancetesmensais (mes, ano, receita, despesa, saldo, dtRef) VALUES (6, 2024, 0, 0, 0, '2024-05-01')",
+         "não combinam"},
+        {"DELETE FROM livro_caixa", "não pode ser excluído"},
+    };
+    for (const auto &c : closings) {
+        try {
+            other.execute(QString::fromLatin1(c.sql));
+            ADD_FAILURE() << "allowed: " << c.sql;
+        } catch (const DbError &e) {
+            EXPECT_EQ(e.sqlState(), QByteArray("45000")) << e.what();
+            EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.refusal))) << c.sql << ": " << e.what();
+        }
+    }
+    // Reopening as the reopening does it: closing rows from the latest back, then "A".
+    {
+        db::Transaction t(other);
+        EXPECT_EQ(other.execute(QStringLiteral("DELETE FROM balancetesmensais WHERE dtRef >= '2024-03-01' ORDER BY dtRef DESC")), 2u);
+        other.execute(QStringLiteral("UPDATE dizimo SET sit = 'A' WHERE data BETWEEN '2024-03-01' AND '2024-04-30'"));
+        t.commit();
+    }
     EXPECT_EQ(other.execute(QStringLiteral("DELETE FROM dizimo WHERE data = '2024-03-15'")), 1u);
+    EXPECT_THROW(other.execute(QStringLiteral("DELETE FROM dizimo WHERE data = '2024-01-15'")), DbError);
 }
 
 } // namespace

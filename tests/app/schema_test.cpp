@@ -88,6 +88,10 @@ const QMap<QString, QString> expectedTables = {
      "telIgreja varchar(45)"},
     {"aviso", "codAviso int, aviso varchar(80)"},
     {"versao_schema", "versao int"},
+    {"livro_caixa", "cod_livro int, versao bigint(20) unsigned"},
+    {"auditoria",
+     "cod_aud bigint(20), quando datetime(6), login varchar(80), conta varchar(141), tabela varchar(30), chave int, "
+     "operacao varchar(6), antes longtext, depois longtext"},
     {"pessoa",
      "PS_NOME varchar(40), PS_LOGRADOURO varchar(60), PS_CEP varchar(10), PS_DDD varchar(5), "
      "PS_TELEFONE varchar(20), PS_CPF varchar(20), PS_CI varchar(20), PS_EXPEDICAO varchar(10), "
@@ -145,8 +149,9 @@ TEST_F(SchemaTest, KeysUniqueKeysAndForeignKeys)
         (k[2].toString() == QLatin1String("UNIQUE") ? unique : primary) << name;
     }
     unique.sort();
-    EXPECT_EQ(unique, QStringList({"anoref.ano", "foto.cod_dep", "foto.cod_mem", "membroturma.cod_mem",
-                                   "professores.cod_mem", "turma.nomeTurma", "users.cod_mem"}));
+    EXPECT_EQ(unique, QStringList({"anoref.ano", "balancetesmensais.ano", "balancetesmensais.mes", "foto.cod_dep",
+                                   "foto.cod_mem", "membroturma.cod_mem", "professores.cod_mem", "turma.nomeTurma",
+                                   "users.cod_mem"}));
     EXPECT_EQ(primary.size(), expectedTables.size() - 1); // pessoa has none
     EXPECT_FALSE(primary.contains(QStringLiteral("pessoa.PS_NOME")));
 
@@ -178,9 +183,10 @@ TEST_F(SchemaTest, KeysUniqueKeysAndForeignKeys)
 
     const db::Result procedures = info(QStringLiteral(
         "SELECT ROUTINE_NAME FROM information_schema.ROUTINES WHERE ROUTINE_SCHEMA = :db ORDER BY ROUTINE_NAME"));
-    ASSERT_EQ(procedures.rows.size(), 2u);
-    EXPECT_EQ(procedures.rows[0][0].toString(), QLatin1String("reset_autoInc"));
-    EXPECT_EQ(procedures.rows[1][0].toString(), QLatin1String("setLcTimeNames"));
+    QStringList routines;
+    for (const db::Row &r : procedures.rows)
+        routines << r[0].toString();
+    EXPECT_EQ(routines, QStringList({"auditar", "livro_trava", "reset_autoInc", "setLcTimeNames"}));
 }
 
 TEST_F(SchemaTest, ForeignKeysRefuseDeletingAReferencedMember)

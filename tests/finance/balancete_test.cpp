@@ -39,7 +39,8 @@ protected:
         FinanceTest::TearDown();
     }
 
-    void entrada(const char *table, const QString &date, double receita, double despesa = 0, const char *sit = "A")
+    // An entry as the screens save it: open. (Closing rows mark entries closed.)
+    void entrada(const char *table, const QString &date, double receita, double despesa = 0)
     {
         const QString t = QString::fromLatin1(table);
         const QString cols = t == QLatin1String("dizimo") ? QStringLiteral(", cod_mem") : QString();
@@ -49,9 +50,11 @@ protected:
                            .arg(t, cols, date)
                            .arg(receita > 0 || receita < 0 ? QString::number(receita) : QStringLiteral("NULL"))
                            .arg(despesa != 0 ? QString::number(despesa) : QStringLiteral("NULL"))
-                           .arg(QLatin1String(sit), vals));
+                           .arg(QStringLiteral("A"), vals));
     }
 
+    // A closing row written as the closing writes it, then every entry up to
+    // the month's end marked closed.
     void fechamentoDireto(int ano, int mes, double receita, double despesa, double saldo)
     {
         church.execute(QStringLiteral("INSERT INTO balancetesmensais (mes, ano, receita, despesa, saldo, dtRef, MEAN, MEAR) "
@@ -62,6 +65,18 @@ protected:
                            .arg(despesa)
                            .arg(saldo)
                            .arg(mes, 2, 10, QLatin1Char('0')));
+        for (const char *t : {"ofertas", "dizimo", "despesa"})
+            church.execute(QStringLiteral("UPDATE %1 SET sit = 'F' WHERE data <= LAST_DAY('%2-%3-01') AND sit = 'A'")
+                               .arg(QLatin1String(t))
+                               .arg(ano)
+                               .arg(mes, 2, 10, QLatin1Char('0')));
+    }
+
+    // "Fechar o Mês", answering its question with Sim.
+    void fecha()
+    {
+        messages->answers << true;
+        fm_bal->btFechamentoMes->click();
     }
 
     Tfm_bal *abre()
@@ -93,7 +108,7 @@ protected:
 
 TEST_F(BalanceteTest, TheMonthsTotalsAndItsClosingRow)
 {
-    entrada("ofertas", QStringLiteral("2024-02-10"), 50, 0, "F");
+    entrada("ofertas", QStringLiteral("2024-02-10"), 50);
     fechamentoDireto(2024, 2, 0, 0, 200);
     entrada("ofertas", QStringLiteral("2024-03-03"), 600);
     entrada("dizimo", QStringLiteral("2024-03-10"), 400);
@@ -120,8 +135,10 @@ TEST_F(BalanceteTest, TheMonthsTotalsAndItsClosingRow)
     EXPECT_TRUE(printed.contains(QStringLiteral("R$ 1.200,00")));
 
     messages->records.clear();
-    fm_bal->btFechamentoMes->click();
-    EXPECT_EQ(messages->texts(), QStringList({QStringLiteral("Mês de MARÇO Fechado c/ Sucesso!")}));
+    fecha();
+    EXPECT_EQ(messages->texts(), QStringList({QStringLiteral("Fechar o mês de MARÇO/2024? Depois de fechado, só a reabertura "
+                                                             "permite alterar os lançamentos."),
+                                              QStringLiteral("Mês de MARÇO Fechado c/ Sucesso!")}));
     const db::Result row = church.query(QStringLiteral(
         "SELECT receita, despesa, saldo, MEAN, MEAR, dtRef FROM balancetesmensais WHERE ano = 2024 AND mes = 3"));
     ASSERT_EQ(row.rows.size(), 1u);
@@ -130,15 +147,17 @@ TEST_F(BalanceteTest, TheMonthsTotalsAndItsClosingRow)
                                    "SELECT sit FROM dizimo WHERE data >= '2024-03-01' UNION ALL SELECT sit FROM despesa "
                                    "WHERE data >= '2024-03-01') s WHERE sit <> 'F'")),
               0);
-    // Again: B002.
-    messages->records.clear();
-    fm_bal->btFechamentoMes->click();
-    EXPECT_EQ(messages->texts(), QStringList({QStringLiteral("Esse Mês Já Está Fechado! Ver Cod. B002 no Manual")}));
+    // Closed: the button goes off, also when the month is processed again.
+    EXPECT_FALSE(fm_bal->btFechamentoMes->isEnabled());
+    processa(2024, "MARÇO");
+    EXPECT_FALSE(fm_bal->btFechamentoMes->isEnabled());
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM balancetesmensais")), 2);
 }
 
 TEST_F(BalanceteTest, CarriedBalancesJanuaryTheWholeYearAndEmptyMonths)
 {
+    entrada("despesa", QStringLiteral("2023-07-10"), 0, 50);
+    entrada("ofertas", QStringLiteral("2022-05-05"), 10);
     // January carries December's closing row, on a line dated 31 December.
     fechamentoDireto(2023, 12, 0, 0, 500);
     entrada("ofertas", QStringLiteral("2024-01-07"), 100);
@@ -148,7 +167,7 @@ TEST_F(BalanceteTest, CarriedBalancesJanuaryTheWholeYearAndEmptyMonths)
               QStringLiteral("Saldo do Mês Anterior [ DEZEMBRO ]"));
     EXPECT_EQ(q->valueAt(0, q->fieldIndex(QStringLiteral("data"))).toDate(), QDate(2023, 12, 31));
     EXPECT_EQ(totais().at(2), QStringLiteral("R$ 600,00"));
-    fm_bal->btFechamentoMes->click();
+    fecha();
     // February without entries never closes; March carries January's balance, not 0.
     entrada("ofertas", QStringLiteral("2024-03-03"), 100);
     messages->records.clear();
@@ -156,9 +175,13 @@ TEST_F(BalanceteTest, CarriedBalancesJanuaryTheWholeYearAndEmptyMonths)
     EXPECT_EQ(messages->texts(), QStringList({QStringLiteral("Não há Lançamentos para essa Consulta!")}));
     processa(2024, "MARÇO");
     EXPECT_EQ(totais(), QStringList({"R$ 700,00", "R$ 0,00", "R$ 700,00", "R$ 5,00"}));
+    // The balance comes from January (February had nothing): the line says so.
+    EXPECT_EQ(q->valueAt(0, q->fieldIndex(QStringLiteral("descriminacao"))).toString(),
+              QStringLiteral("Saldo do Mês Anterior [ JANEIRO ]"));
+    EXPECT_TRUE(fm_bal->Label13->isHidden());
     messages->records.clear();
-    fm_bal->btFechamentoMes->click();
-    EXPECT_EQ(messages->texts(), QStringList({QStringLiteral("Mês de MARÇO Fechado c/ Sucesso!")}));
+    fecha();
+    EXPECT_EQ(messages->texts().last(), QStringLiteral("Mês de MARÇO Fechado c/ Sucesso!"));
     EXPECT_EQ(church.query(QStringLiteral("SELECT saldo FROM balancetesmensais WHERE mes = 3")).rows[0][0].toDouble(), 700.0);
 
     // The whole year: from the December before, 5% of the shown total, no closing.
@@ -168,7 +191,6 @@ TEST_F(BalanceteTest, CarriedBalancesJanuaryTheWholeYearAndEmptyMonths)
     EXPECT_EQ(q->recordCount(), 3);
 
     // A negative running balance is red in the Saldo column only.
-    entrada("despesa", QStringLiteral("2023-07-10"), 0, 50);
     processa(2023, "JULHO");
     EXPECT_EQ(totais().at(2), QStringLiteral("-R$ 50,00"));
     const auto &hook = fm_bal->DBGrid2->paintHook();
@@ -182,7 +204,6 @@ TEST_F(BalanceteTest, CarriedBalancesJanuaryTheWholeYearAndEmptyMonths)
     EXPECT_NE(topo.text, QColor(Qt::red));
 
     // A month with nothing closed before it carries 0.
-    entrada("ofertas", QStringLiteral("2022-05-05"), 10);
     processa(2022, "MAIO");
     EXPECT_EQ(totais(), QStringList({"R$ 10,00", "R$ 0,00", "R$ 10,00", "R$ 0,50"}));
     // The year list reaches back to the first entry and on to next year.
@@ -199,21 +220,21 @@ TEST_F(BalanceteTest, EarlierOpenMonthsAndEqualEntriesBothCount)
     EXPECT_EQ(dmQ->zqBalanco->recordCount(), 3);
     EXPECT_EQ(totais().at(0), QStringLiteral("R$ 100,00"));
     messages->records.clear();
-    fm_bal->btFechamentoMes->click();
-    EXPECT_EQ(messages->texts(), QStringList({QStringLiteral("Mês Anterior [ JANEIRO/2024 ] Está Aberto! Ver Cod. B001 no Manual")}));
+    fecha();
+    EXPECT_EQ(messages->texts().last(), QStringLiteral("Mês Anterior [ JANEIRO/2024 ] Está Aberto! Ver Cod. B001 no Manual"));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM balancetesmensais")), 0);
     EXPECT_EQ(dmQ->zqBalanco->valueAt(1, dmQ->zqBalanco->fieldIndex(QStringLiteral("sit"))).toString(), QLatin1String("A"));
 
     entrada("ofertas", QStringLiteral("2024-02-04"), 10);
-    church.execute(QStringLiteral("UPDATE ofertas SET sit = 'F' WHERE data < '2024-02-01'"));
+    fechamentoDireto(2024, 1, 0, 0, 0);
     messages->records.clear();
-    fm_bal->btFechamentoMes->click();
-    EXPECT_EQ(messages->texts(), QStringList({QStringLiteral("Mês Anterior [ FEVEREIRO ] Está Aberto! Ver Cod. B001 no Manual")}));
+    fecha();
+    EXPECT_EQ(messages->texts().last(), QStringLiteral("Mês Anterior [ FEVEREIRO ] Está Aberto! Ver Cod. B001 no Manual"));
 
-    church.execute(QStringLiteral("UPDATE ofertas SET sit = 'F' WHERE data < '2024-03-01'"));
+    fechamentoDireto(2024, 2, 0, 0, 0);
     messages->records.clear();
-    fm_bal->btFechamentoMes->click();
-    EXPECT_EQ(messages->texts(), QStringList({QStringLiteral("Mês de MARÇO Fechado c/ Sucesso!")}));
+    fecha();
+    EXPECT_EQ(messages->texts().last(), QStringLiteral("Mês de MARÇO Fechado c/ Sucesso!"));
     EXPECT_EQ(church.query(QStringLiteral("SELECT receita FROM balancetesmensais WHERE mes = 3")).rows[0][0].toDouble(), 100.0);
 }
 
@@ -226,20 +247,24 @@ TEST_F(BalanceteTest, AnotherWorkstationBetweenProcessingAndClosing)
     other.connect(m_settings.connectParams(m_settings.churchDatabase(m_flag)));
     other.execute(QStringLiteral("INSERT INTO dizimo (data, receita, cod_mem, sit) VALUES ('2024-03-20', 70, 1, 'A')"));
     messages->records.clear();
-    fm_bal->btFechamentoMes->click();
-    EXPECT_EQ(messages->texts(),
-              QStringList({QStringLiteral("Os lançamentos do mês mudaram desde o processamento. Processe o mês novamente.")}));
+    fecha();
+    EXPECT_EQ(messages->texts().last(),
+              QStringLiteral("Os lançamentos do mês mudaram desde o processamento. Processe o mês novamente."));
+    // The message says to process again: the button lets them.
+    EXPECT_TRUE(fm_bal->btProcessar->isEnabled());
+    EXPECT_FALSE(fm_bal->btFechamentoMes->isEnabled());
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM balancetesmensais")), 0);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ofertas WHERE sit = 'F'")), 0);
     EXPECT_EQ(dmQ->zqBalanco->valueAt(1, dmQ->zqBalanco->fieldIndex(QStringLiteral("sit"))).toString(), QLatin1String("A"));
 
     // Processed again, both close... the second workstation's close is refused.
-    processa(2024, "MARÇO");
+    fm_bal->btProcessar->click();
+    EXPECT_TRUE(fm_bal->btFechamentoMes->isEnabled());
     other.execute(QStringLiteral("INSERT INTO balancetesmensais (mes, ano, receita, despesa, saldo, dtRef) "
                                  "VALUES (3, 2024, 170, 0, 170, '2024-03-01')"));
     messages->records.clear();
-    fm_bal->btFechamentoMes->click();
-    EXPECT_EQ(messages->texts(), QStringList({QStringLiteral("Esse Mês Já Está Fechado! Ver Cod. B002 no Manual")}));
+    fecha();
+    EXPECT_EQ(messages->texts().last(), QStringLiteral("Esse Mês Já Está Fechado! Ver Cod. B002 no Manual"));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM balancetesmensais")), 1);
 }
 
@@ -247,8 +272,16 @@ TEST_F(BalanceteTest, AnotherWorkstationBetweenProcessingAndClosing)
 // at every statement of the close in turn. The tithe is counted in the
 // closing row, or the month stays open with it, or its save is refused with a
 // message: never lost, never closed without being counted.
-TEST_F(BalanceteTest, ATitheSavedElsewhereAtEveryStepOfACloseIsCountedOrRefusedNeverLost)
+// At the isolation levels servers are commonly set to: the close and every
+// money write take turns on the books row, not on gap locks.
+class BalanceteIsolationTest : public BalanceteTest, public ::testing::WithParamInterface<const char *>
 {
+};
+
+TEST_P(BalanceteIsolationTest, ATitheSavedElsewhereAtEveryStepOfACloseIsCountedOrRefusedNeverLost)
+{
+    const QString isolation = QStringLiteral("SET SESSION TRANSACTION ISOLATION LEVEL ") + QString::fromLatin1(GetParam());
+    dmConn->zConnR.setSessionStatement(QStringLiteral("isolation"), isolation);
     fechamentoDireto(2024, 2, 10, 0, 10);
     entrada("ofertas", QStringLiteral("2024-03-03"), 100);
     entrada("dizimo", QStringLiteral("2024-03-10"), 40);
@@ -262,7 +295,7 @@ TEST_F(BalanceteTest, ATitheSavedElsewhereAtEveryStepOfACloseIsCountedOrRefusedN
     });
     processa(2024, "MARÇO");
     statements = 0;
-    fm_bal->btFechamentoMes->click();
+    fecha();
     const int closeStatements = statements;
     app.setFaultHook({});
     ASSERT_GT(closeStatements, 8);
@@ -282,9 +315,10 @@ TEST_F(BalanceteTest, ATitheSavedElsewhereAtEveryStepOfACloseIsCountedOrRefusedN
         int at = 0;
         app.setFaultHook([&](const QString &) {
             if (++at == n)
-                other = std::async(std::launch::async, [params] {
+                other = std::async(std::launch::async, [params, isolation] {
                     db::Connection c;
                     c.connect(params);
+                    c.setSessionStatement(QStringLiteral("isolation"), isolation);
                     db::Dataset tithes(QStringLiteral("tb_dizimo"), &c);
                     tithes.setTableName(QStringLiteral("dizimo"));
                     tithes.setCachedUpdates(true);
@@ -310,7 +344,7 @@ TEST_F(BalanceteTest, ATitheSavedElsewhereAtEveryStepOfACloseIsCountedOrRefusedN
             return false;
         });
         messages->records.clear();
-        fm_bal->btFechamentoMes->click();
+        fecha();
         app.setFaultHook({});
         ASSERT_TRUE(other.valid());
         const QString refused = other.get();
@@ -337,6 +371,11 @@ TEST_F(BalanceteTest, ATitheSavedElsewhereAtEveryStepOfACloseIsCountedOrRefusedN
     EXPECT_TRUE(outcomes.contains(QStringLiteral("open")));
     EXPECT_TRUE(outcomes.contains(QStringLiteral("refused")));
 }
+
+INSTANTIATE_TEST_SUITE_P(Isolation, BalanceteIsolationTest, ::testing::Values("REPEATABLE READ", "READ COMMITTED"),
+                         [](const ::testing::TestParamInfo<const char *> &info) {
+                             return QString::fromLatin1(info.param).remove(u' ').toStdString();
+                         });
 
 // Books as a check sees them: statuses of the three tables and the closing rows.
 QString livros(db::Connection &c)
@@ -368,7 +407,7 @@ TEST_F(BalanceteTest, EveryStatementOfACloseOrAReopenMayFailAndTheBooksStayWhole
     });
     processa(2024, "MARÇO");
     sent = 0;
-    fm_bal->btFechamentoMes->click();
+    fecha();
     const QString closed = livros(church);
     ASSERT_NE(closed, before);
     const int closeStatements = sent;
@@ -388,7 +427,7 @@ TEST_F(BalanceteTest, EveryStatementOfACloseOrAReopenMayFailAndTheBooksStayWhole
         int at = 0;
         app.setFaultHook([&](const QString &) { return ++at == n; });
         messages->records.clear();
-        fm_bal->btFechamentoMes->click();
+        fecha();
         app.setFaultHook({});
         const QString now = livros(church);
         EXPECT_TRUE(now == before || now == closed) << now.toStdString();
@@ -401,7 +440,7 @@ TEST_F(BalanceteTest, EveryStatementOfACloseOrAReopenMayFailAndTheBooksStayWhole
     reset();
     app.setFaultHook({});
     processa(2024, "MARÇO");
-    fm_bal->btFechamentoMes->click();
+    fecha();
     ASSERT_EQ(livros(church), closed);
     auto reopen = [&] {
         fmCorrigirLancamentos = new TfmCorrigirLancamentos;
@@ -435,7 +474,7 @@ TEST_F(BalanceteTest, EveryStatementOfACloseOrAReopenMayFailAndTheBooksStayWhole
         SCOPED_TRACE(n);
         app.setFaultHook({});
         processa(2024, "MARÇO");
-        fm_bal->btFechamentoMes->click();
+        fecha();
         ASSERT_EQ(livros(church), closed);
         int at = 0;
         app.setFaultHook([&](const QString &) { return ++at == n; });
@@ -464,8 +503,8 @@ TEST_F(BalanceteTest, ReopeningRangesAndItsRefusals)
 {
     for (int mes = 2; mes <= 6; ++mes) {
         const QString day = QStringLiteral("2024-%1-10").arg(mes, 2, 10, QLatin1Char('0'));
-        entrada("ofertas", day, 10 * mes, 0, "F");
-        entrada("dizimo", day, mes, 0, "F");
+        entrada("ofertas", day, 10 * mes);
+        entrada("dizimo", day, mes);
         fechamentoDireto(2024, mes, 0, 0, mes);
     }
     auto reopen = [&](const char *mes, const char *ano, bool yes = true) {

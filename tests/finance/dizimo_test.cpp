@@ -30,10 +30,11 @@ protected:
         church.execute(QStringLiteral("INSERT INTO membros (nomec) VALUES ('ANA D''ÁVILA'), ('JOSÉ SEM DÍZIMO')"));
         // ANA (2): a tithe of a closed month (March 2024) and one of an open month.
         church.execute(QStringLiteral("INSERT INTO dizimo (data, descriminacao, receita, cod_mem, sit) VALUES "
-                                      "('2024-03-10', 'DÍZIMO DE MEMBRO COD [2]', 150, 2, 'F'), "
+                                      "('2024-03-10', 'DÍZIMO DE MEMBRO COD [2]', 150, 2, 'A'), "
                                       "('2024-04-12', 'ANTIGA', 80, 2, 'A')"));
         church.execute(QStringLiteral("INSERT INTO balancetesmensais (mes, ano, receita, despesa, saldo, dtRef, MEAN, MEAR) "
                                       "VALUES (3, 2024, 150, 0, 150, '2024-03-01', 7.5, 7.5)"));
+        church.execute(QStringLiteral("UPDATE dizimo SET sit = 'F' WHERE data <= '2024-03-31'"));
         modal->on(QStringLiteral("frxPreview"), [this](QDialog *) {
             printed = dt2->Report1->text();
             return 0;

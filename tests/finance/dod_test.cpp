@@ -26,16 +26,16 @@ protected:
         // March 2024 closed, April open; an entry on each end of March, one just outside each end.
         church.execute(QStringLiteral(
             "INSERT INTO dizimo (data, descriminacao, receita, cod_mem, sit) VALUES "
-            "('2024-02-29', 'FORA', 1000, 1, 'F'), ('2024-03-01', 'PRIMEIRO DIA', 100, 1, 'F'), "
-            "('2024-03-15', 'SEM VALOR', NULL, 1, 'F'), ('2024-03-31', 'ULTIMO DIA', 1134.5, 1, 'F'), "
+            "('2024-02-29', 'FORA', 1000, 1, 'A'), ('2024-03-01', 'PRIMEIRO DIA', 100, 1, 'A'), "
+            "('2024-03-15', 'SEM VALOR', NULL, 1, 'A'), ('2024-03-31', 'ULTIMO DIA', 1134.5, 1, 'A'), "
             "('2024-04-01', 'ABRIL', 20, 1, 'A')"));
         church.execute(QStringLiteral(
             "INSERT INTO ofertas (data, descriminacao, receita, culto, sit) VALUES "
-            "('2024-03-10', 'OFERTA/ENTRADA: DE CULTO/EBD', 50, 'DE CULTO/EBD', 'F'), "
+            "('2024-03-10', 'OFERTA/ENTRADA: DE CULTO/EBD', 50, 'DE CULTO/EBD', 'A'), "
             "('2024-04-10', 'OFERTA/ENTRADA: P/ MISSÕES', 70.25, 'P/ MISSÕES', 'A')"));
         church.execute(QStringLiteral(
             "INSERT INTO despesa (data, empresa, despesa, receita, descriminacao, finalidade, departamento, sit) VALUES "
-            "('2024-03-05', 'LUZ & CIA', 300, 999, 'CONTA DE LUZ', 'DIVERSOS', 'ADMINISTRAÇÃO', 'F'), "
+            "('2024-03-05', 'LUZ & CIA', 300, 999, 'CONTA DE LUZ', 'DIVERSOS', 'ADMINISTRAÇÃO', 'A'), "
             "('2024-04-02', 'ÁGUA', 45.5, NULL, 'CONTA DE ÁGUA', 'DIVERSOS', 'ADMINISTRAÇÃO', 'A')"));
     }
 

@@ -102,6 +102,7 @@ const QList<bool> editing = {false, false, true, false, true, false};
 // The shared editing routines on a cached table dataset and on a query dataset.
 TEST_F(MembersTest, EditingStateMachine)
 {
+    withoutBooksGuards(); // the routines, not the books: a tithe without a date will do
     dm1->tb_dizimo->setMasterLink(nullptr, {}, {});
     dmQ->zqHistorico->sql() = {QStringLiteral("select * from historico")};
     dmQ->zqHistorico->setMasterLink(nullptr, {}, {});

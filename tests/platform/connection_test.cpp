@@ -144,7 +144,7 @@ TEST_F(ConnectionTest, ParametersOfEachTypeBecomeTypedLiterals)
                     {QStringLiteral("desc"), QStringLiteral("DÍZIMO :naoParametro")},
                     {QStringLiteral("valor"), 1234.5},
                     {QStringLiteral("mem"), 1},
-                    {QStringLiteral("sit"), QVariant(QMetaType::fromType<QString>())}});
+                    {QStringLiteral("sit"), QStringLiteral("A")}});
     const db::Result r = church.query(QStringLiteral("SELECT data, descriminacao, receita, cod_mem, sit, despesa "
                                                      "FROM dizimo WHERE data = :d AND ':d' = ':d'"),
                                       {{QStringLiteral("d"), QDate(2024, 2, 29)}});
@@ -153,8 +153,7 @@ TEST_F(ConnectionTest, ParametersOfEachTypeBecomeTypedLiterals)
     EXPECT_EQ(r.rows[0][1].toString(), QStringLiteral("DÍZIMO :naoParametro"));
     EXPECT_EQ(r.rows[0][2], QVariant(1234.5));
     EXPECT_EQ(r.rows[0][3], QVariant(1));
-    EXPECT_TRUE(r.rows[0][4].isNull());
-    EXPECT_EQ(r.rows[0][4].metaType(), QMetaType::fromType<QString>());
+    EXPECT_EQ(r.rows[0][4], QVariant(QStringLiteral("A")));
     EXPECT_TRUE(r.rows[0][5].isNull());
     EXPECT_EQ(r.rows[0][5].metaType(), QMetaType::fromType<double>());
     EXPECT_EQ(r.columns[0].type, db::ColumnType::Date);
@@ -210,16 +209,16 @@ TEST_F(ConnectionTest, TransactionsCommitOrLeaveNothing)
     auto count = [&] { return church.query(QStringLiteral("SELECT COUNT(*) FROM ofertas")).rows[0][0].toInt(); };
     {
         db::Transaction t(church);
-        church.execute(QStringLiteral("INSERT INTO ofertas (culto) VALUES ('A')"));
-        church.execute(QStringLiteral("INSERT INTO ofertas (culto) VALUES ('B')"));
+        church.execute(QStringLiteral("INSERT INTO ofertas (data, culto, sit) VALUES (CURDATE(), 'A', 'A')"));
+        church.execute(QStringLiteral("INSERT INTO ofertas (data, culto, sit) VALUES (CURDATE(), 'B', 'A')"));
         // leaves scope without commit
     }
     EXPECT_EQ(count(), 0);
 
     try {
         db::Transaction t(church);
-        church.execute(QStringLiteral("INSERT INTO ofertas (culto) VALUES ('A')"));
-        church.execute(QStringLiteral("INSERT INTO dizimo (cod_mem) VALUES (999)")); // foreign key refuses
+        church.execute(QStringLiteral("INSERT INTO ofertas (data, culto, sit) VALUES (CURDATE(), 'A', 'A')"));
+        church.execute(QStringLiteral("INSERT INTO dizimo (data, cod_mem, sit) VALUES (CURDATE(), 999, 'A')")); // foreign key refuses
         t.commit();
         ADD_FAILURE() << "the second insert was accepted";
     } catch (const db::DbError &e) {
@@ -229,7 +228,7 @@ TEST_F(ConnectionTest, TransactionsCommitOrLeaveNothing)
 
     {
         db::Transaction t(church);
-        church.execute(QStringLiteral("INSERT INTO ofertas (culto) VALUES ('C')"));
+        church.execute(QStringLiteral("INSERT INTO ofertas (data, culto, sit) VALUES (CURDATE(), 'C', 'A')"));
         t.commit();
     }
     EXPECT_EQ(count(), 1);

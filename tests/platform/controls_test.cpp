@@ -32,6 +32,7 @@ protected:
         ChurchDbTest::SetUp();
         if (HasFatalFailure())
             return;
+        withoutBooksGuards(); // the tithe table stands for any table here
         church.execute(QStringLiteral(
             "INSERT INTO membros (nomec, dt_nasc, tel_cel, sexo) VALUES "
             "('ANA', '1985-03-14', '(11)98765-4321', 'F'), ('BRUNO', '1990-01-02', NULL, 'M')"));
@@ -567,3 +568,47 @@ TEST(WaitDialogTest, OnlyItsWorkerClosesIt)
 
 } // namespace
 
+
+namespace {
+
+// Money is reais and centavos: a third decimal cannot be typed, and one that
+// reaches the field another way is refused with the reason.
+TEST_F(ControlsTest, AnAmountTakesAtMostTwoDecimals)
+{
+    auto tithes = std::make_unique<Dataset>(QStringLiteral("tb_dizimo"), &church);
+    tithes->setTableName(QStringLiteral("dizimo"));
+    tithes->setFieldDefs({FieldDef(QStringLiteral("cod_diz")), FieldDef(QStringLiteral("data")),
+                          FieldDef(QStringLiteral("receita")).asCurrency(), FieldDef(QStringLiteral("cod_mem"))});
+    db::DataSource dsTithes(QStringLiteral("ds_dizimo"), tithes.get());
+    auto *amount = add<ui::DBEdit>();
+    amount->setDataSource(&dsTithes);
+    amount->setDataField(QStringLiteral("receita"));
+    show();
+    tithes->open();
+    const struct
+    {
+        const char *typed;
+        const char *shown;
+    } cases[] = {{"46,295", "46,29"}, {"46,2", "46,2"}, {"1.000,50", "1.000,50"}, {"75,507", "75,50"}};
+    for (const auto &c : cases) {
+        tithes->edit();
+        amount->setFocus();
+        amount->selectAll();
+        QTest::keyClick(amount, Qt::Key_Backspace);
+        QTest::keyClicks(amount, QString::fromLatin1(c.typed));
+        EXPECT_EQ(amount->text(), QString::fromLatin1(c.shown)) << c.typed;
+        tithes->cancel();
+    }
+    tithes->edit();
+    EXPECT_THROW(tithes->field(QStringLiteral("receita")).setEditText(QStringLiteral("46,295")), db::DbError);
+    try {
+        tithes->field(QStringLiteral("receita")).setEditText(QStringLiteral("46,295"));
+    } catch (const db::DbError &e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("duas casas decimais"))) << e.what();
+    }
+    tithes->field(QStringLiteral("receita")).setEditText(QStringLiteral("46,29"));
+    EXPECT_DOUBLE_EQ(tithes->field(QStringLiteral("receita")).asFloat(), 46.29);
+    tithes->cancel();
+}
+
+} // namespace

@@ -20,6 +20,7 @@ protected:
         ChurchDbTest::SetUp();
         if (HasFatalFailure())
             return;
+        withoutBooksGuards(); // the tithe table stands for any table here
         // Members 2..6, with tithes for two of them.
         church.execute(QStringLiteral(
             "INSERT INTO membros (nomec, sexo, dt_nasc, cidade) VALUES "

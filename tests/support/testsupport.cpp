@@ -323,6 +323,13 @@ int ChurchDbTest::count(const QString &sql)
     return church.query(sql).rows[0][0].toInt();
 }
 
+void ChurchDbTest::withoutBooksGuards()
+{
+    for (const char *table : {"dizimo", "ofertas", "despesa"})
+        for (const char *when : {"incluir", "alterar", "excluir"})
+            church.execute(QStringLiteral("DROP TRIGGER `%1_antes_%2`").arg(QLatin1String(table), QLatin1String(when)));
+}
+
 void ChurchDbTest::applyScript(const char *file)
 {
     QFile f(QStringLiteral(OVELIO_SOURCE_DIR) + QString::fromLatin1(file));

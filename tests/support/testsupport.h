@@ -63,6 +63,9 @@ protected:
     void applyScript(const char *file);
     // The number a statement on the church database answers (SELECT COUNT(*) …).
     int count(const QString &sql);
+    // For tests of the generic layers that use a money table as any table:
+    // its rows may then go without a date or status (the audit stays).
+    void withoutBooksGuards();
 
     Settings m_settings;
     QString m_flag;        // the church's flag

@@ -187,7 +187,9 @@ TEST_F(OvelioAdminTest, UpgradesAnOlderChurchKeepingEveryRowAndTwiceChangesNothi
         int version;
         const char *schema;
         const char *charset;
-    } olders[] = {{1, "/tests/fixtures/schema-v1.sql", "utf8"}, {2, "/tests/fixtures/schema-v2.sql", "utf8mb4"}};
+    } olders[] = {{1, "/tests/fixtures/schema-v1.sql", "utf8"},
+                  {2, "/tests/fixtures/schema-v2.sql", "utf8mb4"},
+                  {3, "/tests/fixtures/schema-v3.sql", "utf8mb4"}};
     for (const auto &older : olders) {
         SCOPED_TRACE(older.version);
         // A church database as that version of the schema made it, with rows in it.
@@ -203,7 +205,8 @@ TEST_F(OvelioAdminTest, UpgradesAnOlderChurchKeepingEveryRowAndTwiceChangesNothi
         m_server.execute(QStringLiteral("INSERT INTO membros (nomec, cidade, dt_nasc) VALUES ('JOSÉ D''ÁVILA', "
                                         "'SÃO PAULO', '1980-05-06'), ('MARIA', NULL, NULL)"));
         m_server.execute(QStringLiteral("INSERT INTO dizimo (data, receita, cod_mem, sit) VALUES "
-                                        "('2024-01-10', 1234.5, 2, 'F'), ('2024-02-10', 50, 3, 'A')"));
+                                        "('2024-01-10', 1234.5, 2, 'F'), ('2024-02-10', 50, 3, 'A'), "
+                                        "('2024-02-11', 46.295, 3, 'A'), ('2024-01-12', 7, 2, 'A')"));
         m_server.execute(QStringLiteral("INSERT INTO balancetesmensais (mes, ano, receita, despesa, saldo, dtRef, MEAN, MEAR) "
                                         "VALUES (1, 2024, 1234.5, 0, 1234.5, '2024-01-01', 61.725, 61.725)"));
         if (older.version == 1) {
@@ -229,6 +232,11 @@ TEST_F(OvelioAdminTest, UpgradesAnOlderChurchKeepingEveryRowAndTwiceChangesNothi
         ASSERT_EQ(first.exitCode, 0) << first.err.toStdString();
         EXPECT_TRUE(first.out.contains(QStringLiteral("versão %1 -> %2").arg(older.version).arg(churchdb::currentSchemaVersion)))
             << first.out.toStdString();
+        // Rows the guards would refuse today are named, and kept as they are.
+        EXPECT_TRUE(first.out.contains(QStringLiteral("a conferir: dizimo 3 (11/02/2024): receita = 46.295 tem mais de duas casas decimais")))
+            << first.out.toStdString();
+        EXPECT_TRUE(first.out.contains(QStringLiteral("a conferir: dizimo 4 (12/01/2024): situação \"A\" em mês fechado")))
+            << first.out.toStdString();
         EXPECT_EQ(churchdb::schemaVersion(m_server, database), churchdb::currentSchemaVersion);
         EXPECT_EQ(snapshot(), before);
         const db::Result old = m_server.query(
@@ -243,7 +251,7 @@ TEST_F(OvelioAdminTest, UpgradesAnOlderChurchKeepingEveryRowAndTwiceChangesNothi
         const db::Result triggers = m_server.query(
             QStringLiteral("SELECT COUNT(*) FROM information_schema.TRIGGERS WHERE TRIGGER_SCHEMA = :d"),
             {{QStringLiteral("d"), database}});
-        EXPECT_EQ(triggers.rows[0][0].toInt(), 9);
+        EXPECT_EQ(triggers.rows[0][0].toInt(), 27);
         EXPECT_THROW(m_server.execute(QStringLiteral("DELETE FROM dizimo WHERE data = '2024-01-10'")), db::DbError);
         EXPECT_EQ(m_server.execute(QStringLiteral("UPDATE dizimo SET receita = 60 WHERE data = '2024-02-10'")), 1u);
 

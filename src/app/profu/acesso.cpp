@@ -74,7 +74,15 @@ int logon(db::Dataset *zqUsers, const QString &usuario, const QString &senha)
                               + QStringLiteral("\"");
         zqUsers->prepare();
         zqUsers->open();
-        return zqUsers->recordCount() > 0 ? 1 : -1;
+        const bool ok = zqUsers->recordCount() > 0;
+        // The triggers of the books write who changed the money: the login
+        // signed in on this session (kept across a reconnect), or nobody.
+        db::Connection *conn = zqUsers->connection();
+        conn->setSessionStatement(QStringLiteral("login"),
+                                  QStringLiteral("SET @ovelio_login = ")
+                                      + (ok ? conn->literal(zqUsers->field(QStringLiteral("login")).asString())
+                                            : QStringLiteral("NULL")));
+        return ok ? 1 : -1;
     } catch (const db::DbError &e) {
         ui::errorBox(QStringLiteral("Erro de Consulta no Acesso!\r") + e.message());
         return -1;

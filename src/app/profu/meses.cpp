@@ -5,6 +5,7 @@
 
 #include <QComboBox>
 #include <QRegularExpression>
+#include <algorithm>
 
 namespace profu {
 
@@ -161,12 +162,33 @@ TDatas mesEstaFechado(const QDate &data)
 
 bool verficaMesFechado(const QDate &dataLancamento, db::Dataset *query)
 {
-    const TDatas d = mesEstaFechado(dataLancamento);
     query->close();
     query->sql().clear();
     query->sql() << QStringLiteral("select * from balancetesmensais");
     query->open();
-    return query->locate(QStringLiteral("ano;mes"), {QString::number(d.ano), QString::number(d.mes)});
+    // The books are closed through the last day of the latest closed month: a
+    // month left without a closing row before it (it had no entries) is closed too.
+    const QDate fechado = fechadoAte(query);
+    return fechado.isValid() && dataLancamento.isValid() && dataLancamento <= fechado;
+}
+
+QDate fechadoAte(db::Dataset *balancetes)
+{
+    const int ano = balancetes->fieldIndex(QStringLiteral("ano"));
+    const int mes = balancetes->fieldIndex(QStringLiteral("mes"));
+    int ultimo = 0; // year * 12 + month - 1 of the latest closing row
+    for (int row = 0; row < balancetes->recordCount(); ++row) {
+        const QVariant a = balancetes->valueAt(row, ano);
+        const QVariant m = balancetes->valueAt(row, mes);
+        if (a.isNull() || m.isNull() || m.toInt() < 1 || m.toInt() > 12)
+            continue;
+        ultimo = std::max(ultimo, a.toInt() * 12 + m.toInt() - 1);
+    }
+    if (ultimo == 0)
+        return {};
+    const int a = ultimo / 12;
+    const int m = ultimo % 12 + 1;
+    return QDate(a, m, ultimoDiaMes(m, a));
 }
 
 QString mensagemMesFechado()

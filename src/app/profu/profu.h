@@ -227,8 +227,12 @@ TDatas dataAnteriorAtual(int mes, int ano);
 // The last day of a month (Gregorian leap years).
 int ultimoDiaMes(int mes, int ano);
 TDatas mesEstaFechado(const QDate &data);
-// Whether the date's month has a closing row (the query is left open on balancetesmensais).
+// Whether the date lies in the closed books: on or before the last day of the
+// latest closed month (the query is left open on balancetesmensais).
 bool verficaMesFechado(const QDate &dataLancamento, db::Dataset *query);
+// The last day of the latest month among the closing rows of an open dataset
+// on balancetesmensais; invalid when there is none.
+QDate fechadoAte(db::Dataset *balancetes);
 // The refusal of a date in a closed month.
 QString mensagemMesFechado();
 // Whether the current row's stored date (its "data") lies in a closed month.

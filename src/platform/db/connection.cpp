@@ -1,5 +1,8 @@
 #include "db/connection.h"
 
+#include <algorithm>
+#include <optional>
+
 #include <QDateTime>
 #include <QRegularExpression>
 #include <QTime>
@@ -278,11 +281,15 @@ void Connection::open(const ConnectParams &params)
 }
 
 // The session's own rules, whatever the server's defaults: strict (a value that
-// does not fit is refused, never cut), and double quotes are string quotes.
+// does not fit is refused, never cut), double quotes are string quotes, and
+// one isolation level.
 void Connection::configureSession()
 {
     run(QStringLiteral("SET SESSION sql_mode = 'STRICT_ALL_TABLES,NO_ZERO_IN_DATE,NO_ZERO_DATE,"
                        "ERROR_FOR_DIVISION_BY_ZERO,NO_ENGINE_SUBSTITUTION'"));
+    // Each statement sees what is committed when it starts, as a cluster node
+    // does; whatever must not change under a transaction is locked by it.
+    run(QStringLiteral("SET SESSION TRANSACTION ISOLATION LEVEL READ COMMITTED"));
     run(QStringLiteral("SELECT @@max_allowed_packet"));
     ResultPtr res(mysql_store_result(m_mysql));
     if (res) {
@@ -296,18 +303,29 @@ void Connection::configureSession()
 
 void Connection::setSessionStatement(const QString &key, const QString &sql)
 {
-    {
+    // Kept first: a session lost on the way gets it when it is opened again.
+    auto it = std::find_if(m_session.begin(), m_session.end(), [&](const auto &entry) { return entry.first == key; });
+    std::optional<QString> before;
+    if (it != m_session.end()) {
+        before = it->second;
+        it->second = sql;
+    } else {
+        m_session.emplace_back(key, sql);
+    }
+    try {
         Use use(*this);
         ensureSession();
         run(sql);
-    }
-    for (auto &entry : m_session) {
-        if (entry.first == key) {
-            entry.second = sql;
-            return;
+    } catch (const DbError &e) {
+        if (!isLostSession(e.code())) { // refused by the server: not a statement to keep
+            auto again = std::find_if(m_session.begin(), m_session.end(), [&](const auto &entry) { return entry.first == key; });
+            if (before)
+                again->second = *before;
+            else
+                m_session.erase(again);
         }
+        throw;
     }
-    m_session.emplace_back(key, sql);
 }
 
 void Connection::closeHandle()

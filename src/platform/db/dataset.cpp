@@ -314,6 +314,9 @@ void Field::setEditText(const QString &text)
             d = QLocale::c().toDouble(n, &ok);
         if (!ok)
             throw invalid("um valor numérico válido");
+        // Money is reais and centavos: a third decimal is a typing slip, never kept.
+        if (def().currency && std::fabs(d * 100.0 - std::round(d * 100.0)) > 1e-6)
+            throw DbError(QStringLiteral("'%1' tem mais de duas casas decimais: informe o valor em reais e centavos.").arg(t));
         setValue(d);
         return;
     }

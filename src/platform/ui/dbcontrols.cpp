@@ -1,5 +1,7 @@
 #include "ui/dbcontrols.h"
 
+#include <QValidator>
+
 #include "ui/messages.h"
 #include "ui/modal.h"
 
@@ -128,6 +130,34 @@ void MaskEdit::changeEvent(QEvent *event)
 
 // ---------------------------------------------------------------- DBEdit
 
+namespace {
+
+// Money is typed in reais and centavos: a third digit after the comma (or
+// after a point that cannot be a thousands point) does not go in.
+class CentsValidator : public QValidator
+{
+public:
+    using QValidator::QValidator;
+    State validate(QString &input, int &) const override
+    {
+        const qsizetype comma = input.lastIndexOf(u',');
+        const qsizetype point = input.lastIndexOf(u'.');
+        auto digitsAfter = [&](qsizetype at) {
+            qsizetype n = 0;
+            for (qsizetype i = at + 1; i < input.size() && input.at(i).isDigit(); ++i)
+                ++n;
+            return n;
+        };
+        if (comma >= 0 && comma > point)
+            return digitsAfter(comma) > 2 ? Invalid : Acceptable;
+        if (comma < 0 && point >= 0)
+            return digitsAfter(point) > 3 ? Invalid : Acceptable;
+        return Acceptable;
+    }
+};
+
+} // namespace
+
 DBEdit::DBEdit(QWidget *parent)
     : QLineEdit(parent), m_link(this)
 {
@@ -163,6 +193,9 @@ void DBEdit::showField()
         m_mask = mask;
         setInputMask(m_mask.qtMask());
     }
+    const bool money = f.isValid() && m_mask.isNull() && f.type() == db::FieldType::Float && f.def().currency;
+    if (money != (validator() != nullptr))
+        setValidator(money ? new CentsValidator(this) : nullptr);
     if (!f.isValid()) {
         clear();
     } else {

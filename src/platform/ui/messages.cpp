@@ -103,11 +103,13 @@ void errorBox(const QString &text)
     deliver(MessageKind::Error, title(), text, [&] { return okBox(QMessageBox::Critical, text); });
 }
 
-bool confirm(const QString &text)
+bool confirm(const QString &text, bool defaultNo)
 {
     return deliver(MessageKind::Confirm, title(), text, [&] {
                QMessageBox box(QMessageBox::Question, title(), shown(text), QMessageBox::Yes | QMessageBox::No,
                                QApplication::activeWindow());
+               if (defaultNo)
+                   box.setDefaultButton(QMessageBox::No);
                return QVariant(box.exec() == QMessageBox::Yes);
            })
         .toBool();

@@ -42,7 +42,8 @@ void answerMessagesOnStandardError();
 // a line break.
 void showMessage(const QString &text);             // caption = application title, OK
 void errorBox(const QString &text);                // error icon, OK
-bool confirm(const QString &text);                 // confirmation icon, Yes / No
+// confirmation icon, Yes / No; with defaultNo, No is the default button (Enter answers No)
+bool confirm(const QString &text, bool defaultNo = false);
 bool ask(const QString &caption, const QString &text, QWidget *owner = nullptr); // Yes / No
 Answer askYesNoCancel(const QString &text);        // confirmation icon, Yes / No / Cancel
 QString chooseFile(QWidget *owner, const QString &caption = {}, const QString &filter = {});
