@@ -75,6 +75,8 @@ Tdt2::Tdt2(QObject *parent)
                                  {QStringLiteral("Dizimo"), QStringLiteral("Dizimo")},
                                  {QStringLiteral("MES"), QStringLiteral("mes")}});
     frxConfigGeral = add("frxConfigGeral", "frxConfigGeral", [] { return dm1->dsConfig; });
+    fr_auditoria = add("fr_auditoria", "fr_auditoria", [] { return dmQ->dsZqAuditoria; });
+    fr_auditoria->setFields(fieldsOf("quando login tabela chave operacao alteracao"));
 }
 
 Tdt2::~Tdt2()

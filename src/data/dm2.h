@@ -19,7 +19,7 @@ public:
 
     report::ReportDataset *fr_membros, *fr_filiacao, *fr_dep, *frxHistorico, *fr_dizimo, *fr_zq_dizimos,
         *fr_zq_ofertas, *fr_zq_despesas, *fr_balanco, *frFechaMes, *fr_zq_niver, *fr_zq_casados, *fr_zq_relaMembros,
-        *rptMembros, *fr_patrimonio, *frxExtratoDizimo, *frxConfigGeral;
+        *rptMembros, *fr_patrimonio, *frxExtratoDizimo, *frxConfigGeral, *fr_auditoria;
 };
 
 extern Tdt2 *dt2;

@@ -113,6 +113,8 @@ TdmQ::TdmQ(db::Connection *connection, QObject *parent)
                                 FieldList("codBalMen mes ano receita despesa saldo dtRef MEAN MEAR"),
                                 "dsZqBalancetesMensais", dsZqBalancetesMensais);
 
+    zqAuditoria = query("zqAuditoria", {}, {}, "dsZqAuditoria", dsZqAuditoria);
+
     zqPatrimonio = query("zqPatrimonio", {QStringLiteral("select * from patrimonio")},
                          FieldList("cod_patri descriminacao dataCompra notaFiscal Empresa qtd valorUnit valorTotal "
                                    "valorAtual registro estado_material localizacao num_serie tipoMaterial foto1 foto2 "

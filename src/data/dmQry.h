@@ -36,6 +36,8 @@ public:
     db::DataSource *dsZqEmpresas;
     db::Dataset *zqBalancetesMensais;
     db::DataSource *dsZqBalancetesMensais;
+    db::Dataset *zqAuditoria; // the audit trail of the books, as the audit screen lists it
+    db::DataSource *dsZqAuditoria;
     db::Dataset *zqPatrimonio;
     db::DataSource *dsZqPatrimonio;
     db::Dataset *zqVisitaPastor;

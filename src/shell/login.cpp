@@ -7,6 +7,7 @@
 #include "app/wait.h"
 #include "data/dmConexao.h"
 #include "admin/ajuda.h"
+#include "admin/auditoria.h"
 #include "ui/waitdialog.h"
 #include "app/backup.h"
 #include "admin/configGeral.h"
@@ -332,6 +333,8 @@ void Tfm_login::buildMenu()
         {1, &Tfm_login::Backup1, "Backup1", "Backup", true, false, false, &Tfm_login::Backup1Click},
         {1, &Tfm_login::N30, "N30", "-", false, true, false, nullptr},
         {1, &Tfm_login::ImportarBD1, "ImportarBD1", "Importar BD", true, false, false, &Tfm_login::ImportarBD1Click},
+        {1, &Tfm_login::N35, "N35", "-", false, true, false, nullptr},
+        {1, &Tfm_login::Auditoria1, "Auditoria1", "Auditoria", false, true, false, &Tfm_login::Auditoria1Click},
         {0, &Tfm_login::Facilidades1, "Facilidades1", "Facilidades", true, true, true, nullptr},
         {1, &Tfm_login::Aniversriantes1, "Aniversriantes1", "Aniversariantes", false, true, false, &Tfm_login::Aniversriantes1Click},
         {1, &Tfm_login::N10, "N10", "-", false, true, false, nullptr},
@@ -601,6 +604,11 @@ void Tfm_login::rocarSenha1Click()
 void Tfm_login::Contato1Click()
 {
     ui::openModal(fm_aju, this);
+}
+
+void Tfm_login::Auditoria1Click()
+{
+    ui::openModal(fmAuditoria, this);
 }
 
 namespace {

@@ -51,7 +51,7 @@ public:
         *LanarPresenas1, *N22, *Pastoral1, *N19, *Patrimonial1;
     QAction *GabinetePastora1, *Aconselhamento1, *N34, *ControledeVisitas1;
     QAction *Manuteno1, *CadastrarUsurios1, *Usu1, *N24, *AlterarPrivilgio1, *N31, *ResetarSenha1, *N4, *rocarSenha1,
-        *N25, *ConfiguraesGerais1, *N20, *Backup1, *N30, *ImportarBD1;
+        *N25, *ConfiguraesGerais1, *N20, *Backup1, *N30, *ImportarBD1, *N35, *Auditoria1;
     QAction *Facilidades1, *Aniversriantes1, *N10, *Contato1, *N11;
     QAction *Fechar1;
 
@@ -83,6 +83,7 @@ public:
     void ResetarSenha1Click();
     void rocarSenha1Click();
     void Contato1Click();
+    void Auditoria1Click();
     void Membros2Click();
     void Casais1Click();
     void Aniversriantes1Click();

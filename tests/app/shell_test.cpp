@@ -142,7 +142,7 @@ const QStringList adminEntries = QStringList{"Cadastrar > Membros"} + financeEnt
                   "Departamentos > Patrimonial", "Manutenção > Gerenciar Usuários > Cadastrar/Excluir",
                   "Manutenção > Gerenciar Usuários > Alterar Privilégio",
                   "Manutenção > Gerenciar Usuários > Resetar Senha", "Manutenção > Trocar Sua Senha",
-                  "Manutenção > Configurações Gerais"};
+                  "Manutenção > Configurações Gerais", "Manutenção > Auditoria"};
 
 QStringList expectedFor(const QString &profile)
 {
@@ -178,6 +178,7 @@ TEST_F(ShellTest, StartsSignedOutWithOnlyContactAndClose)
     EXPECT_EQ(fm_login->menu->actions().size(), 8);
     EXPECT_EQ(profu::itemMenu(fm_login->menu, {2, 4})->objectName(), QLatin1String("SEDE1"));
     EXPECT_EQ(profu::itemMenu(fm_login->menu, {5, 8})->objectName(), QLatin1String("ImportarBD1"));
+    EXPECT_EQ(profu::itemMenu(fm_login->menu, {5, 10})->objectName(), QLatin1String("Auditoria1"));
     EXPECT_EQ(fm_login->Label2->buddy(), fm_login->Edit1);
 }
 
@@ -582,11 +583,12 @@ TEST_F(ShellTest, ThePropertyScreenOpensAfterItsBackgroundLoad)
 TEST_F(ShellTest, AdministrationScreensOpenFromTheirMenuItems)
 {
     signIn(QStringLiteral("INICIAL"), QStringLiteral("segredo"), m_flag);
-    EXPECT_EQ(titlesOpenedBy({"fm_users", "fmTrocaPrivilegio", "fmResetarSenha", "fm_trocarSenha", "fmConfig", "fm_aju"},
+    EXPECT_EQ(titlesOpenedBy({"fm_users", "fmTrocaPrivilegio", "fmResetarSenha", "fm_trocarSenha", "fmConfig", "fm_aju",
+                              "fmAuditoria"},
                              {fm_login->Usu1, fm_login->AlterarPrivilgio1, fm_login->ResetarSenha1, fm_login->rocarSenha1,
-                              fm_login->ConfiguraesGerais1, fm_login->Contato1}),
+                              fm_login->ConfiguraesGerais1, fm_login->Contato1, fm_login->Auditoria1}),
               QStringList({"Cadastrar Login", "Alterar Privilégio", "Resetar Senha", "Trocar Senha",
-                                   "Configurações Gerais do OVELIO", "*** Entre em Contato ***"}));
+                                   "Configurações Gerais do OVELIO", "*** Entre em Contato ***", "Auditoria dos Lançamentos"}));
 }
 
 TEST_F(ShellTest, BackupAndRestoreOfTheSignedInChurch)

@@ -1,3 +1,5 @@
+#include "admin/auditoria.h"
+#include "data/dm2.h"
 #include "data/dmConexao.h"
 #include "data/dmQry.h"
 #include "data/dm_matriz.h"
@@ -230,6 +232,52 @@ TEST_F(LivrosTest, EveryChangeOfTheMoneyIsAudited)
     for (const char *sql : {"UPDATE auditoria SET login = 'OUTRO'", "DELETE FROM auditoria"})
         EXPECT_THROW(other.execute(QString::fromLatin1(sql)), db::DbError) << sql;
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM auditoria WHERE login = 'TESOUREIRA'")), 3);
+}
+
+} // namespace
+
+namespace {
+
+// The audit screen: the period, the table and the login chosen; each change
+// as old → new; printed.
+TEST_F(LivrosTest, TheAuditScreenListsFiltersAndPrints)
+{
+    QString printed;
+    modal->on(QStringLiteral("frxPreview"), [&](QDialog *) {
+        printed = dt2->Report1->text();
+        return 0;
+    });
+    church.execute(QStringLiteral("SET @ovelio_login = 'TESOUREIRA'"));
+    church.execute(QStringLiteral("INSERT INTO dizimo (data, descriminacao, receita, cod_mem, sit) VALUES (:d, 'D', 75.5, 1, 'A')"),
+                   {{QStringLiteral("d"), QDate::currentDate()}});
+    church.execute(QStringLiteral("UPDATE dizimo SET receita = 80"));
+    church.execute(QStringLiteral("SET @ovelio_login = 'SECRETARIA'"));
+    church.execute(QStringLiteral("INSERT INTO ofertas (data, descriminacao, receita, sit) VALUES (:d, 'O', 10, 'A')"),
+                   {{QStringLiteral("d"), QDate::currentDate()}});
+
+    fmAuditoria = new TfmAuditoria;
+    fmAuditoria->show();
+    EXPECT_EQ(fmAuditoria->ComboBox2->count(), 3); // Todos, SECRETARIA, TESOUREIRA
+    fmAuditoria->BitBtn1->click();
+    db::Dataset *q = dmQ->zqAuditoria;
+    EXPECT_EQ(q->recordCount(), 3);
+    fmAuditoria->ComboBox1->setCurrentText(QStringLiteral("Dízimos"));
+    fmAuditoria->ComboBox2->setCurrentText(QStringLiteral("TESOUREIRA"));
+    fmAuditoria->BitBtn1->click();
+    ASSERT_EQ(q->recordCount(), 2);
+    EXPECT_EQ(q->field(QStringLiteral("operacao")).asString(), QStringLiteral("Alteração")); // newest first
+    EXPECT_EQ(q->field(QStringLiteral("alteracao")).asString(), QStringLiteral("receita: R$ 75,50 → R$ 80,00"));
+    q->next();
+    EXPECT_TRUE(q->field(QStringLiteral("alteracao")).asString().contains(QStringLiteral("receita: R$ 75,50")));
+    EXPECT_TRUE(q->field(QStringLiteral("alteracao")).asString().contains(
+        QStringLiteral("data: ") + QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"))));
+    EXPECT_EQ(fmAuditoria->Label5->text(), QStringLiteral("2 alteração(ões) no período"));
+
+    fmAuditoria->BitBtn2->click();
+    EXPECT_TRUE(printed.contains(QStringLiteral("AUDITORIA DOS LANÇAMENTOS"))) << printed.toStdString();
+    EXPECT_TRUE(printed.contains(QStringLiteral("receita: R$ 75,50 → R$ 80,00"))) << printed.toStdString();
+    EXPECT_TRUE(printed.contains(QStringLiteral("Usuário: TESOUREIRA")));
+    delete fmAuditoria;
 }
 
 } // namespace
