@@ -2,7 +2,7 @@
 // --members says otherwise; in a church
 // with ten years of books, about 100 000 rows over the three tables) through
 // the balance screen's own code, against the bare SQL doing the same work over
-// Connector/C (the union select, the three UPDATEs, the INSERT) in the same run.
+// Connector/C (the union select, the INSERT, the three UPDATEs) in the same run.
 // Also the whole year ("TODOS") processed, against the bare union select.
 //
 //   close_month --config FILE [--members ENTRIES] [--runs K]
@@ -62,10 +62,11 @@ void fill(db::Connection &c, int entries)
     c.execute(QStringLiteral("INSERT INTO despesa (data, empresa, despesa, descriminacao, finalidade, departamento, sit) "
                              "SELECT '2024-06-01' + INTERVAL (seq MOD 30) DAY, 'EMPRESA', 20 + seq MOD 900, "
                              "'DESPESA', 'DIVERSOS', 'ADMINISTRAÇÃO', 'A' FROM seq_1_to_%1").arg(entries / 10));
-    for (const char *t : {"ofertas", "dizimo", "despesa"})
-        c.execute(QStringLiteral("UPDATE %1 SET sit = 'F' WHERE data < '2024-06-01'").arg(QLatin1String(t)));
+    // Closed as the closing closes: the closing row, then the entries' "F".
     c.execute(QStringLiteral("INSERT INTO balancetesmensais (mes, ano, receita, despesa, saldo, dtRef, MEAN, MEAR) "
                              "VALUES (5, 2024, 0, 0, 12345.67, '2024-05-01', 0, 0)"));
+    for (const char *t : {"ofertas", "dizimo", "despesa"})
+        c.execute(QStringLiteral("UPDATE %1 SET sit = 'F' WHERE data < '2024-06-01'").arg(QLatin1String(t)));
 }
 
 void reopen(db::Connection &c)
@@ -112,14 +113,14 @@ Measure bareClose(const db::ConnectParams &p)
     double receita = 0, despesa = 0;
     MYSQL_RES *res = bareListing(m, mes, receita, despesa);
     bareRun(m, QStringLiteral("START TRANSACTION"));
-    for (const char *tbl : {"ofertas", "dizimo", "despesa"})
-        bareRun(m, QStringLiteral("UPDATE %1 SET sit= \"F\" WHERE data BETWEEN '2024-06-01' and '2024-06-30'").arg(QLatin1String(tbl)));
     bareRun(m, QStringLiteral("INSERT INTO balancetesmensais (mes, ano, receita, despesa, saldo, dtRef, MEAN, MEAR) "
                               "VALUES (6, 2024, %1, %2, %3, '2024-06-01', %4, %4)")
                    .arg(receita, 0, 'f', 2)
                    .arg(despesa, 0, 'f', 2)
                    .arg(receita - despesa, 0, 'f', 2)
                    .arg(receita * 0.05, 0, 'f', 2));
+    for (const char *tbl : {"ofertas", "dizimo", "despesa"})
+        bareRun(m, QStringLiteral("UPDATE %1 SET sit= \"F\" WHERE data BETWEEN '2024-06-01' and '2024-06-30'").arg(QLatin1String(tbl)));
     bareRun(m, QStringLiteral("COMMIT"));
     Measure r{double(t.nsecsElapsed()) / 1e6, heapInUse() - before};
     mysql_free_result(res);

@@ -42,7 +42,7 @@ void fill(db::Connection &c, int givers)
     // A tithe a week from every giver, 2015 to 2024.
     c.execute(QStringLiteral("INSERT INTO dizimo (data, descriminacao, receita, cod_mem, sit) "
                              "SELECT '2015-01-04' + INTERVAL w.seq WEEK, CONCAT('DÍZIMO DE MEMBRO COD [', m.seq, ']'), "
-                             "20 + (m.seq * 7 + w.seq) MOD 480, m.seq, IF(w.seq < 500, 'F', 'A') "
+                             "20 + (m.seq * 7 + w.seq) MOD 480, m.seq, 'A' "
                              "FROM seq_0_to_519 w CROSS JOIN seq_1_to_%1 m")
                   .arg(givers));
 }

@@ -45,10 +45,9 @@ void fill(db::Connection &c, int members)
     for (int from = 0; from < weeks; from += 52)
         c.execute(QStringLiteral("INSERT INTO dizimo (data, descriminacao, receita, cod_mem, sit) "
                                  "SELECT '2016-01-03' + INTERVAL w.seq WEEK, 'DÍZIMO', 20 + (w.seq * 7 + m.seq) MOD 480, "
-                                 "%1 + m.seq - 1, IF(w.seq < %2, 'F', 'A') "
-                                 "FROM seq_%3_to_%4 w JOIN seq_1_to_%5 m ORDER BY w.seq, m.seq")
+                                 "%1 + m.seq - 1, 'A' "
+                                 "FROM seq_%2_to_%3 w JOIN seq_1_to_%4 m ORDER BY w.seq, m.seq")
                       .arg(firstMember)
-                      .arg(weeks - 4)
                       .arg(from)
                       .arg(from + 51)
                       .arg(members));

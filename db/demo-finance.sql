@@ -91,3 +91,12 @@ ORDER BY t.mes;
 UPDATE `dizimo` SET `sit` = 'F' WHERE `data` < @primeiroAberto;
 UPDATE `ofertas` SET `sit` = 'F' WHERE `data` < @primeiroAberto;
 UPDATE `despesa` SET `sit` = 'F' WHERE `data` < @primeiroAberto;
+
+-- Corrections of the open months, as the treasurer makes them on the screens
+-- (the audit trail shows them first): a tithe typed short, an offering typed twice.
+UPDATE `dizimo` SET `receita` = `receita` + 10
+WHERE `data` >= @primeiroAberto ORDER BY `data` DESC, `cod_diz` DESC LIMIT 1;
+INSERT INTO `ofertas` (`data`, `descriminacao`, `receita`, `culto`, `sit`)
+SELECT `data`, `descriminacao`, `receita`, `culto`, 'A' FROM `ofertas`
+WHERE `data` >= @primeiroAberto ORDER BY `data` DESC LIMIT 1;
+DELETE FROM `ofertas` WHERE `data` >= @primeiroAberto ORDER BY `cod_oferta` DESC LIMIT 1;

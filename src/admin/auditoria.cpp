@@ -75,7 +75,9 @@ QString alteracao(const QString &operacao, const QString &antes, const QString &
 
 int filtra(const QDate &inicio, const QDate &fim, const QString &tabela, const QString &login)
 {
-    QStringList sql = {QStringLiteral("SELECT cod_aud, quando, login, conta, tabela, chave,"),
+    QStringList sql = {QStringLiteral("SELECT cod_aud, quando, login, conta, CASE tabela WHEN 'dizimo' THEN 'Dízimos' "
+                                      "WHEN 'ofertas' THEN 'Ofertas' WHEN 'despesa' THEN 'Despesas' "
+                                      "WHEN 'balancetesmensais' THEN 'Fechamentos' ELSE tabela END AS tabela, chave,"),
                        QStringLiteral("CASE operacao WHEN 'INSERT' THEN 'Inclusão' WHEN 'UPDATE' THEN 'Alteração' "
                                       "ELSE 'Exclusão' END AS operacao, operacao AS op, antes, depois,"),
                        QStringLiteral("CAST('' AS CHAR(4000)) AS alteracao FROM auditoria"),
@@ -117,15 +119,7 @@ TfmAuditoria::TfmAuditoria(QWidget *parent)
     auto *outer = new QVBoxLayout(this);
     auto *caixa = new QGroupBox(QStringLiteral(" Filtrar "));
     auto *filtro = new QGridLayout(caixa);
-    auto seletor = [](const char *name, const QString &accessible) {
-        auto *d = new QDateEdit;
-        d->setObjectName(QLatin1String(name));
-        d->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-        d->setCalendarPopup(true);
-        d->setAccessibleName(accessible);
-        d->setMinimumWidth(130);
-        return d;
-    };
+    const auto seletor = telas::seletorDeData;
     DateTimePicker1 = seletor("DateTimePicker1", QStringLiteral("Data Inicial"));
     Label1 = telas::captioned(filtro, 0, 0, QStringLiteral("Data Inicial"), DateTimePicker1);
     DateTimePicker2 = seletor("DateTimePicker2", QStringLiteral("Data Final"));

@@ -89,19 +89,24 @@ QString legendaDoMes(const QDate &primeiro, int anoDeReferencia)
     return primeiro.year() == anoDeReferencia ? mes : mes + QLatin1Char('/') + QString::number(primeiro.year());
 }
 
-// The months after `depois` and before `antes` that have entries, oldest first.
+// The first and the last month after `depois` and before `antes` that have
+// entries (two index lookups a table, however many entries lie between).
 QList<QDate> mesesComLancamentos(db::Connection &conn, const QDate &depois, const QDate &antes)
 {
     QStringList partes;
     for (const char *t : tabelas)
-        partes << QStringLiteral("SELECT DISTINCT DATE_FORMAT(data, '%Y-%m-01') AS mes FROM %1 WHERE data > :depois AND data < :antes")
+        partes << QStringLiteral("SELECT MIN(data) AS primeiro, MAX(data) AS ultimo FROM %1 WHERE data > :depois AND data < :antes")
                       .arg(QLatin1String(t));
-    const db::Result r = conn.query(QStringLiteral("SELECT DISTINCT mes FROM (%1) AS m ORDER BY mes").arg(partes.join(QStringLiteral(" UNION ALL "))),
+    const db::Result r = conn.query(QStringLiteral("SELECT MIN(primeiro), MAX(ultimo) FROM (%1) AS m").arg(partes.join(QStringLiteral(" UNION ALL "))),
                                     {{QStringLiteral("depois"), depois.isValid() ? depois : QDate(1000, 1, 1)},
                                      {QStringLiteral("antes"), antes}});
-    QList<QDate> meses;
-    for (const db::Row &row : r.rows)
-        meses << QDate::fromString(row[0].toString(), Qt::ISODate);
+    if (r.rows.empty() || r.rows[0][0].isNull())
+        return {};
+    const QDate primeiro = r.rows[0][0].toDate();
+    const QDate ultimo = r.rows[0][1].toDate();
+    QList<QDate> meses{QDate(primeiro.year(), primeiro.month(), 1)};
+    if (ultimo.year() != primeiro.year() || ultimo.month() != primeiro.month())
+        meses << QDate(ultimo.year(), ultimo.month(), 1);
     return meses;
 }
 
@@ -113,8 +118,7 @@ QString avisoProvisorio(const Processamento &p)
         return {};
     if (p.mesesAbertos.size() == 1)
         return p.mesesAbertos.front() + QStringLiteral(" ainda aberto: saldo provisório");
-    return QStringList(p.mesesAbertos.mid(0, p.mesesAbertos.size() - 1)).join(QStringLiteral(", ")) + QStringLiteral(" e ")
-        + p.mesesAbertos.back() + QStringLiteral(" ainda abertos: saldo provisório");
+    return p.mesesAbertos.front() + QStringLiteral(" a ") + p.mesesAbertos.back() + QStringLiteral(" ainda abertos: saldo provisório");
 }
 
 Processamento processa(db::Dataset *listagem, db::Dataset *balancetes, int ano, int mes,

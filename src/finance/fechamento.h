@@ -34,11 +34,11 @@ struct Processamento
     double saldoAnterior = 0;
     double cincoPorCento = 0;
     QDate mesTransportado;     // the first day of the month whose closing row gave saldoAnterior (invalid: none)
-    QStringList mesesAbertos;  // months between that one and the period that have entries ("NOVEMBRO", "DEZEMBRO/2025")
+    QStringList mesesAbertos;  // the first and last month with entries between that one and the period ("NOVEMBRO", "DEZEMBRO/2025")
 };
 
-// "NOVEMBRO ainda aberto: saldo provisório" (several: "OUTUBRO e NOVEMBRO ainda
-// abertos: …"); empty when the carried balance comes from the month before.
+// "NOVEMBRO ainda aberto: saldo provisório" (more: "SETEMBRO a NOVEMBRO ainda
+// abertos: …"); empty when no month between has entries.
 QString avisoProvisorio(const Processamento &p);
 
 // The first and last day of a month.

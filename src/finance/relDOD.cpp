@@ -93,15 +93,7 @@ TfmDOD::TfmDOD(QWidget *parent)
 
     GroupBox1 = new QGroupBox(QStringLiteral(" Filtrar Tabela "));
     auto *filtro = new QGridLayout(GroupBox1);
-    auto seletor = [](const char *name, const QString &accessible) {
-        auto *d = new QDateEdit;
-        d->setObjectName(QLatin1String(name));
-        d->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-        d->setCalendarPopup(true);
-        d->setAccessibleName(accessible);
-        d->setMinimumWidth(130);
-        return d;
-    };
+    const auto seletor = telas::seletorDeData;
     DateTimePicker1 = seletor("DateTimePicker1", QStringLiteral("Data Inicial"));
     Label1 = telas::captioned(filtro, 0, 0, QStringLiteral("Data Inicial"), DateTimePicker1);
     DateTimePicker2 = seletor("DateTimePicker2", QStringLiteral("Data Final"));

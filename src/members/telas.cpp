@@ -1,5 +1,7 @@
 #include "members/telas.h"
 
+#include <QDateEdit>
+
 #include "app/profu/profu.h"
 #include "db/dataset.h"
 #include "ui/messages.h"
@@ -101,6 +103,17 @@ QLabel *captioned(QGridLayout *grid, int row, int column, const QString &caption
     grid->addWidget(label, row, column, 1, span);
     grid->addWidget(control, row + 1, column, 1, span);
     return label;
+}
+
+QDateEdit *seletorDeData(const char *name, const QString &accessible)
+{
+    auto *d = new QDateEdit;
+    d->setObjectName(QLatin1String(name));
+    d->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+    d->setCalendarPopup(true);
+    d->setAccessibleName(accessible);
+    d->setMinimumWidth(130);
+    return d;
 }
 
 void fixAndCentre(QDialog *screen)

@@ -10,6 +10,7 @@
 #include <functional>
 
 class QAction;
+class QDateEdit;
 class QKeyEvent;
 class QGridLayout;
 class QLabel;
@@ -34,6 +35,10 @@ RecordMenu recordMenu(QDialog *screen, const QString &deleteName = QStringLitera
 
 // A caption above its control, the caption being the control's buddy.
 QLabel *captioned(QGridLayout *grid, int row, int column, const QString &caption, QWidget *control, int span = 1);
+
+// A date chooser shown as dd/mm/yyyy with a calendar, named for tests and
+// screen readers.
+QDateEdit *seletorDeData(const char *name, const QString &accessible);
 
 // Fixed size, centred on the screen.
 void fixAndCentre(QDialog *screen);

@@ -5,6 +5,7 @@
 // modal driver the tests use.
 #include "data/datamodules.h"
 #include "db/connection.h"
+#include "admin/auditoria.h"
 #include "finance/balancete.h"
 #include "members/buscaMembros.h"
 #include "shell/login.h"
@@ -173,6 +174,19 @@ void tour()
         return 0;
     };
     fm_login->Balancete1->trigger();
+
+    // 5. Who changed the money: the audit trail of the last month.
+    g_screens[QStringLiteral("fmAuditoria")] = [](QDialog *d) {
+        auto *s = static_cast<TfmAuditoria *>(d);
+        d->show();
+        settle(d);
+        s->BitBtn1->click();
+        settle(d);
+        capture("auditoria");
+        d->close();
+        return 0;
+    };
+    fm_login->Auditoria1->trigger();
 }
 
 } // namespace
