@@ -221,6 +221,8 @@ TEST_F(ShellTest, SignInOpensTheMenuForTheProfile)
     EXPECT_TRUE(dmConn->zConnR.connected());
     EXPECT_EQ(dmConn->zConnR.params().database, m_settings.churchDatabase(m_flag));
     EXPECT_FALSE(dmQ->zqUsers->active());
+    // The books' audit trail names this login for what this session changes.
+    EXPECT_EQ(dmConn->zConnR.query(QStringLiteral("SELECT @ovelio_login")).rows[0][0].toString(), QStringLiteral("INICIAL"));
     QStringList u = usable(fm_login->menu);
     u.sort();
     EXPECT_EQ(u, expectedFor(QStringLiteral("PLENO")));
@@ -240,6 +242,7 @@ TEST_F(ShellTest, SignInOpensTheMenuForTheProfile)
     EXPECT_EQ(messages->records.last().kind, ui::MessageKind::Confirm);
     EXPECT_EQ(messages->records.last().text, QStringLiteral("Você tem certeza que deseja fazer LOGOFF?"));
     EXPECT_EQ(usable(fm_login->menu), QStringList({"Fechar"}));
+    EXPECT_TRUE(dmConn->zConnR.query(QStringLiteral("SELECT @ovelio_login")).rows[0][0].isNull());
     EXPECT_EQ(fm_login->Label7->text(), QStringLiteral("Previlégio"));
     EXPECT_TRUE(fm_login->Edit1->text().isEmpty());
     EXPECT_TRUE(fm_login->Edit2->text().isEmpty());

@@ -308,3 +308,15 @@ TEST_F(DespesaTest, AnImageNeverWritesAnExpensePastTheSaveChecks)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(DespesaTest, AThirdDecimalCannotBeTyped)
+{
+    fm_desp->Inserir1->trigger();
+    typeInto(fm_desp->DBEdit7, QStringLiteral("46,295"));
+    EXPECT_EQ(fm_desp->DBEdit7->text(), QStringLiteral("46,29"));
+    fm_desp->Cancelar1->trigger();
+}
+
+} // namespace

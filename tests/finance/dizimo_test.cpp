@@ -304,3 +304,17 @@ TEST_F(DizimoTest, ReceiptAndYearlyStatement)
 }
 
 } // namespace
+
+namespace {
+
+// Amounts are reais and centavos: a third decimal does not go into the field.
+TEST_F(DizimoTest, AThirdDecimalCannotBeTyped)
+{
+    chooseMember(QStringLiteral("ANA"));
+    fm_diz->Inserir1->trigger();
+    typeInto(fm_diz->DBEdit2, QStringLiteral("46,295"));
+    EXPECT_EQ(fm_diz->DBEdit2->text(), QStringLiteral("46,29"));
+    fm_diz->Cancelar1->trigger();
+}
+
+} // namespace

@@ -1,3 +1,4 @@
+#include "data/dmConexao.h"
 #include "data/dmQry.h"
 #include "finance/financetest.h"
 #include "finance/ofertas.h"
@@ -150,6 +151,45 @@ TEST_F(OfertasTest, AMonthClosedElsewhereLocksItsOfferingsAndLeavesTheList)
     messages->answers << true;
     fm_ofer->Excluir1->trigger();
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ofertas")), 1);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(OfertasTest, AThirdDecimalCannotBeTyped)
+{
+    fm_ofer->Inserir1->trigger();
+    typeInto(fm_ofer->DBEdit2, QStringLiteral("46,295"));
+    EXPECT_EQ(fm_ofer->DBEdit2->text(), QStringLiteral("46,29"));
+    fm_ofer->Cancelar1->trigger();
+}
+
+// What the screen saves, changes and deletes is in the audit trail under the
+// login signed in, with the old and new values.
+TEST_F(OfertasTest, TheScreensChangesAreAuditedUnderTheLogin)
+{
+    dmConn->zConnR.setSessionStatement(QStringLiteral("login"), QStringLiteral("SET @ovelio_login = 'TESOUREIRA'"));
+    fm_ofer->Inserir1->trigger();
+    typeInto(fm_ofer->DBEdit2, QStringLiteral("120,00"));
+    typeInto(fm_ofer->DBEdit1, today());
+    fm_ofer->Salvar1->trigger();
+    ASSERT_TRUE(dmQ->zqOfertas->locate(QStringLiteral("receita"), 120.0));
+    fm_ofer->Editar1->trigger();
+    typeInto(fm_ofer->DBEdit2, QStringLiteral("125,50"));
+    fm_ofer->Salvar1->trigger();
+    messages->answers << true;
+    fm_ofer->Excluir1->trigger();
+    const db::Result r = church.query(QStringLiteral("SELECT operacao, antes, depois FROM auditoria "
+                                                     "WHERE tabela = 'ofertas' AND login = 'TESOUREIRA' ORDER BY cod_aud"));
+    ASSERT_EQ(r.rows.size(), 3u);
+    EXPECT_EQ(r.rows[0][0].toString(), QStringLiteral("INSERT"));
+    EXPECT_TRUE(r.rows[0][2].toString().contains(QStringLiteral("\"receita\": 120"))) << r.rows[0][2].toString().toStdString();
+    EXPECT_EQ(r.rows[1][0].toString(), QStringLiteral("UPDATE"));
+    EXPECT_EQ(r.rows[1][1].toString(), QStringLiteral("{\"receita\": 120}"));
+    EXPECT_EQ(r.rows[1][2].toString(), QStringLiteral("{\"receita\": 125.5}"));
+    EXPECT_EQ(r.rows[2][0].toString(), QStringLiteral("DELETE"));
+    EXPECT_TRUE(r.rows[2][1].toString().contains(QStringLiteral("\"receita\": 125.5")));
 }
 
 } // namespace
