@@ -44,8 +44,9 @@ bool gerenciaUsuarios(const QString &perfil)
 
 int outrosGestores(int codUser)
 {
+    // Byte for byte, as the menu decides rights: "pleno" manages nothing.
     const db::Result r = dmConn->zConnR.query(
-        QStringLiteral("SELECT COUNT(*) FROM users WHERE perfil IN ('ADMINISTRADOR', 'PLENO') AND cod_user <> :pCod"),
+        QStringLiteral("SELECT COUNT(*) FROM users WHERE BINARY perfil IN ('ADMINISTRADOR', 'PLENO') AND cod_user <> :pCod"),
         {{QStringLiteral("pCod"), codUser}});
     return r.rows.empty() ? 0 : r.rows[0][0].toInt();
 }
@@ -101,14 +102,6 @@ QLineEdit *senha(const char *name, bool upper)
     return e;
 }
 
-// Opens the accounts and stands on the picked member's one; false when there is none.
-bool contaDoMembro(int codMem)
-{
-    db::Dataset *t = dm1->tb_users;
-    t->close();
-    t->open();
-    return t->locate(QStringLiteral("cod_mem"), codMem);
-}
 } // namespace
 
 void TelaDeConta::formShow()
@@ -127,10 +120,46 @@ bool TelaDeConta::previewKey(QKeyEvent *event)
     return true;
 }
 
+bool TelaDeConta::isSearchKey(const QKeyEvent *event) const
+{
+    db::Dataset *t = editedDataset();
+    if (t && t->state() == db::Dataset::State::Edit && !t->modified())
+        return false;
+    return ui::DataScreen::isSearchKey(event);
+}
+
 void TelaDeConta::FormKeyDown(int key)
 {
-    if (key == Qt::Key_F2 && !editing())
-        ui::openModal(fm_buscaMembros, this);
+    if (key != Qt::Key_F2)
+        return;
+    if (editing()) {
+        db::Dataset *t = editedDataset();
+        if (t->state() != db::Dataset::State::Edit || t->modified())
+            return; // what is being typed stays
+        t->cancel(); // put in edit mode by the last pick, nothing chosen since
+    }
+    bool escolheu = false;
+    ui::openModalThen<Tfm_buscaMembros>(
+        fm_buscaMembros, [&escolheu](Tfm_buscaMembros *busca) { escolheu = busca->escolheu(); }, this);
+    if (!escolheu)
+        semMembro(); // never an account left over from an earlier pick
+}
+
+void TelaDeConta::semMembro()
+{
+    m_conta = 0;
+    dm1->tb_users->close();
+    if (Label7)
+        Label7->setText(QStringLiteral("Nome do Membro"));
+}
+
+bool TelaDeConta::contaDoMembro(int codMem)
+{
+    db::Dataset *t = dm1->tb_users;
+    t->close();
+    t->open();
+    m_conta = t->locate(QStringLiteral("cod_mem"), codMem) ? int(t->field(QStringLiteral("cod_user")).asInteger()) : 0;
+    return m_conta != 0;
 }
 
 int TelaDeConta::membroEscolhido()
@@ -229,7 +258,7 @@ void Tfm_users::membroEscolhidoAqui()
 {
     const int codMem = membroEscolhido();
     const QString nome = nomeEscolhido();
-    if (usuarios::contaDoMembro(codMem)) {
+    if (contaDoMembro(codMem)) {
         ui::showMessage(QStringLiteral("Membro já Cadastrado como Ususário\rPara Reset de Senha ou Alterar Privilégio, use os "
                                        "Submenus Respectivos!"));
         Label7->setText(nome);
@@ -288,31 +317,53 @@ void Tfm_users::salvarUserClick()
 void Tfm_users::Excluir1Click()
 {
     db::Dataset *t = dm1->tb_users;
+    // Only the account of the member picked last, whatever row the table stands on.
+    if (m_conta == 0 || !t->active() || !t->locate(QStringLiteral("cod_user"), m_conta)) {
+        ui::showMessage(QStringLiteral("Exlusão não pode ser Efetuada!\rAnalise sua Operação!"));
+        ui::showMessage(QStringLiteral("Erro na Operação!"));
+        return;
+    }
     try {
-        if (t->active() && !t->isEmpty() && !t->currentKeyEmpty()) {
-            const QString perfil = t->field(QStringLiteral("perfil")).asString();
-            const int cod = int(t->field(QStringLiteral("cod_user")).asInteger());
-            if (usuarios::gerenciaUsuarios(perfil) && usuarios::outrosGestores(cod) == 0) {
-                ui::showMessage(QStringLiteral("Esta é a última conta que gerencia os usuários (%1): ela não pode ser "
-                                               "excluída.\rDê antes a outra conta o privilégio ADMINISTRADOR ou PLENO.")
-                                    .arg(perfil));
-                return;
-            }
+        const QString perfil = t->field(QStringLiteral("perfil")).asString();
+        const QString login = t->field(QStringLiteral("login")).asString();
+        if (usuarios::gerenciaUsuarios(perfil) && usuarios::outrosGestores(m_conta) == 0) {
+            ui::showMessage(QStringLiteral("Esta é a última conta que gerencia os usuários (%1): ela não pode ser "
+                                           "excluída.\rDê antes a outra conta o privilégio ADMINISTRADOR ou PLENO.")
+                                .arg(perfil));
+            return;
         }
-        profu::del(t);
-        t->applyUpdates();
-        t->refresh();
-        t->close();
+        if (!ui::confirm(QStringLiteral("Confirma a exclusão PERMANETE do login %1?").arg(login))) {
+            ui::showMessage(QStringLiteral("Operação Abortada"));
+            return;
+        }
+        try {
+            t->remove();
+            t->applyUpdates();
+        } catch (...) {
+            t->cancelUpdates();
+            throw;
+        }
+        ui::showMessage(QStringLiteral("Registro Excluído c/ Sucesso!!"));
+        semMembro();
         profu::campos(this, true);
         DBComboBox1->setEnabled(false);
-        Label7->setText(QStringLiteral("Nome do Membro"));
     } catch (const std::exception &) {
         ui::showMessage(QStringLiteral("Erro na Operação!"));
     }
 }
 
+void Tfm_users::semMembro()
+{
+    TelaDeConta::semMembro();
+    profu::campos(this, true);
+    DBComboBox1->setEnabled(false);
+    Edit1->clear();
+    Edit2->clear();
+}
+
 void Tfm_users::Cancelar1Click()
 {
+    m_conta = 0; // the picked member is let go with its name
     profu::cancel(MainMenu1, dm1->tb_users);
     profu::campos(this, true);
     DBComboBox1->setEnabled(false);
@@ -381,7 +432,7 @@ TfmTrocaPrivilegio::~TfmTrocaPrivilegio()
 
 void TfmTrocaPrivilegio::membroEscolhidoAqui()
 {
-    if (usuarios::contaDoMembro(membroEscolhido())) {
+    if (contaDoMembro(membroEscolhido())) {
         btAtualizar->setEnabled(true);
         Label7->setText(nomeEscolhido());
         DBComboBox1->setEnabled(true);
@@ -390,8 +441,12 @@ void TfmTrocaPrivilegio::membroEscolhidoAqui()
         return;
     }
     ui::showMessage(QStringLiteral("Membro Selecionado Não Possui Login!"));
-    dm1->tb_users->close();
-    Label7->setText(QStringLiteral("Nome do Membro"));
+    semMembro();
+}
+
+void TfmTrocaPrivilegio::semMembro()
+{
+    TelaDeConta::semMembro();
     btAtualizar->setEnabled(false);
     DBComboBox1->setEnabled(false);
     DBComboBox1->setReadOnly(true);
@@ -443,14 +498,19 @@ TfmResetarSenha::~TfmResetarSenha()
 
 void TfmResetarSenha::membroEscolhidoAqui()
 {
-    if (usuarios::contaDoMembro(membroEscolhido())) {
+    if (contaDoMembro(membroEscolhido())) {
         btAtualizar->setEnabled(true);
         Label7->setText(nomeEscolhido());
         return;
     }
     ui::showMessage(QStringLiteral("Membro Selecionado Não Possui Login!"));
-    dm1->tb_users->close();
-    Label7->setText(QStringLiteral("Nome do Membro"));
+    semMembro();
+}
+
+void TfmResetarSenha::semMembro()
+{
+    TelaDeConta::semMembro();
+    btAtualizar->setEnabled(false); // nobody's password to reset
 }
 
 void TfmResetarSenha::btAtualizarClick()
@@ -477,7 +537,10 @@ Tfm_trocarSenha::Tfm_trocarSenha(QWidget *parent)
     setObjectName(QStringLiteral("fm_trocarSenha"));
     setWindowTitle(QStringLiteral("Trocar Senha"));
     auto *g = new QGridLayout(this);
-    Edit1 = usuarios::senha("Edit1", true);
+    // The current password as it was set (another screen or ovelio-admin may
+    // have set it in lower case, and up to the sign-in's 12 characters).
+    Edit1 = usuarios::senha("Edit1", false);
+    Edit1->setMaxLength(12);
     Label1 = telas::captioned(g, 0, 0, QStringLiteral("Senha Atual"), Edit1);
     Edit2 = usuarios::senha("Edit2", true);
     Label2 = telas::captioned(g, 2, 0, QStringLiteral("Nova Senha"), Edit2);

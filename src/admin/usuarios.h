@@ -42,9 +42,18 @@ public:
 protected:
     void formShow() override;
     bool previewKey(QKeyEvent *event) override;
+    // A row put in edit mode by a pick and left unchanged does not hold F2 back.
+    bool isSearchKey(const QKeyEvent *event) const override;
+    // The search closed without a pick: no member, no account.
+    virtual void semMembro();
     // The member picked in the search: its code and name.
     static int membroEscolhido();
     static QString nomeEscolhido();
+    // Stands dm1.tb_users on the picked member's account: true and m_conta set
+    // when there is one, else false and m_conta 0.
+    bool contaDoMembro(int codMem);
+
+    int m_conta = 0; // cod_user of the picked member's account (0: none picked)
 };
 
 } // namespace usuarios
@@ -74,6 +83,7 @@ public:
 protected:
     void saveEdits() override { salvarUserClick(); }
     void cancelEdits() override { Cancelar1Click(); }
+    void semMembro() override;
 };
 
 // "Alterar Privilégio" and "Resetar Senha" share one layout.
@@ -95,6 +105,7 @@ public:
 protected:
     void saveEdits() override { btAtualizarClick(); }
     void cancelEdits() override;
+    void semMembro() override;
 };
 
 class TfmResetarSenha : public usuarios::TelaDeConta
@@ -110,6 +121,9 @@ public:
 
     void btAtualizarClick();
     void membroEscolhidoAqui();
+
+protected:
+    void semMembro() override;
 };
 
 // "Trocar Senha": the signed-in user's own password.

@@ -339,3 +339,104 @@ TEST_F(UsuariosTest, APasswordResetElsewhereWhileSignedInHereTakesEffectAtOnce)
 }
 
 } // namespace
+
+namespace {
+
+// The account screens act on the account picked last, and on nothing after a
+// search closed without a pick.
+TEST_F(UsuariosTest, TheAccountScreensActOnThePickedAccountOnly)
+{
+    cria(QStringLiteral("JOSE DA SILVA"), QStringLiteral("FINANCEIRO"));
+    cria(QStringLiteral("ANA LIMA"), QStringLiteral("ADMINISTRATIVO"));
+    const int contas = count(QStringLiteral("SELECT COUNT(*) FROM users"));
+
+    // Users: an account picked, then a search closed without a pick: nothing to delete.
+    Tfm_users *s = usuarios();
+    escolhe(s, QStringLiteral("ANA LIMA"));
+    pickMember(s, QStringLiteral("ANA LIMA"), false);
+    EXPECT_EQ(s->Label7->text(), QStringLiteral("Nome do Membro"));
+    messages->records.clear();
+    s->Excluir1->trigger();
+    EXPECT_EQ(messages->texts(), QStringList({QStringLiteral("Exlusão não pode ser Efetuada!\rAnalise sua Operação!"),
+                                              QStringLiteral("Erro na Operação!")}));
+    // A member without an account picked and the insert cancelled: nothing either.
+    escolhe(s, QStringLiteral("MARIA APARECIDA"));
+    s->Cancelar1->trigger();
+    messages->records.clear();
+    s->Excluir1->trigger();
+    EXPECT_EQ(messages->texts().first(), QStringLiteral("Exlusão não pode ser Efetuada!\rAnalise sua Operação!"));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM users")), contas);
+    // Picked: the question names the login, and that account goes.
+    const QString login = campo(QStringLiteral("SELECT login FROM users WHERE cod_mem = 204"));
+    escolhe(s, QStringLiteral("ANA LIMA"));
+    messages->records.clear();
+    messages->answers << true;
+    s->Excluir1->trigger();
+    EXPECT_EQ(messages->texts().value(0), QStringLiteral("Confirma a exclusão PERMANETE do login %1?").arg(login))
+        << messages->texts().join(u'|').toStdString();
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM users WHERE cod_mem = 204")), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM users")), contas - 1);
+    delete fm_users;
+
+    // Privilege: a second member picked without reopening the screen.
+    cria(QStringLiteral("ANA LIMA"), QStringLiteral("ADMINISTRATIVO"));
+    delete fm_users;
+    fmTrocaPrivilegio = new TfmTrocaPrivilegio;
+    fmTrocaPrivilegio->show();
+    escolhe(fmTrocaPrivilegio, QStringLiteral("JOSE DA SILVA"));
+    EXPECT_EQ(fmTrocaPrivilegio->Label7->text(), QStringLiteral("JOSE DA SILVA"));
+    escolhe(fmTrocaPrivilegio, QStringLiteral("ANA LIMA"));
+    EXPECT_EQ(fmTrocaPrivilegio->Label7->text(), QStringLiteral("ANA LIMA"));
+    escolhePerfil(fmTrocaPrivilegio->DBComboBox1, QStringLiteral("PATRIMONIAL"));
+    fmTrocaPrivilegio->btAtualizar->click();
+    EXPECT_EQ(campo(QStringLiteral("SELECT perfil FROM users WHERE cod_mem = 204")), QStringLiteral("PATRIMONIAL"));
+    EXPECT_EQ(campo(QStringLiteral("SELECT perfil FROM users WHERE cod_mem = 201")), QStringLiteral("FINANCEIRO"));
+    // A search closed without a pick: no account, nothing to update.
+    pickMember(fmTrocaPrivilegio, QStringLiteral("ANA"), false);
+    EXPECT_FALSE(fmTrocaPrivilegio->btAtualizar->isEnabled());
+    fmTrocaPrivilegio->close();
+    delete fmTrocaPrivilegio;
+
+    // Reset: a member without an account leaves the button off.
+    fmResetarSenha = new TfmResetarSenha;
+    fmResetarSenha->show();
+    escolhe(fmResetarSenha, QStringLiteral("JOSE DA SILVA"));
+    EXPECT_TRUE(fmResetarSenha->btAtualizar->isEnabled());
+    escolhe(fmResetarSenha, QStringLiteral("MARIA APARECIDA"));
+    EXPECT_FALSE(fmResetarSenha->btAtualizar->isEnabled());
+    escolhe(fmResetarSenha, QStringLiteral("JOSE DA SILVA"));
+    pickMember(fmResetarSenha, QStringLiteral("JOSE"), false);
+    EXPECT_FALSE(fmResetarSenha->btAtualizar->isEnabled());
+}
+
+// The last manager is counted as the menu decides rights: exactly.
+TEST_F(UsuariosTest, AManagerInLowerCaseManagesNothing)
+{
+    church.execute(QStringLiteral("INSERT INTO users (login, senha, perfil, primeiroAcesso, cod_mem) VALUES "
+                                  "('ANAL', 'x', 'pleno', 0, 204)"));
+    const int codMem = count(QStringLiteral("SELECT cod_mem FROM users WHERE login = 'INICIAL'"));
+    const QString nome = campo(QStringLiteral("SELECT nomec FROM membros WHERE cod_mem = %1").arg(codMem));
+    Tfm_users *s = usuarios();
+    escolhe(s, nome);
+    messages->records.clear();
+    messages->answers << true;
+    s->Excluir1->trigger();
+    ASSERT_FALSE(messages->texts().isEmpty());
+    EXPECT_TRUE(messages->texts()[0].startsWith(QStringLiteral("Esta é a última conta que gerencia os usuários")))
+        << messages->texts().join(u'|').toStdString();
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM users WHERE login = 'INICIAL'")), 1);
+}
+
+// One's own password is changed with the current one as it was set (here in
+// lower case, as ovelio-admin and the demo set it).
+TEST_F(UsuariosTest, TheCurrentPasswordIsTakenAsItWasSet)
+{
+    church.execute(QStringLiteral("UPDATE users SET senha = :s WHERE login = 'INICIAL'"),
+                   {{QStringLiteral("s"), profu::hashSenha(QStringLiteral("ovelio"))}});
+    abreTrocaDeSenhaComo(QStringLiteral("INICIAL"));
+    EXPECT_EQ(troca(QStringLiteral("ovelio"), QStringLiteral("NOVA1"), QStringLiteral("NOVA1")),
+              QStringList({QStringLiteral("Troca de Senha Efetuada com Sucesso!")}));
+    EXPECT_TRUE(entra(QStringLiteral("INICIAL"), QStringLiteral("NOVA1")));
+}
+
+} // namespace
