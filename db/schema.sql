@@ -382,7 +382,7 @@ CREATE TABLE `users` (
   `cod_mem` int NOT NULL,
   PRIMARY KEY (`cod_user`),
   UNIQUE KEY `uq_users_cod_mem` (`cod_mem`),
-  KEY `idx_users_login` (`login`),
+  UNIQUE KEY `uq_users_login` (`login`),
   CONSTRAINT `fk_users_membros` FOREIGN KEY (`cod_mem`) REFERENCES `membros` (`cod_mem`)
     ON DELETE NO ACTION ON UPDATE NO ACTION
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
@@ -442,7 +442,7 @@ CREATE TABLE `versao_schema` (
   `versao` int NOT NULL,
   PRIMARY KEY (`versao`)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
-INSERT INTO `versao_schema` (`versao`) VALUES (4);
+INSERT INTO `versao_schema` (`versao`) VALUES (5);
 
 -- The church's books: one row that every money write and every close writes
 -- first (the triggers and the close do it), so that no two of them ever pass

@@ -220,6 +220,27 @@ void toVersion4(db::Connection &server, const QString &database)
         throw db::DbError(QStringLiteral("schema.sql não define os gatilhos do livro de caixa."));
 }
 
+// 4 -> 5: one account a login (two accounts of one login sign in as the
+// first found). Duplicates are listed and nothing is changed: a person
+// decides which account stays.
+void toVersion5(db::Connection &server, const QString &database)
+{
+    server.execute(QStringLiteral("USE %1").arg(identifier(database)));
+    const db::Result twice = server.query(QStringLiteral(
+        "SELECT CONCAT(login, ' (', GROUP_CONCAT(cod_user ORDER BY cod_user SEPARATOR ', '), ')') FROM users "
+        "WHERE login IS NOT NULL GROUP BY login HAVING COUNT(*) > 1 ORDER BY login"));
+    if (!twice.rows.empty()) {
+        QStringList logins;
+        for (const db::Row &r : twice.rows)
+            logins << r.front().toString();
+        throw db::DbError(QStringLiteral("%1 tem mais de uma conta com o mesmo login (cod_user entre parênteses): %2. "
+                                         "Deixe uma só por login e rode a atualização de novo.")
+                              .arg(database, logins.join(QStringLiteral("; "))));
+    }
+    server.execute(QStringLiteral("ALTER TABLE `users` ADD UNIQUE KEY IF NOT EXISTS `uq_users_login` (`login`)"));
+    server.execute(QStringLiteral("ALTER TABLE `users` DROP INDEX IF EXISTS `idx_users_login`"));
+}
+
 } // namespace
 
 QStringList booksProblems(db::Connection &server, const QString &database)
@@ -282,7 +303,7 @@ int upgradeChurch(db::Connection &server, const Settings &settings, const QStrin
                               .arg(from)
                               .arg(currentSchemaVersion));
     using Step = void (*)(db::Connection &, const QString &);
-    static const Step steps[] = {nullptr, nullptr, &toVersion2, &toVersion3, &toVersion4}; // steps[v] brings v-1 to v
+    static const Step steps[] = {nullptr, nullptr, &toVersion2, &toVersion3, &toVersion4, &toVersion5}; // steps[v] brings v-1 to v
     for (int v = from + 1; v <= currentSchemaVersion; ++v) {
         steps[v](server, database);
         setVersion(server, database, v);

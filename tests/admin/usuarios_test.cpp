@@ -258,13 +258,10 @@ TEST_F(UsuariosTest, TheOwnPasswordChangesExactlyOneRow)
     EXPECT_TRUE(entra(QStringLiteral("JOSEJDS"), QStringLiteral("ABCDEFGH")));
     EXPECT_FALSE(dm1->tb_users->active());
 
-    // Two rows with the same login and password: neither changes. No row: nothing either.
-    church.execute(QStringLiteral("INSERT INTO users (login, senha, perfil, cod_mem) SELECT login, senha, perfil, 202 "
-                                  "FROM users WHERE cod_mem = 201"));
-    const QString antes = campo(QStringLiteral("SELECT GROUP_CONCAT(senha ORDER BY cod_user) FROM users WHERE login = 'JOSEJDS'"));
-    EXPECT_EQ(troca(QStringLiteral("ABCDEFGH"), QStringLiteral("novo"), QStringLiteral("novo")),
-              QStringList({QStringLiteral("Usuário não encontrado!")}));
-    EXPECT_EQ(campo(QStringLiteral("SELECT GROUP_CONCAT(senha ORDER BY cod_user) FROM users WHERE login = 'JOSEJDS'")), antes);
+    // A second account with the same login: the database refuses it. No row: nothing changes.
+    EXPECT_THROW(church.execute(QStringLiteral("INSERT INTO users (login, senha, perfil, cod_mem) SELECT login, senha, "
+                                               "perfil, 202 FROM users WHERE cod_mem = 201")),
+                 db::DbError);
     m_usuario.setText(QStringLiteral("NINGUEM"));
     EXPECT_EQ(troca(QStringLiteral("123"), QStringLiteral("novo"), QStringLiteral("novo")),
               QStringList({QStringLiteral("Usuário não encontrado!")}));

@@ -151,7 +151,7 @@ TEST_F(SchemaTest, KeysUniqueKeysAndForeignKeys)
     unique.sort();
     EXPECT_EQ(unique, QStringList({"anoref.ano", "balancetesmensais.ano", "balancetesmensais.mes", "foto.cod_dep",
                                    "foto.cod_mem", "membroturma.cod_mem", "professores.cod_mem", "turma.nomeTurma",
-                                   "users.cod_mem"}));
+                                   "users.cod_mem", "users.login"}));
     EXPECT_EQ(primary.size(), expectedTables.size() - 1); // pessoa has none
     EXPECT_FALSE(primary.contains(QStringLiteral("pessoa.PS_NOME")));
 

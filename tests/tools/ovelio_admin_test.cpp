@@ -189,7 +189,8 @@ TEST_F(OvelioAdminTest, UpgradesAnOlderChurchKeepingEveryRowAndTwiceChangesNothi
         const char *charset;
     } olders[] = {{1, "/tests/fixtures/schema-v1.sql", "utf8"},
                   {2, "/tests/fixtures/schema-v2.sql", "utf8mb4"},
-                  {3, "/tests/fixtures/schema-v3.sql", "utf8mb4"}};
+                  {3, "/tests/fixtures/schema-v3.sql", "utf8mb4"},
+                  {4, "/tests/fixtures/schema-v4.sql", "utf8mb4"}};
     for (const auto &older : olders) {
         SCOPED_TRACE(older.version);
         // A church database as that version of the schema made it, with rows in it.
@@ -204,11 +205,17 @@ TEST_F(OvelioAdminTest, UpgradesAnOlderChurchKeepingEveryRowAndTwiceChangesNothi
         }
         m_server.execute(QStringLiteral("INSERT INTO membros (nomec, cidade, dt_nasc) VALUES ('JOSÉ D''ÁVILA', "
                                         "'SÃO PAULO', '1980-05-06'), ('MARIA', NULL, NULL)"));
-        m_server.execute(QStringLiteral("INSERT INTO dizimo (data, receita, cod_mem, sit) VALUES "
-                                        "('2024-01-10', 1234.5, 2, 'F'), ('2024-02-10', 50, 3, 'A'), "
-                                        "('2024-02-11', 46.295, 3, 'A'), ('2024-01-12', 7, 2, 'A')"));
+        // Before the books' guards (version 4) a database could hold rows they refuse now.
+        const bool guarded = older.version >= 4;
+        m_server.execute(guarded ? QStringLiteral("INSERT INTO dizimo (data, receita, cod_mem, sit) VALUES "
+                                                  "('2024-01-10', 1234.5, 2, 'A'), ('2024-02-10', 50, 3, 'A')")
+                                 : QStringLiteral("INSERT INTO dizimo (data, receita, cod_mem, sit) VALUES "
+                                                  "('2024-01-10', 1234.5, 2, 'F'), ('2024-02-10', 50, 3, 'A'), "
+                                                  "('2024-02-11', 46.295, 3, 'A'), ('2024-01-12', 7, 2, 'A')"));
         m_server.execute(QStringLiteral("INSERT INTO balancetesmensais (mes, ano, receita, despesa, saldo, dtRef, MEAN, MEAR) "
                                         "VALUES (1, 2024, 1234.5, 0, 1234.5, '2024-01-01', 61.725, 61.725)"));
+        if (guarded)
+            m_server.execute(QStringLiteral("UPDATE dizimo SET sit = 'F' WHERE data <= '2024-01-31'"));
         if (older.version == 1) {
             EXPECT_THROW(m_server.execute(QStringLiteral("INSERT INTO membros (nomec) VALUES ('EMOJI 😀')")), db::DbError);
         }
@@ -233,9 +240,10 @@ TEST_F(OvelioAdminTest, UpgradesAnOlderChurchKeepingEveryRowAndTwiceChangesNothi
         EXPECT_TRUE(first.out.contains(QStringLiteral("versão %1 -> %2").arg(older.version).arg(churchdb::currentSchemaVersion)))
             << first.out.toStdString();
         // Rows the guards would refuse today are named, and kept as they are.
-        EXPECT_TRUE(first.out.contains(QStringLiteral("a conferir: dizimo 3 (11/02/2024): receita = 46.295 tem mais de duas casas decimais")))
+        EXPECT_EQ(first.out.contains(QStringLiteral("a conferir: dizimo 3 (11/02/2024): receita = 46.295 tem mais de duas casas decimais")),
+                  !guarded)
             << first.out.toStdString();
-        EXPECT_TRUE(first.out.contains(QStringLiteral("a conferir: dizimo 4 (12/01/2024): situação \"A\" em mês fechado")))
+        EXPECT_EQ(first.out.contains(QStringLiteral("a conferir: dizimo 4 (12/01/2024): situação \"A\" em mês fechado")), !guarded)
             << first.out.toStdString();
         EXPECT_EQ(churchdb::schemaVersion(m_server, database), churchdb::currentSchemaVersion);
         EXPECT_EQ(snapshot(), before);
@@ -264,6 +272,31 @@ TEST_F(OvelioAdminTest, UpgradesAnOlderChurchKeepingEveryRowAndTwiceChangesNothi
     }
     expectOneLineRefusal(admin({QStringLiteral("upgrade-church"), QStringLiteral("naoexiste")}, {}), "missing church");
     expectOneLineRefusal(admin({QStringLiteral("upgrade-church"), QStringLiteral("a;b")}, {}), "bad flag");
+}
+
+// Two accounts of one login: the upgrade names them and changes nothing.
+TEST_F(OvelioAdminTest, AnUpgradeStopsAtTwoAccountsOfOneLogin)
+{
+    m_settings.server.prefix += m_flag + QStringLiteral("_");
+    testsupport::writeConfig(m_config, m_settings);
+    const QString database = m_settings.churchDatabase(m_flag);
+    m_server.execute(QStringLiteral("DROP DATABASE IF EXISTS `%1`").arg(database));
+    m_server.execute(QStringLiteral("CREATE DATABASE `%1` CHARACTER SET utf8mb4").arg(database));
+    m_server.execute(QStringLiteral("USE `%1`").arg(database));
+    for (const char *file : {"/tests/fixtures/schema-v4.sql", "/db/seed.sql"}) {
+        QFile f(QStringLiteral(OVELIO_SOURCE_DIR) + QString::fromLatin1(file));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << file;
+        for (const QString &statement : db::splitSqlScript(QString::fromUtf8(f.readAll())))
+            m_server.execute(statement);
+    }
+    m_server.execute(QStringLiteral("INSERT INTO membros (nomec) VALUES ('OUTRO')"));
+    m_server.execute(QStringLiteral("INSERT INTO users (login, perfil, cod_mem) VALUES ('INICIAL', 'FINANCEIRO', 2)"));
+    const AdminRun r = admin({QStringLiteral("upgrade-church"), m_flag}, {});
+    EXPECT_NE(r.exitCode, 0);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("INICIAL (1, 2)"))) << r.err.toStdString();
+    EXPECT_EQ(churchdb::schemaVersion(m_server, database), 4);
+    EXPECT_EQ(m_server.query(QStringLiteral("SELECT COUNT(*) FROM users")).rows[0][0].toInt(), 2);
+    m_server.execute(QStringLiteral("DROP DATABASE `%1`").arg(database));
 }
 
 TEST_F(OvelioAdminTest, BacksUpAChurchAndRestoresItUnderAnotherFlag)
