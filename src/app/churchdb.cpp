@@ -170,6 +170,19 @@ void toVersion3(db::Connection &server, const QString &database)
                            .arg(QLatin1String(table)));
 }
 
+// Rows a new unique key would refuse: named (what the statement lists, %2 of
+// the message) and nothing changed; a person decides which row stays.
+void recusaRepetidos(db::Connection &server, const QString &database, const QString &sql, const QString &mensagem)
+{
+    const db::Result twice = server.query(sql);
+    if (twice.rows.empty())
+        return;
+    QStringList repetidos;
+    for (const db::Row &r : twice.rows)
+        repetidos << r.front().toString();
+    throw db::DbError(mensagem.arg(database, repetidos.join(QStringLiteral("; "))));
+}
+
 // 3 -> 4: the books row every money write and close goes through, the audit
 // trail, one closing row per month, and the guards as db/schema.sql has them
 // (closed through the latest closed month, whole cents, sit by closing and
@@ -177,17 +190,12 @@ void toVersion3(db::Connection &server, const QString &database)
 void toVersion4(db::Connection &server, const QString &database)
 {
     server.execute(QStringLiteral("USE %1").arg(identifier(database)));
-    const db::Result twice = server.query(QStringLiteral(
-        "SELECT CONCAT(LPAD(mes, 2, '0'), '/', ano, ' (', GROUP_CONCAT(codBalMen ORDER BY codBalMen SEPARATOR ', '), ')') "
-        "FROM balancetesmensais GROUP BY ano, mes HAVING COUNT(*) > 1 ORDER BY ano, mes"));
-    if (!twice.rows.empty()) {
-        QStringList months;
-        for (const db::Row &r : twice.rows)
-            months << r.front().toString();
-        throw db::DbError(QStringLiteral("%1 tem mais de um fechamento para o mesmo mês (codBalMen entre parênteses): %2. "
-                                         "Deixe um só por mês e rode a atualização de novo.")
-                              .arg(database, months.join(QStringLiteral("; "))));
-    }
+    recusaRepetidos(server, database,
+                    QStringLiteral("SELECT CONCAT(LPAD(mes, 2, '0'), '/', ano, ' (', GROUP_CONCAT(codBalMen ORDER BY "
+                                   "codBalMen SEPARATOR ', '), ')') FROM balancetesmensais GROUP BY ano, mes "
+                                   "HAVING COUNT(*) > 1 ORDER BY ano, mes"),
+                    QStringLiteral("%1 tem mais de um fechamento para o mesmo mês (codBalMen entre parênteses): %2. "
+                                   "Deixe um só por mês e rode a atualização de novo."));
     static const QRegularExpression table(QStringLiteral("^\\s*CREATE\\s+TABLE\\s+`?(livro_caixa|auditoria)`?"),
                                           QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression routine(QStringLiteral("^\\s*CREATE\\s+(TRIGGER|PROCEDURE)\\s+`?(\\w+)`?"),
@@ -226,17 +234,11 @@ void toVersion4(db::Connection &server, const QString &database)
 void toVersion5(db::Connection &server, const QString &database)
 {
     server.execute(QStringLiteral("USE %1").arg(identifier(database)));
-    const db::Result twice = server.query(QStringLiteral(
-        "SELECT CONCAT(login, ' (', GROUP_CONCAT(cod_user ORDER BY cod_user SEPARATOR ', '), ')') FROM users "
-        "WHERE login IS NOT NULL GROUP BY login HAVING COUNT(*) > 1 ORDER BY login"));
-    if (!twice.rows.empty()) {
-        QStringList logins;
-        for (const db::Row &r : twice.rows)
-            logins << r.front().toString();
-        throw db::DbError(QStringLiteral("%1 tem mais de uma conta com o mesmo login (cod_user entre parênteses): %2. "
-                                         "Deixe uma só por login e rode a atualização de novo.")
-                              .arg(database, logins.join(QStringLiteral("; "))));
-    }
+    recusaRepetidos(server, database,
+                    QStringLiteral("SELECT CONCAT(login, ' (', GROUP_CONCAT(cod_user ORDER BY cod_user SEPARATOR ', '), ')') "
+                                   "FROM users WHERE login IS NOT NULL GROUP BY login HAVING COUNT(*) > 1 ORDER BY login"),
+                    QStringLiteral("%1 tem mais de uma conta com o mesmo login (cod_user entre parênteses): %2. "
+                                   "Deixe uma só por login e rode a atualização de novo."));
     server.execute(QStringLiteral("ALTER TABLE `users` ADD UNIQUE KEY IF NOT EXISTS `uq_users_login` (`login`)"));
     server.execute(QStringLiteral("ALTER TABLE `users` DROP INDEX IF EXISTS `idx_users_login`"));
 }
