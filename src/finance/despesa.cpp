@@ -7,6 +7,7 @@
 #include "ui/dbcontrols.h"
 #include "ui/dbgrid.h"
 #include "ui/messages.h"
+#include "ui/pictures.h"
 #include "ui/modal.h"
 
 #include <QAction>
@@ -330,6 +331,11 @@ void Tfm_desp::DBImage1DblClick()
     if (bytes.size() > limiteNF) {
         ui::showMessage(QStringLiteral("O arquivo não pode ser maior que 150KB!\rReduza o Tamanho em Bytes c/ o Programa "
                                        "FOTOS do Windows (p.ex."));
+        return;
+    }
+    const QString grande = ui::pictureTooBig(bytes, ui::documentPixels);
+    if (!grande.isEmpty()) {
+        ui::showMessage(grande);
         return;
     }
     if (QImage::fromData(bytes).isNull()) {

@@ -5,6 +5,7 @@
 #include "members/telas.h"
 #include "ui/dbcontrols.h"
 #include "ui/messages.h"
+#include "ui/pictures.h"
 
 #include <QAction>
 #include <QApplication>
@@ -288,7 +289,7 @@ void Tfm_listaRepasse::mostraComprovante(int k)
     QImage imagem;
     for (int row = 0; row < t->recordCount(); ++row)
         if (t->valueAt(row, chaveAt).toInt() == chave) {
-            imagem = QImage::fromData(t->valueAt(row, comprovante).toByteArray());
+            imagem = ui::decodePicture(t->valueAt(row, comprovante).toByteArray());
             break;
         }
     if (imagem.isNull()) {

@@ -1,3 +1,5 @@
+#include <QFileInfo>
+#include "ui/pictures.h"
 #include "app/profu/profu.h"
 #include "data/datamodules.h"
 #include "data/dm2.h"
@@ -340,6 +342,19 @@ TEST_F(MembersTest, PhotoIsStoredAtOnceEvenWhileInserting)
     EXPECT_EQ(messages->texts().last(), QStringLiteral("O arquivo não pode ser maior que 100KB!"));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM membros WHERE nomec = 'COM FOTO'")), 0);
     EXPECT_EQ(dmQ->zqMembros->state(), Dataset::State::Insert);
+
+    // A few kilobytes holding 5000×6000 pixels: refused by its pixels, never decoded whole.
+    QImage huge(5000, 6000, QImage::Format_Mono);
+    huge.fill(0);
+    const QString bomb = dir.filePath(QStringLiteral("bomba.png"));
+    ASSERT_TRUE(huge.save(bomb));
+    ASSERT_LT(QFileInfo(bomb).size(), 100000);
+    messages->answers << bomb;
+    QTest::keyClick(fm_cad, Qt::Key_F5);
+    EXPECT_EQ(messages->texts().last(), QStringLiteral("A imagem tem 5000×6000 pixels: o limite é de 1,3 megapixels.\r"
+                                                       "Reduza a imagem e tente de novo."));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM membros WHERE nomec = 'COM FOTO'")), 0);
+    EXPECT_LE(fm_cad->imgFoto->image().width(), ui::shownSide); // never decoded whole
 
     messages->answers << small;
     QTest::mouseClick(fm_cad->DBImage1, Qt::LeftButton);

@@ -1,3 +1,5 @@
+#include <limits>
+#include "ui/pictures.h"
 #include "support/testsupport.h"
 #include "ui/dbcontrols.h"
 #include "ui/dbgrid.h"
@@ -609,6 +611,46 @@ TEST_F(ControlsTest, AnAmountTakesAtMostTwoDecimals)
     tithes->field(QStringLiteral("receita")).setEditText(QStringLiteral("46,29"));
     EXPECT_DOUBLE_EQ(tithes->field(QStringLiteral("receita")).asFloat(), 46.29);
     tithes->cancel();
+}
+
+} // namespace
+
+namespace {
+
+// A picture is judged by its pixels, read from its header, and decoded no
+// larger than it is shown; a pasted one is brought within a document's pixels.
+TEST_F(ControlsTest, PicturesByPixelsNotOnlyBytes)
+{
+    QImage huge(5000, 6000, QImage::Format_Mono);
+    huge.fill(0);
+    const QByteArray bomb = testsupport::pngOf(huge);
+    ASSERT_LT(bomb.size(), 100000);
+    EXPECT_EQ(ui::pictureSize(bomb), QSize(5000, 6000));
+    EXPECT_FALSE(ui::pictureTooBig(bomb, ui::photoPixels).isEmpty());
+    EXPECT_TRUE(ui::pictureTooBig(testsupport::pngOf(QImage(1280, 1024, QImage::Format_RGB32)), ui::photoPixels).isEmpty());
+    EXPECT_TRUE(ui::pictureTooBig(QByteArrayLiteral("not a picture"), ui::photoPixels).isEmpty()); // judged elsewhere
+    const QImage shown = ui::decodePicture(bomb);
+    EXPECT_EQ(shown.height(), ui::shownSide);
+    EXPECT_NEAR(shown.width(), 1707, 1);
+
+    auto tithes = std::make_unique<Dataset>(QStringLiteral("tb_despesa"), &church);
+    tithes->setTableName(QStringLiteral("despesa"));
+    db::DataSource ds(QStringLiteral("ds_despesa"), tithes.get());
+    auto *image = add<ui::DBImage>();
+    image->setDataSource(&ds);
+    image->setDataField(QStringLiteral("nfScan"));
+    show();
+    tithes->open();
+    tithes->append();
+    QImage big(3000, 3000, QImage::Format_RGB32);
+    big.fill(Qt::white);
+    QGuiApplication::clipboard()->setImage(big);
+    image->pasteImage(std::numeric_limits<qsizetype>::max());
+    const QSize stored = ui::pictureSize(tithes->field(QStringLiteral("nfScan")).asBytes());
+    EXPECT_LE(qint64(stored.width()) * stored.height(), ui::documentPixels);
+    EXPECT_EQ(stored.width(), stored.height());
+    tithes->cancel();
+    QGuiApplication::clipboard()->clear();
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "app/profu/profu.h"
+#include "ui/pictures.h"
 
 #include "db/dataset.h"
 #include "ui/dbcontrols.h"
@@ -32,8 +33,14 @@ bool Picture::loadFile(const QString &path)
     if (!file.open(QIODevice::ReadOnly))
         return false;
     const QByteArray bytes = file.readAll();
-    QImage image;
-    if (!image.loadFromData(bytes))
+    if (!ui::pictureTooBig(bytes, ui::photoPixels).isEmpty()) {
+        // A picture, but too big to be a photo: not decoded at all (loadImagem
+        // refuses it by its pixels); what is shown stays.
+        m_bytes = bytes;
+        return true;
+    }
+    const QImage image = ui::decodePicture(bytes);
+    if (image.isNull())
         return false;
     m_bytes = bytes;
     m_image = image;
@@ -44,8 +51,7 @@ bool Picture::loadFile(const QString &path)
 void Picture::setBytes(const QByteArray &bytes)
 {
     m_bytes = bytes;
-    m_image = QImage();
-    m_image.loadFromData(bytes);
+    m_image = ui::decodePicture(bytes);
     paint();
 }
 
@@ -276,7 +282,7 @@ void ExibeFoto(db::Dataset *query, QLabel *picture)
     const db::Field foto = query->findField(QStringLiteral("foto"));
     QImage image;
     if (foto.isValid() && !foto.isNull())
-        image.loadFromData(foto.asBytes());
+        image = ui::decodePicture(foto.asBytes());
     if (image.isNull())
         image = silhueta();
     if (auto *pic = dynamic_cast<Picture *>(picture))
@@ -289,6 +295,12 @@ bool limiteImagem(const QByteArray &stream)
 {
     if (stream.size() > 100000) {
         ui::showMessage(QStringLiteral("O arquivo não pode ser maior que 100KB!"));
+        return false;
+    }
+    // A photo is judged by its pixels too: a small file may hold a huge image.
+    const QString grande = ui::pictureTooBig(stream, ui::photoPixels);
+    if (!grande.isEmpty()) {
+        ui::showMessage(grande);
         return false;
     }
     return true;

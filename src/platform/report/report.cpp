@@ -2,6 +2,7 @@
 
 #include "ui/messages.h"
 #include "ui/modal.h"
+#include "ui/pictures.h"
 
 #include <QAction>
 #include <QBuffer>
@@ -158,7 +159,7 @@ QList<ReportDataset::Record> ReportDataset::read(const std::function<bool(const 
                 if (decode[k]) {
                     const QVariant v = valueOf(indexes[k]);
                     if (v.isValid() && !v.isNull())
-                        cell.image.loadFromData(v.toByteArray());
+                        cell.image = ui::decodePicture(v.toByteArray()); // never larger than it prints
                     if (cell.image.isNull())
                         cell.image = m_placeholders.value(fields[k].alias);
                 }

@@ -3,6 +3,7 @@
 #include <QValidator>
 
 #include "ui/messages.h"
+#include "ui/pictures.h"
 #include "ui/modal.h"
 
 #include <QBuffer>
@@ -502,7 +503,9 @@ void DBImage::setPlaceholder(const QImage &image)
 QByteArray DBImage::clipboardPng(qsizetype maxBytes) const
 {
     const QMimeData *data = QGuiApplication::clipboard()->mimeData();
-    const QImage image = data && data->hasImage() ? qvariant_cast<QImage>(data->imageData()) : QImage();
+    // A pasted picture is brought within a document's pixels before it is stored.
+    const QImage image = withinPixels(data && data->hasImage() ? qvariant_cast<QImage>(data->imageData()) : QImage(),
+                                      documentPixels);
     if (image.isNull())
         throw db::DbError(QStringLiteral("A área de transferência não tem uma imagem."));
     QByteArray png;
@@ -582,7 +585,7 @@ void DBImage::showField()
     const db::Field f = m_link.field();
     m_image = QImage();
     if (f.isValid() && !f.isNull())
-        m_image.loadFromData(f.asBytes());
+        m_image = decodePicture(f.asBytes());
     paintImage();
 }
 
