@@ -10,6 +10,12 @@
 #include <QStandardPaths>
 #include <QTemporaryFile>
 #include <QTimer>
+#include <QCoreApplication>
+
+#include <cerrno>
+#include <csignal>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace backup {
 
@@ -24,6 +30,27 @@ QString quoted(QString v)
     return QLatin1Char('"') + v + QLatin1Char('"');
 }
 
+// The folder of the account's option files: this user's only. A file left by
+// a program killed in the middle of a backup is removed by the next one.
+QString pastaDeOpcoes(QString &erro)
+{
+    const QString dir = QDir::temp().filePath(QStringLiteral("ovelio-opcoes-%1").arg(::getuid()));
+    QDir().mkdir(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    struct stat st{};
+    if (::lstat(QFile::encodeName(dir).constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid()
+        || (st.st_mode & 077) != 0) {
+        erro = QStringLiteral("A pasta %1 não é só deste usuário: as opções da conta de backup não serão gravadas nela.").arg(dir);
+        return {};
+    }
+    const QRegularExpression nome(QStringLiteral("^(\\d+)-.*\\.cnf$"));
+    for (const QString &f : QDir(dir).entryList(QDir::Files)) {
+        const QRegularExpressionMatch m = nome.match(f);
+        if (m.hasMatch() && ::kill(pid_t(m.captured(1).toLongLong()), 0) != 0 && errno == ESRCH)
+            QFile::remove(QDir(dir).filePath(f));
+    }
+    return dir;
+}
+
 // The account's options in a file only this user can read, removed with it.
 std::unique_ptr<QTemporaryFile> opcoes(const Settings &s, QString &erro)
 {
@@ -34,7 +61,11 @@ std::unique_ptr<QTemporaryFile> opcoes(const Settings &s, QString &erro)
                    .arg(s.file);
         return nullptr;
     }
-    auto f = std::make_unique<QTemporaryFile>(QDir::temp().filePath(QStringLiteral("ovelio-XXXXXX.cnf")));
+    const QString dir = pastaDeOpcoes(erro);
+    if (dir.isEmpty())
+        return nullptr;
+    auto f = std::make_unique<QTemporaryFile>(
+        QDir(dir).filePath(QStringLiteral("%1-XXXXXX.cnf").arg(QCoreApplication::applicationPid())));
     if (!f->open()) {
         erro = QStringLiteral("Não foi possível criar o arquivo de opções: %1").arg(f->errorString());
         return nullptr;
@@ -168,10 +199,13 @@ Resultado fazBackup(const Settings &s, const QString &database, const Progresso 
 {
     Resultado r;
     const QString dir = pasta(s);
+    const bool nova = !QFileInfo::exists(dir);
     if (!QDir().mkpath(dir)) {
         r.mensagem = QStringLiteral("Não foi possível criar a pasta de backup %1.").arg(dir);
         return r;
     }
+    if (nova) // made here: its owner's only (a folder that was there keeps its rights)
+        QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     const QString tool = ferramenta(s, dumpTools);
     if (tool.isEmpty()) {
         r.mensagem = semFerramenta(QStringLiteral("mysqldump"));
@@ -188,13 +222,13 @@ Resultado fazBackup(const Settings &s, const QString &database, const Progresso 
     QFile parte(QDir(dir).filePath(base + QStringLiteral(".sql.part")));
     for (int n = 2; parte.exists(); ++n)
         parte.setFileName(QDir(dir).filePath(QStringLiteral("%1_%2.sql.part").arg(base).arg(n)));
-    if (!parte.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+    // Its owner's only from the moment it exists, not once it is written.
+    if (!parte.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
         r.mensagem = QStringLiteral("Não foi possível gravar na pasta de backup %1: %2").arg(dir, parte.errorString());
         return r;
     }
-    parte.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     const Execucao e = executa(tool,
-                               {QStringLiteral("--defaults-extra-file=") + cnf->fileName(), QStringLiteral("--single-transaction"),
+                               {QStringLiteral("--defaults-file=") + cnf->fileName(), QStringLiteral("--single-transaction"),
                                 QStringLiteral("--quick"), QStringLiteral("--routines"), QStringLiteral("--triggers"),
                                 QStringLiteral("--hex-blob"), QStringLiteral("--default-character-set=utf8mb4"), database},
                                nullptr, &parte, progresso);
@@ -228,7 +262,19 @@ QString motivoParaRecusar(const QString &arquivo, const QString &database)
         inicio = inicio.mid(inicio.indexOf('\n') + 1);
     if (!inicio.startsWith("-- MariaDB dump") && !inicio.startsWith("-- MySQL dump"))
         return QStringLiteral("O arquivo %1 não é um backup de banco de dados.").arg(arquivo);
+    // A dump cut short (a full disk, a copy stopped halfway) is never loaded.
+    if (f.size() > 4096)
+        f.seek(f.size() - 4096);
+    if (!f.read(4096).contains("-- Dump completed")) {
+        f.seek(0);
+        return QStringLiteral("O arquivo %1 é um backup incompleto (falta o seu final): não será carregado.").arg(arquivo);
+    }
+    f.seek(0);
     bool igreja = false;
+    // Commands of the client itself (a shell, another file, another server) are no part of a dump.
+    static const QRegularExpression comando(
+        QStringLiteral("^\\s*(?:\\\\|(?:system|source|connect|tee|pager|charset|edit|prompt|use)\\s)"),
+        QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression outro(
         QStringLiteral("^\\s*(?:/\\*!\\d+\\s*)?(?:USE|CREATE\\s+DATABASE(?:\\s+IF\\s+NOT\\s+EXISTS)?)\\s+`?([^`;\\s]+)`?"),
         QRegularExpression::CaseInsensitiveOption);
@@ -238,7 +284,11 @@ QString motivoParaRecusar(const QString &arquivo, const QString &database)
             igreja = true;
         if (linha.startsWith("INSERT") || linha.startsWith("--"))
             continue;
-        const QRegularExpressionMatch m = outro.match(QString::fromUtf8(linha.left(512)));
+        const QString texto = QString::fromUtf8(linha.left(512));
+        const QRegularExpressionMatch m = outro.match(texto);
+        if (!m.hasMatch() && comando.match(texto).hasMatch())
+            return QStringLiteral("O arquivo %1 tem comandos que não são de um backup (%2): não será carregado.")
+                .arg(arquivo, texto.trimmed().left(40));
         if (m.hasMatch() && m.captured(1) != database)
             return QStringLiteral("O arquivo %1 grava no banco de dados %2, não em %3: não será carregado.")
                 .arg(arquivo, m.captured(1), database);
@@ -274,8 +324,8 @@ Resultado restaura(const Settings &s, const QString &database, const QString &ar
         return r;
     }
     const Execucao e = executa(tool,
-                               {QStringLiteral("--defaults-extra-file=") + cnf->fileName(), QStringLiteral("--batch"),
-                                QStringLiteral("--database=") + database},
+                               {QStringLiteral("--defaults-file=") + cnf->fileName(), QStringLiteral("--batch"),
+                                QStringLiteral("--sandbox"), QStringLiteral("--database=") + database},
                                &entrada, nullptr, progresso);
     if (!e.iniciou || e.codigo != 0) {
         r.mensagem = QStringLiteral("A restauração falhou.\r%1").arg(e.erro.isEmpty() ? QStringLiteral("(sem mensagem)") : e.erro);

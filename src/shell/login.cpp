@@ -713,7 +713,8 @@ void Tfm_login::Backup1Click()
 
 void Tfm_login::ImportarBD1Click()
 {
-    const QString file = ui::chooseFile(this);
+    // The dumps are in the backup folder: the choice starts there.
+    const QString file = ui::chooseFile(this, {}, {}, backup::pasta(appSettings()));
     if (file.isEmpty()) {
         ui::showMessage(QStringLiteral("Operação Cancelada!"));
         return;

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <unistd.h>
 
 namespace {
 
@@ -193,6 +194,65 @@ TEST_F(BackupTest, OnlyAChurchDumpForThisDatabaseIsLoaded)
         EXPECT_FALSE(r.ok);
     }
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM information_schema.schemata WHERE schema_name = 'outra'")), 0);
+}
+
+} // namespace
+
+namespace {
+
+// The tools read only the program's own options; the dump and its folder are
+// their owner's from the start; a killed program's option file goes at the
+// next backup; a cut-short dump and a dump with the client's own commands are
+// never loaded.
+TEST_F(BackupTest, TheToolsReadOnlyTheirOwnOptionsAndOnlyWholeDumpsAreLoaded)
+{
+    const QString origem = m_settings.churchDatabase(m_flag);
+    QTemporaryDir casa;
+    QFile cnf(QDir(casa.path()).filePath(QStringLiteral(".my.cnf")));
+    ASSERT_TRUE(cnf.open(QIODevice::WriteOnly));
+    cnf.write("[mysqldump]\nno-data\n[mariadb-dump]\nno-data\n");
+    cnf.close();
+    // An option file of a program that was killed.
+    const QString opcoes = QDir::temp().filePath(QStringLiteral("ovelio-opcoes-%1").arg(::getuid()));
+    QDir().mkdir(opcoes, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QFile velho(QDir(opcoes).filePath(QStringLiteral("999999999-abcdef.cnf")));
+    ASSERT_TRUE(velho.open(QIODevice::WriteOnly));
+    velho.close();
+
+    const QByteArray home = qgetenv("HOME");
+    qputenv("HOME", casa.path().toUtf8());
+    const backup::Resultado b = backup::fazBackup(s, origem);
+    qputenv("HOME", home);
+    ASSERT_TRUE(b.ok) << b.mensagem.toStdString();
+    QFile f(b.arquivo);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray dump = f.readAll();
+    EXPECT_TRUE(dump.contains("INSERT INTO `users`")) << "the rows were left out";
+    EXPECT_EQ(QFileInfo(s.paths.backup).permissions() & ~(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                                           | QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser),
+              QFileDevice::Permissions());
+    EXPECT_FALSE(QFileInfo::exists(velho.fileName()));
+
+    // Cut short, or with a shell command of the client: refused, nothing loaded, nothing run.
+    const QString marca = dir.filePath(QStringLiteral("rodou"));
+    const QString cortado = arquivo(QStringLiteral("cortado.sql"), dump.left(dump.size() / 2));
+    const qsizetype fim = dump.lastIndexOf("-- Dump completed");
+    ASSERT_GT(fim, 0);
+    const QString comShell = arquivo(QStringLiteral("shell.sql"),
+                                     dump.left(fim) + "\\! touch " + marca.toUtf8() + "\nsystem touch " + marca.toUtf8()
+                                         + "\n" + dump.mid(fim));
+    server.execute(QStringLiteral("CREATE DATABASE `%1` CHARACTER SET utf8mb4").arg(copia));
+    for (const QString &file : {cortado, comShell}) {
+        SCOPED_TRACE(file.toStdString());
+        EXPECT_FALSE(backup::motivoParaRecusar(file, copia).isEmpty());
+        const backup::Resultado r = backup::restaura(s, copia, file);
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM information_schema.tables WHERE table_schema = '%1'").arg(copia)), 0);
+    }
+    EXPECT_FALSE(QFileInfo::exists(marca));
+    // The whole dump still loads.
+    const backup::Resultado r = backup::restaura(s, copia, b.arquivo);
+    EXPECT_TRUE(r.ok) << r.mensagem.toStdString();
 }
 
 } // namespace

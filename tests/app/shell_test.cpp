@@ -619,6 +619,8 @@ TEST_F(ShellTest, BackupAndRestoreOfTheSignedInChurch)
     messages->answers << dump << false;
     fm_login->ImportarBD1->trigger();
     ASSERT_EQ(messages->records.size(), 5) << messages->texts().join(u'|').toStdString();
+    EXPECT_EQ(messages->records[0].kind, ui::MessageKind::ChooseFile);
+    EXPECT_EQ(messages->records[0].folder, pasta.path()); // the choice starts where the dumps are
     EXPECT_EQ(messages->records[1].text, QStringLiteral("Operação Cancelada!"));
     EXPECT_EQ(messages->records[3].kind, ui::MessageKind::Confirm);
     EXPECT_TRUE(messages->records[3].text.contains(dump));

@@ -27,10 +27,10 @@ QString title()
 }
 
 QVariant deliver(MessageKind kind, const QString &caption, const QString &text,
-                 const std::function<QVariant()> &real)
+                 const std::function<QVariant()> &real, const QString &folder = {})
 {
     QVariant answer;
-    runOnUiThread([&] { answer = g_sink ? g_sink->deliver({kind, caption, text}) : real(); });
+    runOnUiThread([&] { answer = g_sink ? g_sink->deliver({kind, caption, text, folder}) : real(); });
     return answer;
 }
 
@@ -145,11 +145,11 @@ Answer askYesNoCancel(const QString &text)
     return Answer::Cancel;
 }
 
-QString chooseFile(QWidget *owner, const QString &caption, const QString &filter)
+QString chooseFile(QWidget *owner, const QString &caption, const QString &filter, const QString &folder)
 {
-    return deliver(MessageKind::ChooseFile, caption, filter, [&] {
-               return QVariant(QFileDialog::getOpenFileName(owner, caption, QString(), filter));
-           })
+    return deliver(
+               MessageKind::ChooseFile, caption, filter,
+               [&] { return QVariant(QFileDialog::getOpenFileName(owner, caption, folder, filter)); }, folder)
         .toString();
 }
 

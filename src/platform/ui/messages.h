@@ -17,6 +17,7 @@ struct MessageRecord
     MessageKind kind;
     QString caption;
     QString text; // as the program wrote it ("\r" kept)
+    QString folder; // where a file choice opens (empty: the dialog's own choice)
 };
 
 // Where messages go instead of the screen: tests record them and answer
@@ -46,7 +47,7 @@ void errorBox(const QString &text);                // error icon, OK
 bool confirm(const QString &text, bool defaultNo = false);
 bool ask(const QString &caption, const QString &text, QWidget *owner = nullptr); // Yes / No
 Answer askYesNoCancel(const QString &text);        // confirmation icon, Yes / No / Cancel
-QString chooseFile(QWidget *owner, const QString &caption = {}, const QString &filter = {});
+QString chooseFile(QWidget *owner, const QString &caption = {}, const QString &filter = {}, const QString &folder = {});
 // Where to save: the suggested name, asking before overwriting only when told to.
 QString chooseSaveFile(QWidget *owner, const QString &caption, const QString &suggested, const QString &filter,
                        bool confirmOverwrite);
