@@ -252,7 +252,7 @@ Resultado fazBackup(const Settings &s, const QString &database, const Progresso 
     return r;
 }
 
-QString motivoParaRecusar(const QString &arquivo, const QString &database)
+QString motivoParaRecusar(const QString &arquivo, const QString &database, const Settings &settings)
 {
     QFile f(arquivo);
     if (!f.open(QIODevice::ReadOnly))
@@ -275,9 +275,17 @@ QString motivoParaRecusar(const QString &arquivo, const QString &database)
     static const QRegularExpression comando(
         QStringLiteral("^\\s*(?:\\\\|(?:system|source|connect|tee|pager|charset|edit|prompt|use)\\s)"),
         QRegularExpression::CaseInsensitiveOption);
+    // A database named by USE or CREATE DATABASE (a --databases dump names its own:
+    // "CREATE DATABASE /*!32312 IF NOT EXISTS*/ `x`").
     static const QRegularExpression outro(
-        QStringLiteral("^\\s*(?:/\\*!\\d+\\s*)?(?:USE|CREATE\\s+DATABASE(?:\\s+IF\\s+NOT\\s+EXISTS)?)\\s+`?([^`;\\s]+)`?"),
+        QStringLiteral("^\\s*(?:/\\*!\\d+\\s*)?(?:USE|CREATE\\s+DATABASE(?:\\s+(?:/\\*!\\d+\\s*)?IF\\s+NOT\\s+EXISTS(?:\\s*\\*/)?)?)"
+                       "\\s+`?([^`;\\s]+)`?"),
         QRegularExpression::CaseInsensitiveOption);
+    // Routines and triggers run as their definer: only the accounts of this
+    // installation may be one (never root, never an account with more rights).
+    static const QRegularExpression definidor(QStringLiteral("DEFINER\\s*=\\s*`?([^`@\\s]+)`?\\s*@"),
+                                              QRegularExpression::CaseInsensitiveOption);
+    const QStringList contas = {settings.server.user, settings.backup.user};
     while (!f.atEnd()) {
         const QByteArray linha = f.readLine(1 << 20);
         if (linha.startsWith("CREATE TABLE `membros`") || linha.startsWith("CREATE TABLE `balancetesmensais`"))
@@ -285,6 +293,11 @@ QString motivoParaRecusar(const QString &arquivo, const QString &database)
         if (linha.startsWith("INSERT") || linha.startsWith("--"))
             continue;
         const QString texto = QString::fromUtf8(linha.left(512));
+        const QRegularExpressionMatch d = definidor.match(texto);
+        if (d.hasMatch() && !contas.contains(d.captured(1)))
+            return QStringLiteral("O arquivo %1 cria rotinas ou gatilhos em nome da conta %2, que não é deste sistema: "
+                                  "não será carregado.")
+                .arg(arquivo, d.captured(1));
         const QRegularExpressionMatch m = outro.match(texto);
         if (!m.hasMatch() && comando.match(texto).hasMatch())
             return QStringLiteral("O arquivo %1 tem comandos que não são de um backup (%2): não será carregado.")
@@ -307,7 +320,7 @@ Resultado restaura(const Settings &s, const QString &database, const QString &ar
         r.mensagem = semFerramenta(QStringLiteral("mysql"));
         return r;
     }
-    const QString recusa = motivoParaRecusar(arquivo, database);
+    const QString recusa = motivoParaRecusar(arquivo, database, s);
     if (!recusa.isEmpty()) {
         r.mensagem = recusa;
         return r;

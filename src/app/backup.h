@@ -36,7 +36,7 @@ Resultado fazBackup(const Settings &settings, const QString &database, const Pro
 
 // Why the file cannot be loaded into that database (empty when it can): not a
 // dump of a church database, or it names another database.
-QString motivoParaRecusar(const QString &arquivo, const QString &database);
+QString motivoParaRecusar(const QString &arquivo, const QString &database, const Settings &settings);
 // Loads the file into that database only (it must exist).
 Resultado restaura(const Settings &settings, const QString &database, const QString &arquivo,
                    const Progresso &progresso = {});

@@ -678,7 +678,7 @@ void Tfm_login::executaRestoreBD(const QString &arquivo)
         ui::showMessage(QStringLiteral("Entre no sistema antes de restaurar um backup."));
         return;
     }
-    const QString recusa = backup::motivoParaRecusar(arquivo, banco);
+    const QString recusa = backup::motivoParaRecusar(arquivo, banco, appSettings());
     if (!recusa.isEmpty()) {
         ui::errorBox(recusa);
         return;

@@ -121,7 +121,7 @@ int copyChurch(const QString &configFile, bool restore, const QString &flag, con
         };
         backup::Resultado r;
         if (restore) {
-            const QString why = backup::motivoParaRecusar(file, database);
+            const QString why = backup::motivoParaRecusar(file, database, settings);
             if (!why.isEmpty())
                 return failure(why);
             // The church database is created when it does not exist yet.

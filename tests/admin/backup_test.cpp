@@ -181,15 +181,27 @@ TEST_F(BackupTest, OnlyAChurchDumpForThisDatabaseIsLoaded)
     QFile f(b.arquivo);
     f.open(QIODevice::ReadOnly);
     const QByteArray dump = f.readAll();
-    EXPECT_TRUE(backup::motivoParaRecusar(b.arquivo, copia).isEmpty());
+    EXPECT_TRUE(backup::motivoParaRecusar(b.arquivo, copia, s).isEmpty());
 
     const QString texto = arquivo(QStringLiteral("texto.sql"), "SELECT 1;\n");
     const QString outro = arquivo(QStringLiteral("outro.sql"), dump + "\nUSE `mysql`;\nDROP TABLE IF EXISTS user;\n");
     const QString criaOutro = arquivo(QStringLiteral("cria.sql"), "-- MariaDB dump 10.19\nCREATE DATABASE /*!32312 IF NOT EXISTS*/ `outra`;\n" + dump);
     const QString naoIgreja = arquivo(QStringLiteral("nao.sql"), "-- MariaDB dump 10.19\nCREATE TABLE `coisa` (id int);\n");
-    for (const QString &file : {texto, outro, criaOutro, naoIgreja}) {
+    // A routine that would run as root (with the backup account's SET USER).
+    QByteArray comoRoot = dump;
+    comoRoot.replace("DEFINER=`" + s.server.user.toUtf8() + "`", "DEFINER=`root`");
+    ASSERT_NE(comoRoot, dump);
+    const QString root = arquivo(QStringLiteral("root.sql"), comoRoot);
+    // The same church's dump made with --databases names the target only: accepted.
+    const QByteArray cabecalho = dump.left(dump.indexOf('\n', dump.indexOf("-- MariaDB dump")) + 1);
+    const QString comBanco = arquivo(QStringLiteral("banco.sql"),
+                                     cabecalho + "CREATE DATABASE /*!32312 IF NOT EXISTS*/ `" + copia.toUtf8() + "` ;\nUSE `"
+                                         + copia.toUtf8() + "`;\n" + dump.mid(cabecalho.size()));
+    EXPECT_TRUE(backup::motivoParaRecusar(comBanco, copia, s).isEmpty()) << backup::motivoParaRecusar(comBanco, copia, s).toStdString();
+    EXPECT_TRUE(backup::motivoParaRecusar(root, copia, s).contains(QStringLiteral("root")));
+    for (const QString &file : {texto, outro, criaOutro, naoIgreja, root}) {
         SCOPED_TRACE(file.toStdString());
-        EXPECT_FALSE(backup::motivoParaRecusar(file, copia).isEmpty());
+        EXPECT_FALSE(backup::motivoParaRecusar(file, copia, s).isEmpty());
         const backup::Resultado r = backup::restaura(s, copia, file);
         EXPECT_FALSE(r.ok);
     }
@@ -244,7 +256,7 @@ TEST_F(BackupTest, TheToolsReadOnlyTheirOwnOptionsAndOnlyWholeDumpsAreLoaded)
     server.execute(QStringLiteral("CREATE DATABASE `%1` CHARACTER SET utf8mb4").arg(copia));
     for (const QString &file : {cortado, comShell}) {
         SCOPED_TRACE(file.toStdString());
-        EXPECT_FALSE(backup::motivoParaRecusar(file, copia).isEmpty());
+        EXPECT_FALSE(backup::motivoParaRecusar(file, copia, s).isEmpty());
         const backup::Resultado r = backup::restaura(s, copia, file);
         EXPECT_FALSE(r.ok);
         EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM information_schema.tables WHERE table_schema = '%1'").arg(copia)), 0);
