@@ -311,6 +311,20 @@ QString motivoParaRecusar(const QString &arquivo, const QString &database, const
     return {};
 }
 
+QString bancoDoDump(const QString &arquivo)
+{
+    QFile f(arquivo);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    static const QRegularExpression cabecalho(QStringLiteral("^-- Host: .*\\sDatabase: (\\S+)\\s*$"));
+    for (int i = 0; i < 10 && !f.atEnd(); ++i) {
+        const QRegularExpressionMatch m = cabecalho.match(QString::fromUtf8(f.readLine(4096)).trimmed());
+        if (m.hasMatch())
+            return m.captured(1);
+    }
+    return {};
+}
+
 Resultado restaura(const Settings &s, const QString &database, const QString &arquivo, const Progresso &progresso)
 {
     Resultado r;

@@ -37,6 +37,9 @@ Resultado fazBackup(const Settings &settings, const QString &database, const Pro
 // Why the file cannot be loaded into that database (empty when it can): not a
 // dump of a church database, or it names another database.
 QString motivoParaRecusar(const QString &arquivo, const QString &database, const Settings &settings);
+// The database a dump was made of, from its header ("-- Host: …    Database: x");
+// empty when it does not say.
+QString bancoDoDump(const QString &arquivo);
 // Loads the file into that database only (it must exist).
 Resultado restaura(const Settings &settings, const QString &database, const QString &arquivo,
                    const Progresso &progresso = {});

@@ -683,9 +683,21 @@ void Tfm_login::executaRestoreBD(const QString &arquivo)
         ui::errorBox(recusa);
         return;
     }
-    if (!ui::confirm(QStringLiteral("Restaurar o arquivo %1 no banco de dados %2?\rOs dados atuais deste banco serão "
-                                    "substituídos pelos do arquivo.")
-                         .arg(arquivo, banco))) {
+    // Another church's backup goes over this one only when the person names this church.
+    const QString origem = backup::bancoDoDump(arquivo);
+    if (!origem.isEmpty() && origem != banco) {
+        const QString digitado = ui::askText(QStringLiteral("Backup de outra igreja"),
+                                             QStringLiteral("O arquivo %1 é o backup do banco de dados %2, não deste (%3).\r"
+                                                            "Para substituir os dados de %3 pelos de %2, digite %3:")
+                                                 .arg(arquivo, origem, banco),
+                                             this);
+        if (digitado.trimmed() != banco) {
+            ui::showMessage(QStringLiteral("Operação Cancelada!"));
+            return;
+        }
+    } else if (!ui::confirm(QStringLiteral("Restaurar o arquivo %1 no banco de dados %2?\rOs dados atuais deste banco serão "
+                                           "substituídos pelos do arquivo.")
+                                .arg(arquivo, banco))) {
         ui::showMessage(QStringLiteral("Operação Cancelada!"));
         return;
     }

@@ -4,7 +4,7 @@
 //   ovelio-admin [--config FILE] set-password FLAG LOGIN
 //   ovelio-admin [--config FILE] upgrade-church FLAG|--all
 //   ovelio-admin [--config FILE] backup FLAG [FILE]
-//   ovelio-admin [--config FILE] restore FLAG FILE
+//   ovelio-admin [--config FILE] restore FLAG FILE [--confirm FLAG]
 //
 // The password is read from the first line of standard input, never from the
 // command line.
@@ -33,7 +33,7 @@ const char *const usageText = "uso: ovelio-admin [--config ARQUIVO] create-churc
                                 "     ovelio-admin [--config ARQUIVO] set-password FLAG LOGIN\n"
                  "     ovelio-admin [--config ARQUIVO] upgrade-church FLAG|--all\n"
                  "     ovelio-admin [--config ARQUIVO] backup FLAG [ARQUIVO]\n"
-                 "     ovelio-admin [--config ARQUIVO] restore FLAG ARQUIVO\n"
+                 "     ovelio-admin [--config ARQUIVO] restore FLAG ARQUIVO [--confirm FLAG]\n"
                  "     ovelio-admin --version | --help\n"
                  "A senha é lida da primeira linha da entrada padrão.\n";
 
@@ -106,7 +106,7 @@ int upgradeChurches(const QString &configFile, const QString &flag)
 }
 
 // backup FLAG [FILE] and restore FLAG FILE, through the program's own code.
-int copyChurch(const QString &configFile, bool restore, const QString &flag, const QString &file)
+int copyChurch(const QString &configFile, bool restore, const QString &flag, const QString &file, const QString &confirmed)
 {
     try {
         const Settings settings = Settings::load(configFile);
@@ -124,6 +124,12 @@ int copyChurch(const QString &configFile, bool restore, const QString &flag, con
             const QString why = backup::motivoParaRecusar(file, database, settings);
             if (!why.isEmpty())
                 return failure(why);
+            // Another church's dump over this one: only when the flag is said twice.
+            const QString origem = backup::bancoDoDump(file);
+            if (!origem.isEmpty() && origem != database && confirmed != flag)
+                return failure(QStringLiteral("%1 é o backup de %2, não de %3: para carregá-lo em %3 mesmo assim, "
+                                              "acrescente --confirm %4.")
+                                   .arg(file, origem, database, flag));
             // The church database is created when it does not exist yet.
             db::Connection server;
             server.connect(settings.connectParams());
@@ -178,6 +184,14 @@ int main(int argc, char *argv[])
         configFile = args.at(at + 1);
         args.remove(at, 2);
     }
+    QString confirmed; // restore: the flag said again, to load another church's dump
+    const qsizetype conf = args.indexOf(QStringLiteral("--confirm"));
+    if (conf >= 0) {
+        if (conf + 1 >= args.size())
+            return usage();
+        confirmed = args.at(conf + 1);
+        args.remove(conf, 2);
+    }
     if (args.isEmpty())
         return usage();
     const QString command = args.takeFirst();
@@ -195,7 +209,7 @@ int main(int argc, char *argv[])
     if (!churchdb::validFlag(flag))
         return failure(QStringLiteral("flag inválida \"%1\": use de 1 a 8 letras, dígitos ou sublinhados.").arg(flag));
     if (dump || load)
-        return copyChurch(configFile, load, flag, args.value(1));
+        return copyChurch(configFile, load, flag, args.value(1), confirmed);
 
     try {
         const Settings settings = Settings::load(configFile);

@@ -636,6 +636,32 @@ TEST_F(ShellTest, BackupAndRestoreOfTheSignedInChurch)
     EXPECT_EQ(church.query(depois).rows[0][0].toInt(), 0);
     EXPECT_EQ(church.query(QStringLiteral("SELECT COUNT(*) FROM empresas WHERE nome_empresa = 'ANTES DO BACKUP'")).rows[0][0].toInt(), 1);
 
+    // Another church's backup goes over this one only when this church's name is typed.
+    const QString banco = m_settings.churchDatabase(m_flag);
+    QFile original(dump);
+    original.open(QIODevice::ReadOnly);
+    QByteArray deOutra = original.readAll();
+    deOutra.replace("Database: " + banco.toUtf8(), "Database: ovl_outra");
+    const QString outra = pasta.filePath(QStringLiteral("outra.sql"));
+    QFile g(outra);
+    g.open(QIODevice::WriteOnly);
+    g.write(deOutra);
+    g.close();
+    church.execute(QStringLiteral("INSERT INTO empresas (nome_empresa) VALUES ('DEPOIS DO BACKUP')"));
+    messages->records.clear();
+    messages->answers << outra << QStringLiteral("ovl_outra");
+    fm_login->ImportarBD1->trigger();
+    ASSERT_EQ(messages->records.size(), 3) << messages->texts().join(u'|').toStdString();
+    EXPECT_EQ(messages->records[1].kind, ui::MessageKind::AskText);
+    EXPECT_TRUE(messages->records[1].text.contains(QStringLiteral("ovl_outra")));
+    EXPECT_EQ(messages->records[2].text, QStringLiteral("Operação Cancelada!"));
+    EXPECT_EQ(church.query(depois).rows[0][0].toInt(), 1);
+    messages->records.clear();
+    messages->answers << outra << banco;
+    fm_login->ImportarBD1->trigger();
+    EXPECT_EQ(messages->texts().last(), QStringLiteral("Banco de Dados Restaurado com Sucesso!"));
+    EXPECT_EQ(church.query(depois).rows[0][0].toInt(), 0);
+
     // A file that is not a church's backup is refused before any question.
     const QString texto = pasta.filePath(QStringLiteral("texto.sql"));
     QFile f(texto);

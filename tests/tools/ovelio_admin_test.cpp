@@ -311,7 +311,10 @@ TEST_F(OvelioAdminTest, BacksUpAChurchAndRestoresItUnderAnotherFlag)
 
     const QString other = m_flag.left(7) + QStringLiteral("z");
     churchdb::dropChurch(m_server, m_settings, other);
-    const AdminRun r = admin({QStringLiteral("restore"), other, file}, {});
+    // Another church's dump: only with the flag said again.
+    expectOneLineRefusal(admin({QStringLiteral("restore"), other, file}, {}), "another church's dump");
+    EXPECT_TRUE(admin({QStringLiteral("restore"), other, file, QStringLiteral("--confirm"), m_flag}, {}).exitCode != 0);
+    const AdminRun r = admin({QStringLiteral("restore"), other, file, QStringLiteral("--confirm"), other}, {});
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_EQ(m_server.query(QStringLiteral("SELECT COUNT(*) FROM `%1`.empresas WHERE nome_empresa = 'DO BACKUP'")
                                  .arg(m_settings.churchDatabase(other)))

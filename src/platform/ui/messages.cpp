@@ -1,5 +1,8 @@
 #include "ui/messages.h"
 
+#include <QInputDialog>
+#include <QLineEdit>
+
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -143,6 +146,17 @@ Answer askYesNoCancel(const QString &text)
     if (ok && (a == int(Answer::Yes) || a == int(Answer::No)))
         return Answer(a);
     return Answer::Cancel;
+}
+
+QString askText(const QString &caption, const QString &text, QWidget *owner)
+{
+    return deliver(MessageKind::AskText, caption, text, [&] {
+               bool ok = false;
+               const QString typed = QInputDialog::getText(owner ? owner : QApplication::activeWindow(), caption,
+                                                           shown(text), QLineEdit::Normal, QString(), &ok);
+               return QVariant(ok ? typed : QString());
+           })
+        .toString();
 }
 
 QString chooseFile(QWidget *owner, const QString &caption, const QString &filter, const QString &folder)

@@ -8,7 +8,7 @@ class QWidget;
 
 namespace ui {
 
-enum class MessageKind { Message, Error, Confirm, Ask, ChooseFile, ChooseSaveFile, YesNoCancel };
+enum class MessageKind { Message, Error, Confirm, Ask, ChooseFile, ChooseSaveFile, YesNoCancel, AskText };
 
 enum class Answer { Yes, No, Cancel };
 
@@ -27,7 +27,8 @@ class MessageSink
 public:
     virtual ~MessageSink() = default;
     // The answer: a bool for Confirm and Ask, a file path (or empty) for ChooseFile,
-    // an int of Answer for YesNoCancel (anything else is Cancel).
+    // an int of Answer for YesNoCancel (anything else is Cancel), the typed text
+    // (or empty) for AskText.
     virtual QVariant deliver(const MessageRecord &message) = 0;
 };
 
@@ -47,6 +48,8 @@ void errorBox(const QString &text);                // error icon, OK
 bool confirm(const QString &text, bool defaultNo = false);
 bool ask(const QString &caption, const QString &text, QWidget *owner = nullptr); // Yes / No
 Answer askYesNoCancel(const QString &text);        // confirmation icon, Yes / No / Cancel
+// A line of text typed by the person (empty when cancelled).
+QString askText(const QString &caption, const QString &text, QWidget *owner = nullptr);
 QString chooseFile(QWidget *owner, const QString &caption = {}, const QString &filter = {}, const QString &folder = {});
 // Where to save: the suggested name, asking before overwriting only when told to.
 QString chooseSaveFile(QWidget *owner, const QString &caption, const QString &suggested, const QString &filter,
