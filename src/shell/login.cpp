@@ -1,6 +1,7 @@
 #include "shell/login.h"
 
 #include "app/aguarde.h"
+#include "app/churchdb.h"
 #include "app/profu/profu.h"
 #include "app/thrConSGBD.h"
 #include "app/threadQuery.h"
@@ -405,6 +406,11 @@ void Tfm_login::sbtnLogoffClick()
 {
     if (!ui::confirm(QStringLiteral("Você tem certeza que deseja fazer LOGOFF?")))
         return;
+    encerraSessao();
+}
+
+void Tfm_login::encerraSessao()
+{
     // What is open without blocking this window goes with the user.
     if (fm_listaRepasse)
         fm_listaRepasse->close();
@@ -712,10 +718,28 @@ void Tfm_login::executaRestoreBD(const QString &arquivo)
     const backup::Resultado r = backup::restaura(appSettings(), banco, arquivo,
                                                  [&espera](qint64 feito, qint64 total) { espera.progresso(feito, total); });
     espera.closeByWorker();
-    if (r.ok)
-        ui::showMessage(r.mensagem);
-    else
+    if (!r.ok) {
         ui::errorBox(r.mensagem);
+        return;
+    }
+    ui::showMessage(r.mensagem);
+    // The church may now be of an older schema than this program works with:
+    // nobody stays signed in to it.
+    int versao = churchdb::currentSchemaVersion;
+    try {
+        versao = churchdb::schemaVersion(dmConn->zConnR);
+    } catch (const db::DbError &) {
+        versao = 0;
+    }
+    if (versao < churchdb::currentSchemaVersion) {
+        ui::showMessage(QStringLiteral("O banco de dados restaurado está na versão %1 e este programa precisa da versão %2: "
+                                       "a sessão foi encerrada.\rPeça ao administrador que o atualize com:\r"
+                                       "ovelio-admin upgrade-church %3")
+                            .arg(versao)
+                            .arg(churchdb::currentSchemaVersion)
+                            .arg(Edit3->text()));
+        encerraSessao();
+    }
 }
 
 void Tfm_login::Backup1Click()

@@ -58,6 +58,8 @@ public:
     void FormCreate();
     void sbtnLogonClick();
     void sbtnLogoffClick();
+    // Signs the user out (the menu closed, the fields cleared), without asking.
+    void encerraSessao();
     void Membros1Click();
     void Entradas1Click();
     void Patrimonial1Click();
