@@ -728,8 +728,12 @@ void Tfm_login::executaRestoreBD(const QString &arquivo)
     int versao = churchdb::currentSchemaVersion;
     try {
         versao = churchdb::schemaVersion(dmConn->zConnR);
-    } catch (const db::DbError &) {
-        versao = 0;
+    } catch (const db::DbError &e) {
+        ui::showMessage(QStringLiteral("Não foi possível conferir a versão do banco de dados restaurado: a sessão foi "
+                                       "encerrada.\r%1")
+                            .arg(e.message()));
+        encerraSessao();
+        return;
     }
     if (versao < churchdb::currentSchemaVersion) {
         ui::showMessage(QStringLiteral("O banco de dados restaurado está na versão %1 e este programa precisa da versão %2: "
