@@ -138,10 +138,7 @@ void TelaDeConta::FormKeyDown(int key)
             return; // what is being typed stays
         t->cancel(); // put in edit mode by the last pick, nothing chosen since
     }
-    bool escolheu = false;
-    ui::openModalThen<Tfm_buscaMembros>(
-        fm_buscaMembros, [&escolheu](Tfm_buscaMembros *busca) { escolheu = busca->escolheu(); }, this);
-    if (!escolheu)
+    if (!Tfm_buscaMembros::procura(this))
         semMembro(); // never an account left over from an earlier pick
 }
 

@@ -125,10 +125,7 @@ void Tfm_diz::FormKeyDown(int key, Qt::KeyboardModifiers modifiers)
         return;
     if (editing())
         return; // the search would drop the tithe being typed
-    bool escolheu = false;
-    ui::openModalThen<Tfm_buscaMembros>(
-        fm_buscaMembros, [&escolheu](Tfm_buscaMembros *busca) { escolheu = busca->escolheu(); }, this);
-    if (!escolheu) {
+    if (!Tfm_buscaMembros::procura(this)) {
         semMembro(); // never a member left over from the search
         return;
     }

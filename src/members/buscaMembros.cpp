@@ -1,4 +1,5 @@
 #include "members/buscaMembros.h"
+#include "ui/modal.h"
 
 #include "data/dmQry.h"
 #include "members/telas.h"
@@ -22,6 +23,14 @@ telas::Escolhas<> &pickSteps()
 }
 
 } // namespace
+
+bool Tfm_buscaMembros::procura(QWidget *caller)
+{
+    bool escolheu = false;
+    ui::openModalThen<Tfm_buscaMembros>(
+        fm_buscaMembros, [&escolheu](Tfm_buscaMembros *busca) { escolheu = busca->escolheu(); }, caller);
+    return escolheu;
+}
 
 void Tfm_buscaMembros::aoEscolher(QObject *caller, int place, std::function<void()> step)
 {

@@ -38,6 +38,9 @@ public:
 
     // Whether the person picked a member before the search closed.
     bool escolheu() const { return m_escolheu; }
+    // Opens the search for the caller, modally; true when a member was picked
+    // (false: the caller must be left without one).
+    static bool procura(QWidget *caller);
 
 protected:
     void formShow() override { FormShow(); }

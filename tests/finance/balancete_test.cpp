@@ -18,25 +18,18 @@ using db::Dataset;
 
 namespace {
 
-class BalanceteTest : public FinanceTest
+class BalanceteTest : public BalancoTest
 {
 protected:
     void SetUp() override
     {
-        FinanceTest::SetUp();
+        BalancoTest::SetUp();
         if (HasFatalFailure())
             return;
         modal->on(QStringLiteral("frxPreview"), [this](QDialog *) {
             printed = dt2->Report1->text();
             return 0;
         });
-    }
-
-    void TearDown() override
-    {
-        delete fm_bal;
-        delete fmCorrigirLancamentos;
-        FinanceTest::TearDown();
     }
 
     // An entry as the screens save it: open. (Closing rows mark entries closed.)
@@ -53,51 +46,6 @@ protected:
                            .arg(QStringLiteral("A"), vals));
     }
 
-    // A closing row written as the closing writes it, then every entry up to
-    // the month's end marked closed.
-    void fechamentoDireto(int ano, int mes, double receita, double despesa, double saldo)
-    {
-        church.execute(QStringLiteral("INSERT INTO balancetesmensais (mes, ano, receita, despesa, saldo, dtRef, MEAN, MEAR) "
-                                      "VALUES (%1, %2, %3, %4, %5, '%2-%6-01', 0, 0)")
-                           .arg(mes)
-                           .arg(ano)
-                           .arg(receita)
-                           .arg(despesa)
-                           .arg(saldo)
-                           .arg(mes, 2, 10, QLatin1Char('0')));
-        for (const char *t : {"ofertas", "dizimo", "despesa"})
-            church.execute(QStringLiteral("UPDATE %1 SET sit = 'F' WHERE data <= LAST_DAY('%2-%3-01') AND sit = 'A'")
-                               .arg(QLatin1String(t))
-                               .arg(ano)
-                               .arg(mes, 2, 10, QLatin1Char('0')));
-    }
-
-    // "Fechar o Mês", answering its question with Sim.
-    void fecha()
-    {
-        messages->answers << true;
-        fm_bal->btFechamentoMes->click();
-    }
-
-    Tfm_bal *abre()
-    {
-        if (!fm_bal) {
-            fm_bal = new Tfm_bal;
-            fm_bal->show();
-        }
-        return fm_bal;
-    }
-
-    void processa(int ano, const char *mes)
-    {
-        Tfm_bal *s = abre();
-        s->ComboBox2->setCurrentText(QString::number(ano));
-        s->ComboBox1->setCurrentText(QString::fromUtf8(mes));
-        if (!s->btProcessar->isEnabled()) // the same period again: a change of month re-enables it
-            s->ComboBox1Change();
-        s->btProcessar->click();
-    }
-
     QStringList totais() const
     {
         return {fm_bal->Label7->text(), fm_bal->Label8->text(), fm_bal->Label9->text(), fm_bal->Label12->text()};
@@ -109,7 +57,7 @@ protected:
 TEST_F(BalanceteTest, TheMonthsTotalsAndItsClosingRow)
 {
     entrada("ofertas", QStringLiteral("2024-02-10"), 50);
-    fechamentoDireto(2024, 2, 0, 0, 200);
+    closeMonth(2024, 2, 0, 0, 200);
     entrada("ofertas", QStringLiteral("2024-03-03"), 600);
     entrada("dizimo", QStringLiteral("2024-03-10"), 400);
     entrada("despesa", QStringLiteral("2024-03-15"), 0, 300);
@@ -159,7 +107,7 @@ TEST_F(BalanceteTest, CarriedBalancesJanuaryTheWholeYearAndEmptyMonths)
     entrada("despesa", QStringLiteral("2023-07-10"), 0, 50);
     entrada("ofertas", QStringLiteral("2022-05-05"), 10);
     // January carries December's closing row, on a line dated 31 December.
-    fechamentoDireto(2023, 12, 0, 0, 500);
+    closeMonth(2023, 12, 0, 0, 500);
     entrada("ofertas", QStringLiteral("2024-01-07"), 100);
     processa(2024, "JANEIRO");
     Dataset *q = dmQ->zqBalanco;
@@ -226,12 +174,12 @@ TEST_F(BalanceteTest, EarlierOpenMonthsAndEqualEntriesBothCount)
     EXPECT_EQ(dmQ->zqBalanco->valueAt(1, dmQ->zqBalanco->fieldIndex(QStringLiteral("sit"))).toString(), QLatin1String("A"));
 
     entrada("ofertas", QStringLiteral("2024-02-04"), 10);
-    fechamentoDireto(2024, 1, 0, 0, 0);
+    closeMonth(2024, 1);
     messages->records.clear();
     fecha();
     EXPECT_EQ(messages->texts().last(), QStringLiteral("Mês Anterior [ FEVEREIRO ] Está Aberto! Ver Cod. B001 no Manual"));
 
-    fechamentoDireto(2024, 2, 0, 0, 0);
+    closeMonth(2024, 2);
     messages->records.clear();
     fecha();
     EXPECT_EQ(messages->texts().last(), QStringLiteral("Mês de MARÇO Fechado c/ Sucesso!"));
@@ -282,7 +230,7 @@ TEST_P(BalanceteIsolationTest, ATitheSavedElsewhereAtEveryStepOfACloseIsCountedO
 {
     const QString isolation = QStringLiteral("SET SESSION TRANSACTION ISOLATION LEVEL ") + QString::fromLatin1(GetParam());
     dmConn->zConnR.setSessionStatement(QStringLiteral("isolation"), isolation);
-    fechamentoDireto(2024, 2, 10, 0, 10);
+    closeMonth(2024, 2, 10, 0, 10);
     entrada("ofertas", QStringLiteral("2024-03-03"), 100);
     entrada("dizimo", QStringLiteral("2024-03-10"), 40);
     db::Connection &app = dmConn->zConnR;
@@ -392,7 +340,7 @@ QString livros(db::Connection &c)
 
 TEST_F(BalanceteTest, EveryStatementOfACloseOrAReopenMayFailAndTheBooksStayWhole)
 {
-    fechamentoDireto(2024, 2, 10, 0, 10);
+    closeMonth(2024, 2, 10, 0, 10);
     entrada("ofertas", QStringLiteral("2024-03-03"), 100);
     entrada("dizimo", QStringLiteral("2024-03-10"), 40);
     entrada("despesa", QStringLiteral("2024-03-20"), 0, 30);
@@ -442,17 +390,7 @@ TEST_F(BalanceteTest, EveryStatementOfACloseOrAReopenMayFailAndTheBooksStayWhole
     processa(2024, "MARÇO");
     fecha();
     ASSERT_EQ(livros(church), closed);
-    auto reopen = [&] {
-        fmCorrigirLancamentos = new TfmCorrigirLancamentos;
-        fmCorrigirLancamentos->show();
-        fmCorrigirLancamentos->ComboBox2->setCurrentText(QStringLiteral("MARÇO"));
-        fmCorrigirLancamentos->ComboBox1->setCurrentText(QStringLiteral("2024"));
-        messages->answers << true;
-        fmCorrigirLancamentos->BitBtn1->click();
-        const QString log = fmCorrigirLancamentos->statusMemo->toPlainText();
-        delete fmCorrigirLancamentos;
-        return log;
-    };
+    auto reopen = [&] { return reabre("MARÇO", "2024"); };
     sent = 0;
     app.setFaultHook([&](const QString &) {
         ++sent;
@@ -505,20 +443,9 @@ TEST_F(BalanceteTest, ReopeningRangesAndItsRefusals)
         const QString day = QStringLiteral("2024-%1-10").arg(mes, 2, 10, QLatin1Char('0'));
         entrada("ofertas", day, 10 * mes);
         entrada("dizimo", day, mes);
-        fechamentoDireto(2024, mes, 0, 0, mes);
+        closeMonth(2024, mes, 0, 0, mes);
     }
-    auto reopen = [&](const char *mes, const char *ano, bool yes = true) {
-        fmCorrigirLancamentos = new TfmCorrigirLancamentos;
-        fmCorrigirLancamentos->show();
-        fmCorrigirLancamentos->ComboBox2->setCurrentText(QString::fromUtf8(mes));
-        fmCorrigirLancamentos->ComboBox1->setCurrentText(QString::fromLatin1(ano));
-        messages->records.clear();
-        messages->answers << yes;
-        fmCorrigirLancamentos->BitBtn1->click();
-        const QString log = fmCorrigirLancamentos->statusMemo->toPlainText();
-        delete fmCorrigirLancamentos;
-        return log;
-    };
+    auto reopen = [&](const char *mes, const char *ano, bool yes = true) { return reabre(mes, ano, yes); };
     EXPECT_EQ(reopen("MARÇO", "2024", false).count(QStringLiteral("Status da Tabela")), 0);
     EXPECT_EQ(messages->texts().last(), QStringLiteral("Bom demais"));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM balancetesmensais")), 5);

@@ -16,16 +16,9 @@ namespace {
 
 // The books as a treasurer and another client meet them: months closed in
 // order, a lost reply at the commit, the carried balance's month, the audit.
-class LivrosTest : public FinanceTest
+class LivrosTest : public BalancoTest
 {
 protected:
-    void TearDown() override
-    {
-        delete fm_bal;
-        delete fmCorrigirLancamentos;
-        FinanceTest::TearDown();
-    }
-
     void oferta(const char *date, double amount)
     {
         church.execute(QStringLiteral("INSERT INTO ofertas (data, descriminacao, receita, sit) VALUES (:d, 'OFERTA', :v, 'A')"),
@@ -33,39 +26,13 @@ protected:
                         {QStringLiteral("v"), amount}});
     }
 
-    Tfm_bal *processa(int ano, const char *mes)
-    {
-        if (!fm_bal) {
-            fm_bal = new Tfm_bal;
-            fm_bal->show();
-        }
-        fm_bal->ComboBox2->setCurrentText(QString::number(ano));
-        fm_bal->ComboBox1->setCurrentText(QString::fromUtf8(mes));
-        fm_bal->ComboBox1Change();
-        fm_bal->btProcessar->click();
-        return fm_bal;
-    }
-
-    QString fecha(int ano, const char *mes, bool sim = true)
+    // The month processed and closed: what the close said.
+    QString fechaMes(int ano, const char *mes)
     {
         processa(ano, mes);
         messages->records.clear();
-        messages->answers << sim;
-        fm_bal->btFechamentoMes->click();
+        fecha();
         return messages->texts().value(1);
-    }
-
-    QString reabre(const char *mes, const char *ano)
-    {
-        fmCorrigirLancamentos = new TfmCorrigirLancamentos;
-        fmCorrigirLancamentos->show();
-        fmCorrigirLancamentos->ComboBox2->setCurrentText(QString::fromUtf8(mes));
-        fmCorrigirLancamentos->ComboBox1->setCurrentText(QString::fromLatin1(ano));
-        messages->answers << true;
-        fmCorrigirLancamentos->BitBtn1->click();
-        const QString log = fmCorrigirLancamentos->statusMemo->toPlainText();
-        delete fmCorrigirLancamentos;
-        return log;
     }
 
     QString saldoDe(int mes)
@@ -84,8 +51,8 @@ TEST_F(LivrosTest, AMonthSkippedStaysInTheClosedBooks)
     oferta("2024-01-10", 500);
     oferta("2024-03-10", 100);
     oferta("2024-04-10", 10);
-    EXPECT_EQ(fecha(2024, "JANEIRO"), QStringLiteral("Mês de JANEIRO Fechado c/ Sucesso!"));
-    EXPECT_EQ(fecha(2024, "MARÇO"), QStringLiteral("Mês de MARÇO Fechado c/ Sucesso!"));
+    EXPECT_EQ(fechaMes(2024, "JANEIRO"), QStringLiteral("Mês de JANEIRO Fechado c/ Sucesso!"));
+    EXPECT_EQ(fechaMes(2024, "MARÇO"), QStringLiteral("Mês de MARÇO Fechado c/ Sucesso!"));
     EXPECT_EQ(saldoDe(3), QStringLiteral("600"));
 
     EXPECT_TRUE(profu::verficaMesFechado(QDate(2024, 2, 10), dmQ->zqBalancetesMensais)); // what every entry screen asks
@@ -101,8 +68,8 @@ TEST_F(LivrosTest, AMonthSkippedStaysInTheClosedBooks)
     EXPECT_TRUE(log.endsWith(QStringLiteral("Processo Concluído com Sucesso!"))) << log.toStdString();
     EXPECT_EQ(saldoDe(3), QStringLiteral("-"));
     church.execute(QStringLiteral("INSERT INTO dizimo (data, receita, cod_mem, sit) VALUES ('2024-02-10', 50, 1, 'A')"));
-    EXPECT_EQ(fecha(2024, "FEVEREIRO"), QStringLiteral("Mês de FEVEREIRO Fechado c/ Sucesso!"));
-    EXPECT_EQ(fecha(2024, "MARÇO"), QStringLiteral("Mês de MARÇO Fechado c/ Sucesso!"));
+    EXPECT_EQ(fechaMes(2024, "FEVEREIRO"), QStringLiteral("Mês de FEVEREIRO Fechado c/ Sucesso!"));
+    EXPECT_EQ(fechaMes(2024, "MARÇO"), QStringLiteral("Mês de MARÇO Fechado c/ Sucesso!"));
     processa(2024, "ABRIL");
     EXPECT_EQ(fm_bal->Label9->text(), QStringLiteral("R$ 660,00"));
     EXPECT_EQ(saldoDe(2) + QLatin1Char('/') + saldoDe(3), QStringLiteral("550/650"));
@@ -115,7 +82,7 @@ TEST_F(LivrosTest, TheCarriedBalanceNamesItsMonth)
     oferta("2024-10-05", 100);
     oferta("2024-11-05", 40);
     oferta("2024-12-05", 7);
-    EXPECT_EQ(fecha(2024, "OUTUBRO"), QStringLiteral("Mês de OUTUBRO Fechado c/ Sucesso!"));
+    EXPECT_EQ(fechaMes(2024, "OUTUBRO"), QStringLiteral("Mês de OUTUBRO Fechado c/ Sucesso!"));
     processa(2024, "DEZEMBRO");
     db::Dataset *q = dmQ->zqBalanco;
     EXPECT_EQ(q->valueAt(0, q->fieldIndex(QStringLiteral("descriminacao"))).toString(),
@@ -123,7 +90,7 @@ TEST_F(LivrosTest, TheCarriedBalanceNamesItsMonth)
     EXPECT_EQ(fm_bal->Label13->text(), QStringLiteral("NOVEMBRO ainda aberto: saldo provisório"));
     EXPECT_FALSE(fm_bal->Label13->isHidden());
     // The previous month closed: the line as it always reads, no note.
-    EXPECT_EQ(fecha(2024, "NOVEMBRO"), QStringLiteral("Mês de NOVEMBRO Fechado c/ Sucesso!"));
+    EXPECT_EQ(fechaMes(2024, "NOVEMBRO"), QStringLiteral("Mês de NOVEMBRO Fechado c/ Sucesso!"));
     processa(2024, "DEZEMBRO");
     EXPECT_EQ(q->valueAt(0, q->fieldIndex(QStringLiteral("descriminacao"))).toString(),
               QStringLiteral("Saldo do Mês Anterior [ NOVEMBRO ]"));
@@ -154,7 +121,7 @@ TEST_F(LivrosTest, ALostReplyAtTheCommitIsToldAsItHappened)
     oferta("2024-10-05", 100);
     db::Connection &app = dmConn->zConnR;
     app.setReplyLostHook([](const QString &sql) { return sql == QLatin1String("COMMIT"); });
-    EXPECT_EQ(fecha(2024, "OUTUBRO"), QStringLiteral("Mês de OUTUBRO Fechado c/ Sucesso!"));
+    EXPECT_EQ(fechaMes(2024, "OUTUBRO"), QStringLiteral("Mês de OUTUBRO Fechado c/ Sucesso!"));
     app.setReplyLostHook({});
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM balancetesmensais WHERE mes = 10")), 1);
     EXPECT_EQ(dmQ->zqBalanco->valueAt(1, dmQ->zqBalanco->fieldIndex(QStringLiteral("sit"))).toString(), QLatin1String("F"));

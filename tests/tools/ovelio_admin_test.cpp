@@ -72,6 +72,20 @@ protected:
         return r.rows.empty() ? QString() : r.rows[0][0].toString();
     }
 
+    // A church database of this test's prefix as an older schema made it, with the seed.
+    void olderChurch(const QString &database, const char *schema, const char *charset)
+    {
+        m_server.execute(QStringLiteral("DROP DATABASE IF EXISTS `%1`").arg(database));
+        m_server.execute(QStringLiteral("CREATE DATABASE `%1` CHARACTER SET %2").arg(database, QLatin1String(charset)));
+        m_server.execute(QStringLiteral("USE `%1`").arg(database));
+        for (const char *file : {schema, "/db/seed.sql"}) {
+            QFile f(QStringLiteral(OVELIO_SOURCE_DIR) + QString::fromLatin1(file));
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << file;
+            for (const QString &statement : db::splitSqlScript(QString::fromUtf8(f.readAll())))
+                m_server.execute(statement);
+        }
+    }
+
     static void expectOneLineRefusal(const AdminRun &r, const char *what)
     {
         EXPECT_NE(r.exitCode, 0) << what;
@@ -194,15 +208,9 @@ TEST_F(OvelioAdminTest, UpgradesAnOlderChurchKeepingEveryRowAndTwiceChangesNothi
     for (const auto &older : olders) {
         SCOPED_TRACE(older.version);
         // A church database as that version of the schema made it, with rows in it.
-        m_server.execute(QStringLiteral("DROP DATABASE IF EXISTS `%1`").arg(database));
-        m_server.execute(QStringLiteral("CREATE DATABASE `%1` CHARACTER SET %2").arg(database, QLatin1String(older.charset)));
-        m_server.execute(QStringLiteral("USE `%1`").arg(database));
-        for (const char *file : {older.schema, "/db/seed.sql"}) {
-            QFile f(QStringLiteral(OVELIO_SOURCE_DIR) + QString::fromLatin1(file));
-            ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << file;
-            for (const QString &statement : db::splitSqlScript(QString::fromUtf8(f.readAll())))
-                m_server.execute(statement);
-        }
+        olderChurch(database, older.schema, older.charset);
+        if (HasFatalFailure())
+            return;
         m_server.execute(QStringLiteral("INSERT INTO membros (nomec, cidade, dt_nasc) VALUES ('JOSÉ D''ÁVILA', "
                                         "'SÃO PAULO', '1980-05-06'), ('MARIA', NULL, NULL)"));
         // Before the books' guards (version 4) a database could hold rows they refuse now.
@@ -280,15 +288,9 @@ TEST_F(OvelioAdminTest, AnUpgradeStopsAtTwoAccountsOfOneLogin)
     m_settings.server.prefix += m_flag + QStringLiteral("_");
     testsupport::writeConfig(m_config, m_settings);
     const QString database = m_settings.churchDatabase(m_flag);
-    m_server.execute(QStringLiteral("DROP DATABASE IF EXISTS `%1`").arg(database));
-    m_server.execute(QStringLiteral("CREATE DATABASE `%1` CHARACTER SET utf8mb4").arg(database));
-    m_server.execute(QStringLiteral("USE `%1`").arg(database));
-    for (const char *file : {"/tests/fixtures/schema-v4.sql", "/db/seed.sql"}) {
-        QFile f(QStringLiteral(OVELIO_SOURCE_DIR) + QString::fromLatin1(file));
-        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << file;
-        for (const QString &statement : db::splitSqlScript(QString::fromUtf8(f.readAll())))
-            m_server.execute(statement);
-    }
+    olderChurch(database, "/tests/fixtures/schema-v4.sql", "utf8mb4");
+    if (HasFatalFailure())
+        return;
     m_server.execute(QStringLiteral("INSERT INTO membros (nomec) VALUES ('OUTRO')"));
     m_server.execute(QStringLiteral("INSERT INTO users (login, perfil, cod_mem) VALUES ('INICIAL', 'FINANCEIRO', 2)"));
     const AdminRun r = admin({QStringLiteral("upgrade-church"), m_flag}, {});
