@@ -6,11 +6,13 @@
 #include "data/datamodules.h"
 #include "db/connection.h"
 #include "admin/auditoria.h"
+#include "admin/usuarios.h"
 #include "finance/balancete.h"
 #include "members/buscaMembros.h"
 #include "shell/login.h"
 #include "app/settings.h"
 #include "ui/application.h"
+#include "ui/dbcontrols.h"
 #include "ui/dbgrid.h"
 #include "ui/messages.h"
 #include "ui/modal.h"
@@ -39,6 +41,8 @@ QString g_out;
 QString g_search; // whom the member search looks for
 int g_failures = 0;
 std::map<QString, std::function<int(QDialog *)>> g_screens;
+// Messages a step expects, in order, with the answer each gets; any other is a failure.
+QList<std::pair<QString, QVariant>> g_expected;
 
 void fail(const QString &why)
 {
@@ -175,7 +179,41 @@ void tour()
     };
     fm_login->Balancete1->trigger();
 
-    // 5. Who changed the money: the audit trail of the last month.
+    // 5. A login for a member: the search picks one without an account; while the
+    //    new account is being typed, F2 opens no search, and Esc and the
+    //    window's button ask before anything typed is dropped.
+    g_search = QStringLiteral("LUCAS GABRIEL");
+    g_screens[QStringLiteral("fm_users")] = [](QDialog *d) {
+        auto *s = static_cast<Tfm_users *>(d);
+        d->show();
+        settle(d);
+        g_expected = {{QStringLiteral("Membro não Possui Login!"), {}}};
+        QTest::keyClick(d, Qt::Key_F2);
+        settle(d);
+        if (!s->editing())
+            fail(QStringLiteral("the users screen is not typing a new account"));
+        capture("usuarios");
+        int buscas = 0;
+        g_screens[QStringLiteral("fm_buscaMembros")] = [&buscas](QDialog *) { return ++buscas, 0; };
+        QTest::keyClick(s->DBEdit1, Qt::Key_F2);
+        if (buscas != 0)
+            fail(QStringLiteral("F2 opened the search while a new account was typed"));
+        g_expected = {{QStringLiteral("Deseja salvar as alterações?"), int(ui::Answer::Cancel)},
+                      {QStringLiteral("Deseja salvar as alterações?"), int(ui::Answer::Cancel)}};
+        QTest::keyClick(d, Qt::Key_Escape);
+        d->close(); // the window's button
+        if (!d->isVisible() || !s->editing() || s->DBEdit1->text().isEmpty())
+            fail(QStringLiteral("Esc or the window's button dropped the account being typed"));
+        g_expected = {{QStringLiteral("Deseja salvar as alterações?"), int(ui::Answer::No)}};
+        d->close();
+        if (!g_expected.isEmpty())
+            fail(QStringLiteral("a question the tour expected was not asked"));
+        g_screens[QStringLiteral("fm_buscaMembros")] = searchMember;
+        return 0;
+    };
+    fm_login->Usu1->trigger();
+
+    // 6. Who changed the money: the audit trail of the last month.
     g_screens[QStringLiteral("fmAuditoria")] = [](QDialog *d) {
         auto *s = static_cast<TfmAuditoria *>(d);
         d->show();
@@ -221,6 +259,8 @@ int main(int argc, char *argv[])
     {
         QVariant deliver(const ui::MessageRecord &m) override
         {
+            if (!g_expected.isEmpty() && m.text == g_expected.front().first)
+                return g_expected.takeFirst().second;
             fail(QStringLiteral("message: ") + m.text);
             return {};
         }
