@@ -270,6 +270,17 @@ TEST_F(OvelioAdminTest, UpgradesAnOlderChurchKeepingEveryRowAndTwiceChangesNothi
         EXPECT_EQ(triggers.rows[0][0].toInt(), 27);
         EXPECT_THROW(m_server.execute(QStringLiteral("DELETE FROM dizimo WHERE data = '2024-01-10'")), db::DbError);
         EXPECT_EQ(m_server.execute(QStringLiteral("UPDATE dizimo SET receita = 60 WHERE data = '2024-02-10'")), 1u);
+        // The books' rules and audit trail hold on the upgraded church, for the program's account.
+        EXPECT_THROW(m_server.execute(QStringLiteral("UPDATE balancetesmensais SET saldo = 1")), db::DbError);
+        EXPECT_THROW(m_server.execute(QStringLiteral("INSERT INTO dizimo (data, receita, cod_mem, sit) VALUES "
+                                                     "('2024-02-12', 46.295, 2, 'A')")),
+                     db::DbError);
+        EXPECT_THROW(m_server.execute(QStringLiteral("DELETE FROM auditoria")), db::DbError);
+        EXPECT_EQ(m_server.query(QStringLiteral("SELECT COUNT(*) FROM auditoria WHERE tabela = 'dizimo' AND operacao = 'UPDATE' "
+                                                "AND depois = '{\"receita\": 60}'"))
+                      .rows[0][0]
+                      .toInt(),
+                  1);
 
         const QStringList after = snapshot();
         const AdminRun second = admin({QStringLiteral("upgrade-church"), QStringLiteral("--all")}, {});
