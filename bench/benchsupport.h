@@ -129,7 +129,7 @@ inline int withChurch(const char *name, const Options &o, const QString &flag,
         const Settings settings = Settings::load(o.config);
         setAppSettings(settings);
         db::Connection server;
-        server.connect(settings.connectParams());
+        server.connect(settings.adminParams());
         churchdb::dropChurch(server, settings, flag);
         churchdb::createChurch(server, settings, flag, QStringLiteral("bench"));
         const db::ConnectParams params = settings.connectParams(settings.churchDatabase(flag));

@@ -285,7 +285,8 @@ QString motivoParaRecusar(const QString &arquivo, const QString &database, const
     // installation may be one (never root, never an account with more rights).
     static const QRegularExpression definidor(QStringLiteral("DEFINER\\s*=\\s*`?([^`@\\s]+)`?\\s*@"),
                                               QRegularExpression::CaseInsensitiveOption);
-    const QStringList contas = {settings.server.user, settings.backup.user};
+    QStringList contas = {settings.server.user, settings.backup.user, settings.admin.user};
+    contas.removeAll(QString());
     while (!f.atEnd()) {
         const QByteArray linha = f.readLine(1 << 20);
         if (linha.startsWith("CREATE TABLE `membros`") || linha.startsWith("CREATE TABLE `balancetesmensais`"))

@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QStringList>
 #include <functional>
@@ -36,6 +38,18 @@ QStringList scriptStatements(const QString &fileName)
     if (!file.open(QIODevice::ReadOnly))
         throw db::DbError(QStringLiteral("Não foi possível ler %1.").arg(path));
     return db::splitSqlScript(QString::fromUtf8(file.readAll()));
+}
+
+const QRegularExpression &leadingComments()
+{
+    static const QRegularExpression re(QStringLiteral("^(\\s*--[^\n]*\n)*\\s*"));
+    return re;
+}
+
+// A name as LIKE and GRANT read it: '_' and '%' stand for themselves.
+QString likeEscaped(QString name)
+{
+    return name.replace(u'\\', QStringLiteral("\\\\")).replace(u'_', QStringLiteral("\\_")).replace(u'%', QStringLiteral("\\%"));
 }
 
 void requirePassword(const QString &password)
@@ -198,8 +212,6 @@ void toVersion4(db::Connection &server, const QString &database)
                                    "Deixe um só por mês e rode a atualização de novo."));
     static const QRegularExpression table(QStringLiteral("^\\s*CREATE\\s+TABLE\\s+`?(livro_caixa|auditoria)`?"),
                                           QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression routine(QStringLiteral("^\\s*CREATE\\s+(TRIGGER|PROCEDURE)\\s+`?(\\w+)`?"),
-                                            QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression books(QStringLiteral("^\\s*INSERT\\s+INTO\\s+`livro_caixa`"),
                                           QRegularExpression::CaseInsensitiveOption);
     for (const char *old : {"dizimo", "ofertas", "despesa"})
@@ -207,25 +219,19 @@ void toVersion4(db::Connection &server, const QString &database)
             server.execute(QStringLiteral("DROP TRIGGER IF EXISTS `%1_mes_fechado_%2`").arg(QLatin1String(old), QLatin1String(op)));
     server.execute(QStringLiteral("ALTER TABLE `balancetesmensais` ADD UNIQUE KEY IF NOT EXISTS "
                                   "`uq_balancetesmensais_ano_mes` (`ano`, `mes`)"));
-    int guards = 0;
-    static const QRegularExpression leadingComments(QStringLiteral("^(\\s*--[^\n]*\n)*\\s*"));
     for (QString statement : scriptStatements(QStringLiteral("schema.sql"))) {
-        statement.remove(leadingComments);
+        statement.remove(leadingComments());
         if (const QRegularExpressionMatch m = table.match(statement); m.hasMatch()) {
             statement.replace(m.capturedStart(0), m.capturedLength(0),
                               QStringLiteral("CREATE TABLE IF NOT EXISTS `%1`").arg(m.captured(1)));
         } else if (books.match(statement).hasMatch()) {
             statement.replace(QRegularExpression(QStringLiteral("^\\s*INSERT")), QStringLiteral("INSERT IGNORE"));
-        } else if (const QRegularExpressionMatch r = routine.match(statement); r.hasMatch()) {
-            server.execute(QStringLiteral("DROP %1 IF EXISTS %2").arg(r.captured(1).toUpper(), identifier(r.captured(2))));
-            ++guards;
         } else {
             continue;
         }
         server.execute(statement);
     }
-    if (guards == 0)
-        throw db::DbError(QStringLiteral("schema.sql não define os gatilhos do livro de caixa."));
+    remakeGuards(server, database);
 }
 
 // 4 -> 5: one account a login (two accounts of one login sign in as the
@@ -317,8 +323,7 @@ int upgradeChurch(db::Connection &server, const Settings &settings, const QStrin
 
 QStringList churchFlags(db::Connection &server, const Settings &settings)
 {
-    QString pattern = settings.server.prefix;
-    pattern.replace(u'\\', QStringLiteral("\\\\")).replace(u'_', QStringLiteral("\\_")).replace(u'%', QStringLiteral("\\%"));
+    const QString pattern = likeEscaped(settings.server.prefix);
     // Church databases only: those that hold the member register.
     const db::Result r = server.query(QStringLiteral("SELECT TABLE_SCHEMA FROM information_schema.TABLES "
                                                      "WHERE TABLE_SCHEMA LIKE %1 AND TABLE_NAME = 'membros' "
@@ -331,6 +336,166 @@ QStringList churchFlags(db::Connection &server, const Settings &settings)
             flags << flag;
     }
     return flags;
+}
+
+} // namespace churchdb
+
+namespace churchdb {
+
+namespace {
+
+// 'user'@'host', quoted by the server's rules.
+QString accountName(db::Connection &connection, const QString &user, const QString &host)
+{
+    return connection.literal(user) + QLatin1Char('@') + connection.literal(host);
+}
+
+QString randomPassword()
+{
+    static const char letters[] = "ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnopqrstuvwxyz23456789";
+    QString password;
+    for (int i = 0; i < 24; ++i)
+        password += QLatin1Char(letters[QRandomGenerator::system()->bounded(int(sizeof letters - 1))]);
+    return password;
+}
+
+// Exactly the program's rights on the databases a GRANT pattern names, for
+// the account on every host of [admin] hosts where it exists. One line for
+// each account set.
+QStringList limitAccount(db::Connection &admin, const Settings &settings, const QString &user, const QString &pattern)
+{
+    QStringList set;
+    for (const QString &host : settings.admin.hosts) {
+        const QString who = accountName(admin, user, host);
+        try {
+            admin.execute(QStringLiteral("REVOKE ALL PRIVILEGES, GRANT OPTION FROM %1").arg(who));
+        } catch (const db::DbError &e) {
+            if (e.code() == 1269) // ER_REVOKE_GRANTS: no such account on this host
+                continue;
+            throw;
+        }
+        admin.execute(QStringLiteral("GRANT %1 ON %2.* TO %3")
+                          .arg(programRights().join(QStringLiteral(", ")), identifier(pattern), who));
+        set << QStringLiteral("%1@%2: agora só %3 em %4").arg(user, host, programRights().join(QStringLiteral(", ")), pattern);
+    }
+    return set;
+}
+
+} // namespace
+
+QStringList programRights()
+{
+    return {QStringLiteral("SELECT"), QStringLiteral("INSERT"), QStringLiteral("UPDATE"), QStringLiteral("DELETE"),
+            QStringLiteral("EXECUTE")};
+}
+
+QStringList missingRights(db::Connection &connection, const QString &database)
+{
+    // The views show an ordinary account only its own rights; an account that
+    // may see others' is narrowed to its own by name.
+    const db::Result r = connection.query(
+        QStringLiteral("SELECT DISTINCT PRIVILEGE_TYPE FROM ("
+                       "SELECT GRANTEE, PRIVILEGE_TYPE FROM information_schema.USER_PRIVILEGES "
+                       "UNION ALL SELECT GRANTEE, PRIVILEGE_TYPE FROM information_schema.SCHEMA_PRIVILEGES "
+                       "WHERE BINARY :banco LIKE TABLE_SCHEMA) g, "
+                       "(SELECT SUBSTRING_INDEX(CURRENT_USER(), '@', -1) AS host, CURRENT_USER() AS eu) c "
+                       "WHERE GRANTEE = CONCAT('''', LEFT(c.eu, CHAR_LENGTH(c.eu) - CHAR_LENGTH(c.host) - 1), "
+                       "'''@''', c.host, '''')"),
+        {{QStringLiteral("banco"), database}});
+    QStringList has;
+    for (const db::Row &row : r.rows)
+        has << row.front().toString().toUpper();
+    if (has.contains(QLatin1String("ALL PRIVILEGES")))
+        return {};
+    QStringList missing;
+    for (const QString &right : programRights())
+        if (!has.contains(right))
+            missing << right;
+    return missing;
+}
+
+QStringList remakeGuards(db::Connection &admin, const QString &database)
+{
+    static const QRegularExpression routine(QStringLiteral("^\\s*CREATE\\s+(TRIGGER|PROCEDURE|FUNCTION)\\s+`?(\\w+)`?"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    const QStringList statements = scriptStatements(QStringLiteral("schema.sql"));
+    QHash<QString, QString> makers;
+    for (const QString &sql : {QStringLiteral("SELECT TRIGGER_NAME, DEFINER FROM information_schema.TRIGGERS "
+                                              "WHERE TRIGGER_SCHEMA = :banco"),
+                               QStringLiteral("SELECT ROUTINE_NAME, DEFINER FROM information_schema.ROUTINES "
+                                              "WHERE ROUTINE_SCHEMA = :banco")})
+        for (const db::Row &row : admin.query(sql, {{QStringLiteral("banco"), database}}).rows)
+            makers.insert(row[0].toString(), row[1].toString());
+    const QString me = admin.query(QStringLiteral("SELECT CURRENT_USER()")).rows.front().front().toString();
+
+    admin.execute(QStringLiteral("USE %1").arg(identifier(database)));
+    QStringList changed;
+    int guards = 0;
+    for (QString statement : statements) {
+        statement.remove(leadingComments());
+        const QRegularExpressionMatch m = routine.match(statement);
+        if (!m.hasMatch())
+            continue;
+        statement.insert(statement.indexOf(QLatin1String("CREATE"), 0, Qt::CaseInsensitive) + 6, QLatin1String(" OR REPLACE"));
+        admin.execute(statement);
+        ++guards;
+        const QString before = makers.value(m.captured(2));
+        if (before != me) {
+            const bool trigger = m.captured(1).compare(QLatin1String("TRIGGER"), Qt::CaseInsensitive) == 0;
+            QString what = trigger ? QStringLiteral("gatilho ") : QStringLiteral("rotina ");
+            if (before.isEmpty())
+                what += trigger ? QStringLiteral("criado") : QStringLiteral("criada");
+            else
+                what += (trigger ? QStringLiteral("refeito") : QStringLiteral("refeita")) + QStringLiteral(" (era de %1)").arg(before);
+            changed << QStringLiteral("%1.%2: %3").arg(database, m.captured(2), what);
+        }
+    }
+    if (guards == 0)
+        throw db::DbError(QStringLiteral("schema.sql não define os gatilhos do livro de caixa."));
+    return changed;
+}
+
+ChurchAccount churchAccount(db::Connection &admin, const Settings &settings, const QString &flag)
+{
+    const QString database = databaseOf(settings, flag);
+    const db::Result exists = admin.query(
+        QStringLiteral("SELECT COUNT(*) FROM information_schema.SCHEMATA WHERE SCHEMA_NAME = :banco"),
+        {{QStringLiteral("banco"), database}});
+    if (exists.rows.empty() || exists.rows.front().front().toInt() == 0)
+        throw db::DbError(QStringLiteral("O banco de dados %1 não existe.").arg(database));
+    const ChurchAccount account{database, randomPassword()};
+    for (const QString &host : settings.admin.hosts) {
+        const QString who = accountName(admin, account.user, host);
+        admin.execute(QStringLiteral("CREATE USER IF NOT EXISTS %1 IDENTIFIED BY %2").arg(who, admin.literal(account.password)));
+        admin.execute(QStringLiteral("ALTER USER %1 IDENTIFIED BY %2").arg(who, admin.literal(account.password)));
+    }
+    limitAccount(admin, settings, account.user, likeEscaped(database));
+    return account;
+}
+
+QStringList applyGrants(db::Connection &admin, const Settings &settings)
+{
+    if (settings.admin.user.isEmpty() || settings.admin.user == settings.server.user)
+        throw db::DbError(QStringLiteral("Os direitos se ajustam com a conta de administração: informe-a na seção [admin] "
+                                         "(user, password), diferente da conta de [server]."));
+    // The server's own accounts are never narrowed by a typo in the settings.
+    for (const char *own : {"root", "mariadb.sys", "mysql"})
+        if (settings.server.user == QLatin1String(own))
+            throw db::DbError(QStringLiteral("A conta de [server] é \"%1\", uma conta do próprio servidor: use uma conta só "
+                                             "do programa (veja \"Servidor\" no README).").arg(settings.server.user));
+    QStringList changed;
+    const QStringList flags = churchFlags(admin, settings);
+    // The guards first: they run with their maker's rights, which the
+    // program's account is about to lose.
+    for (const QString &flag : flags)
+        changed << remakeGuards(admin, settings.churchDatabase(flag));
+    if (!settings.server.user.isEmpty())
+        changed << limitAccount(admin, settings, settings.server.user, likeEscaped(settings.server.prefix) + QLatin1Char('%'));
+    for (const QString &flag : flags) {
+        const QString database = settings.churchDatabase(flag);
+        changed << limitAccount(admin, settings, database, likeEscaped(database));
+    }
+    return changed;
 }
 
 } // namespace churchdb

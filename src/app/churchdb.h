@@ -49,4 +49,34 @@ QStringList booksProblems(db::Connection &server, const QString &database);
 // The flags of every church database of the prefix.
 QStringList churchFlags(db::Connection &server, const Settings &settings);
 
+// The rights the program's accounts have on church databases, and nothing more.
+QStringList programRights();
+
+// The program's rights the connection's account lacks on a church database
+// (granted to the account itself or to every database: roles are not looked at).
+QStringList missingRights(db::Connection &connection, const QString &database);
+
+// The triggers and procedures of a church made again from schema.sql by the
+// connection's account (CREATE OR REPLACE: no moment without a guard). The
+// guards run with their maker's rights, so they must be made by the
+// administration account. Returns one line for each one made again whose
+// maker was another account.
+QStringList remakeGuards(db::Connection &admin, const QString &database);
+
+// Creates, or renews with a new random password, the account of one church:
+// named prefix+flag, on every host of [admin] hosts, with programRights() on
+// that church's database only. Returns the account (its password as made).
+struct ChurchAccount
+{
+    QString user;
+    QString password;
+};
+ChurchAccount churchAccount(db::Connection &admin, const Settings &settings, const QString &flag);
+
+// Brings an installation to least privilege: the [server] account and every
+// church account get exactly programRights() (on the prefix's databases, or on
+// their church's), and the guards of every church are made by the
+// administration account. Returns what it changed, one line each.
+QStringList applyGrants(db::Connection &admin, const Settings &settings);
+
 } // namespace churchdb

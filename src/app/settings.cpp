@@ -35,7 +35,12 @@ public:
                     *error = QStringLiteral("linha %1: uma seção se escreve [nome]").arg(number);
                     return false;
                 }
-                group = line.mid(1, line.size() - 2).trimmed().toLower();
+                // The part after a dot is a name ([igreja.FLAG]): kept as written.
+                group = line.mid(1, line.size() - 2).trimmed();
+                const qsizetype dot = group.indexOf(u'.');
+                group = dot < 0 ? group.toLower() : group.left(dot).toLower() + group.mid(dot);
+                if (dot >= 0)
+                    m_groups << group;
                 continue;
             }
             const qsizetype eq = line.indexOf(u'=');
@@ -59,6 +64,9 @@ public:
     {
         return m_values.value(group + u'/' + QString::fromLatin1(key).toLower());
     }
+
+    // The sections whose name has a dot, as written.
+    QStringList namedGroups() const { return m_groups; }
 
     // The line a key was read from; 0 when the file does not have it.
     int lineOf(const QString &group, const QString &key) const { return m_lines.value(group + u'/' + key.toLower()); }
@@ -88,6 +96,7 @@ private:
 
     QHash<QString, QString> m_values;
     QHash<QString, int> m_lines;
+    QStringList m_groups;
 };
 
 // The file being read, for the line of a key a message names.
@@ -187,7 +196,19 @@ Settings Settings::load(const QString &explicitFile)
     }
     check(!s.server.host.isEmpty() || !s.server.socket.isEmpty(), file,
           QStringLiteral("[server] precisa de host (ou socket)."));
-    check(!s.server.user.isEmpty(), file, QStringLiteral("[server] precisa de user."));
+    // A church's workstation may hold only its own church's account.
+    for (const QString &group : ini.namedGroups()) {
+        if (!group.startsWith(QLatin1String("igreja.")))
+            continue;
+        const QString flag = group.mid(7);
+        check(QRegularExpression(QStringLiteral("^[A-Za-z0-9_]{1,8}$")).match(flag).hasMatch(), file,
+              QStringLiteral("[%1]: a flag de uma seção [igreja.FLAG] tem de 1 a 8 letras, dígitos ou sublinhados.").arg(group));
+        Account account{ini.value(group, "user"), ini.value(group, "password")};
+        check(!account.user.isEmpty(), file, QStringLiteral("[%1] precisa de user.").arg(group));
+        s.churchAccounts.insert(flag, account);
+    }
+    check(!s.server.user.isEmpty() || !s.churchAccounts.isEmpty(), file,
+          QStringLiteral("[server] precisa de user (ou uma seção [igreja.FLAG] com a conta da igreja)."));
     // The prefix becomes part of database names: letters, digits and underscores only.
     check(QRegularExpression(QStringLiteral("^[A-Za-z0-9_]{1,40}$")).match(s.server.prefix).hasMatch(), file,
           QStringLiteral("[server] prefix deve ter de 1 a 40 letras, dígitos ou sublinhados."));
@@ -213,6 +234,21 @@ Settings Settings::load(const QString &explicitFile)
     s.backup.password = ini.value(backup, "password");
     s.backup.database = ini.value(backup, "database");
 
+    const QString admin = QStringLiteral("admin");
+    s.admin.user = ini.value(admin, "user");
+    s.admin.password = ini.value(admin, "password");
+    const QStringList hosts = ini.value(admin, "hosts").split(u',', Qt::SkipEmptyParts);
+    if (!hosts.isEmpty()) {
+        s.admin.hosts.clear();
+        for (const QString &h : hosts) {
+            const QString host = h.trimmed();
+            // A host of an account name: letters, digits, '.', '-', ':', '%' and '_' only.
+            check(QRegularExpression(QStringLiteral("^[A-Za-z0-9.:%_-]{1,60}$")).match(host).hasMatch(), file,
+                  QStringLiteral("[admin] hosts: \"%1\" não é um nome de máquina, endereço ou padrão válido.").arg(host));
+            s.admin.hosts << host;
+        }
+    }
+
     // Hidden modules switched on; a name we do not know is said, not ignored.
     for (const QString &part : ini.value(QStringLiteral("menu"), "modulosOcultos").split(u',', Qt::SkipEmptyParts)) {
         const QString nome = part.trimmed();
@@ -234,8 +270,10 @@ Settings Settings::load(const QString &explicitFile)
     if (!phone.isEmpty())
         s.contact.phone = phone;
 
-    const bool holdsSecret = !s.server.password.isEmpty() || !s.backup.password.isEmpty()
+    bool holdsSecret = !s.server.password.isEmpty() || !s.backup.password.isEmpty() || !s.admin.password.isEmpty()
         || !s.security.salt1.isEmpty();
+    for (const Account &account : std::as_const(s.churchAccounts))
+        holdsSecret = holdsSecret || !account.password.isEmpty();
     const auto perms = info.permissions();
     const auto open = QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup
         | QFileDevice::WriteOther;
@@ -255,9 +293,26 @@ db::ConnectParams Settings::connectParams(const QString &database) const
     p.socket = server.socket;
     p.user = server.user;
     p.password = server.password;
+    if (database.startsWith(server.prefix)) {
+        const auto church = churchAccounts.constFind(database.mid(server.prefix.size()));
+        if (church != churchAccounts.cend()) {
+            p.user = church->user;
+            p.password = church->password;
+        }
+    }
     p.database = database;
     p.readTimeout = server.readTimeout;
     p.writeTimeout = server.writeTimeout;
+    return p;
+}
+
+db::ConnectParams Settings::adminParams() const
+{
+    db::ConnectParams p = connectParams();
+    if (!admin.user.isEmpty()) {
+        p.user = admin.user;
+        p.password = admin.password;
+    }
     return p;
 }
 

@@ -2,6 +2,7 @@
 
 #include "db/connection.h"
 
+#include <QMap>
 #include <QString>
 #include <QStringList>
 #include <stdexcept>
@@ -12,6 +13,10 @@
 //   [security] salt1, salt2, initialPassword
 //   [paths]    reports, backup
 //   [backup]   host, user, password, database
+//   [admin]    user, password, hosts (the administration account of ovelio-admin;
+//              hosts: where the accounts it makes may connect from, "%" when absent)
+//   [igreja.FLAG] user, password (the account of one church: used instead of
+//              [server]'s when the flag typed at sign-in is FLAG)
 //   [contact]  email, phone (the program's makers, shown by "Contato")
 //   [menu]     modulosOcultos (hidden modules switched on: Casais, SEDE, EBD, Pastoral,
 //              GabinetePastoral, Backup, ImportarBD, RegistrarRepasse)
@@ -60,6 +65,19 @@ struct Settings
         QString database;
     } backup;
 
+    // An account of its own for one task (administration) or one church.
+    struct Account
+    {
+        QString user;
+        QString password;
+    };
+    struct Admin : Account
+    {
+        QStringList hosts{QStringLiteral("%")};
+    } admin;
+    // [igreja.FLAG] sections by flag, exactly as written.
+    QMap<QString, Account> churchAccounts;
+
     struct Contact
     {
         QString email = QStringLiteral("contato@ovelio.com.br");
@@ -83,7 +101,12 @@ struct Settings
 
     // The database of a church: prefix + flag, exactly as typed.
     QString churchDatabase(const QString &flag) const { return server.prefix + flag; }
+    // The server with the program's account; for a church database whose flag
+    // has an [igreja.FLAG] account, with that account.
     db::ConnectParams connectParams(const QString &database = {}) const;
+    // The server with the administration account ([admin]; [server]'s when
+    // the file has no [admin] section, which ovelio-admin warns about).
+    db::ConnectParams adminParams() const;
 };
 
 // The settings of this program run, set once at start-up.

@@ -41,7 +41,7 @@ void TCon::execute()
     synchronize([this] { atualizaTela(); });
 
     int connected = profu::conexao(dmConn->zConnR, QStringLiteral("Internet"), base);
-    if (connected == 1 && !schemaAtual())
+    if (connected == 1 && (!schemaAtual() || !direitosCompletos(base)))
         connected = -2;
     if (connected == -2) {
         caption(QStringLiteral("Sem Conexão...Tente Novamente!"));
@@ -105,6 +105,31 @@ bool TCon::schemaAtual()
                         .arg(version)
                         .arg(churchdb::currentSchemaVersion)
                         .arg(m_flag));
+    dmConn->zConnR.disconnect();
+    return false;
+}
+
+// An account without a right the program needs is said at sign-in, naming
+// the right and the database, not found out later at a save.
+bool TCon::direitosCompletos(const QString &base)
+{
+    QStringList faltam;
+    try {
+        faltam = churchdb::missingRights(dmConn->zConnR, base);
+    } catch (const db::DbError &e) {
+        ui::errorBox(QStringLiteral("Erro de Consulta no Acesso!\r") + e.message());
+        dmConn->zConnR.disconnect();
+        return false;
+    }
+    if (faltam.isEmpty())
+        return true;
+    const QString conta = appSettings().connectParams(base).user;
+    ui::showMessage(QStringLiteral("A conta de banco de dados \"%1\" não tem %2 %3 no banco %4, e o programa precisa "
+                                   "%5.\rPeça ao administrador que ajuste os direitos com:\rovelio-admin grants")
+                        .arg(conta,
+                             faltam.size() == 1 ? QStringLiteral("o direito") : QStringLiteral("os direitos"),
+                             faltam.join(QStringLiteral(", ")), base,
+                             faltam.size() == 1 ? QStringLiteral("dele") : QStringLiteral("deles")));
     dmConn->zConnR.disconnect();
     return false;
 }

@@ -22,6 +22,7 @@ protected:
 private:
     void caption(const QString &text);
     bool schemaAtual();
+    bool direitosCompletos(const QString &base);
 
     QString m_usuario;
     QString m_senha;

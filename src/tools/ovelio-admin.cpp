@@ -5,9 +5,11 @@
 //   ovelio-admin [--config FILE] upgrade-church FLAG|--all
 //   ovelio-admin [--config FILE] backup FLAG [FILE]
 //   ovelio-admin [--config FILE] restore FLAG FILE [--confirm FLAG]
+//   ovelio-admin [--config FILE] church-account FLAG
+//   ovelio-admin [--config FILE] grants
 //
-// The password is read from the first line of standard input, never from the
-// command line.
+// It connects with the administration account ([admin]). The password is read
+// from the first line of standard input, never from the command line.
 
 #include "app/backup.h"
 #include "app/churchdb.h"
@@ -34,6 +36,8 @@ const char *const usageText = "uso: ovelio-admin [--config ARQUIVO] create-churc
                  "     ovelio-admin [--config ARQUIVO] upgrade-church FLAG|--all\n"
                  "     ovelio-admin [--config ARQUIVO] backup FLAG [ARQUIVO]\n"
                  "     ovelio-admin [--config ARQUIVO] restore FLAG ARQUIVO [--confirm FLAG]\n"
+                 "     ovelio-admin [--config ARQUIVO] church-account FLAG\n"
+                 "     ovelio-admin [--config ARQUIVO] grants\n"
                  "     ovelio-admin --version | --help\n"
                  "A senha é lida da primeira linha da entrada padrão.\n";
 
@@ -72,17 +76,29 @@ QString readPassword()
     return QString::fromStdString(line);
 }
 
+// The settings, with their warnings said; a file without [admin] works with
+// [server]'s account, as before that section existed, and is told so.
+Settings loadSettings(const QString &configFile)
+{
+    const Settings settings = Settings::load(configFile);
+    for (const QString &warning : settings.warnings)
+        std::cerr << "ovelio-admin: aviso: " << warning.toStdString() << '\n';
+    if (settings.admin.user.isEmpty())
+        std::cerr << "ovelio-admin: aviso: " << settings.file.toStdString()
+                  << " não tem a seção [admin]: usando a conta de [server], que assim precisa de direitos de "
+                     "administração. Veja \"Servidor\" no README.\n";
+    return settings;
+}
+
 // upgrade-church FLAG, or every church of the prefix with --all.
 int upgradeChurches(const QString &configFile, const QString &flag)
 {
     try {
-        const Settings settings = Settings::load(configFile);
-        for (const QString &warning : settings.warnings)
-            std::cerr << "ovelio-admin: aviso: " << warning.toStdString() << '\n';
+        const Settings settings = loadSettings(configFile);
         if (flag != QLatin1String("--all") && !churchdb::validFlag(flag))
             return failure(QStringLiteral("flag inválida \"%1\": use de 1 a 8 letras, dígitos ou sublinhados.").arg(flag));
         db::Connection server;
-        server.connect(settings.connectParams());
+        server.connect(settings.adminParams());
         const QStringList flags =
             flag == QLatin1String("--all") ? churchdb::churchFlags(server, settings) : QStringList{flag};
         for (const QString &f : flags) {
@@ -109,9 +125,7 @@ int upgradeChurches(const QString &configFile, const QString &flag)
 int copyChurch(const QString &configFile, bool restore, const QString &flag, const QString &file, const QString &confirmed)
 {
     try {
-        const Settings settings = Settings::load(configFile);
-        for (const QString &warning : settings.warnings)
-            std::cerr << "ovelio-admin: aviso: " << warning.toStdString() << '\n';
+        const Settings settings = loadSettings(configFile);
         const QString database = settings.churchDatabase(flag);
         auto progress = [](qint64 done, qint64 total) {
             if (total > 0)
@@ -132,7 +146,7 @@ int copyChurch(const QString &configFile, bool restore, const QString &flag, con
                                    .arg(file, origem, database, flag));
             // The church database is created when it does not exist yet.
             db::Connection server;
-            server.connect(settings.connectParams());
+            server.connect(settings.adminParams());
             server.execute(QStringLiteral("CREATE DATABASE IF NOT EXISTS %1 CHARACTER SET utf8mb4 COLLATE utf8mb4_general_ci")
                                .arg(QLatin1Char('`') + database + QLatin1Char('`')));
             std::cout << "Restaurando " << file.toStdString() << " em " << database.toStdString() << '\n';
@@ -151,6 +165,36 @@ int copyChurch(const QString &configFile, bool restore, const QString &flag, con
         if (!r.ok)
             return failure(r.mensagem);
         std::cout << (restore ? "Restaurado: " : "Backup: ") << r.arquivo.toStdString() << '\n';
+    } catch (const SettingsError &e) {
+        return failure(e.message());
+    } catch (const db::DbError &e) {
+        return failure(e.message());
+    }
+    return 0;
+}
+
+// church-account FLAG: the account of one church, and the section its
+// workstations need; grants: the installation brought to least privilege.
+int accounts(const QString &configFile, const QString &flag)
+{
+    try {
+        const Settings settings = loadSettings(configFile);
+        db::Connection admin;
+        admin.connect(settings.adminParams());
+        if (flag.isEmpty()) {
+            const QStringList changed = churchdb::applyGrants(admin, settings);
+            for (const QString &line : changed)
+                std::cout << line.toStdString() << '\n';
+            if (changed.isEmpty())
+                std::cout << "Nenhuma conta nem igreja a ajustar.\n";
+            return 0;
+        }
+        const churchdb::ChurchAccount account = churchdb::churchAccount(admin, settings, flag);
+        std::cerr << "Conta da igreja " << flag.toStdString() << " criada ou renovada, com senha nova. "
+                  << "Nas estações desta igreja, acrescente ao arquivo de configuração (chmod 600):\n";
+        std::cout << "[igreja." << flag.toStdString() << "]\n"
+                  << "user=" << account.user.toStdString() << '\n'
+                  << "password=" << account.password.toStdString() << '\n';
     } catch (const SettingsError &e) {
         return failure(e.message());
     } catch (const db::DbError &e) {
@@ -195,12 +239,15 @@ int main(int argc, char *argv[])
     if (args.isEmpty())
         return usage();
     const QString command = args.takeFirst();
+    if (command == QLatin1String("grants") && args.isEmpty())
+        return accounts(configFile, {});
     const bool create = command == QLatin1String("create-church") && args.size() == 1;
     const bool setPassword = command == QLatin1String("set-password") && args.size() == 2;
     const bool upgrade = command == QLatin1String("upgrade-church") && args.size() == 1;
     const bool dump = command == QLatin1String("backup") && (args.size() == 1 || args.size() == 2);
     const bool load = command == QLatin1String("restore") && args.size() == 2;
-    if (!create && !setPassword && !upgrade && !dump && !load)
+    const bool account = command == QLatin1String("church-account") && args.size() == 1;
+    if (!create && !setPassword && !upgrade && !dump && !load && !account)
         return usage();
 
     const QString flag = args.at(0);
@@ -210,18 +257,18 @@ int main(int argc, char *argv[])
         return failure(QStringLiteral("flag inválida \"%1\": use de 1 a 8 letras, dígitos ou sublinhados.").arg(flag));
     if (dump || load)
         return copyChurch(configFile, load, flag, args.value(1), confirmed);
+    if (account)
+        return accounts(configFile, flag);
 
     try {
-        const Settings settings = Settings::load(configFile);
-        for (const QString &warning : settings.warnings)
-            std::cerr << "ovelio-admin: aviso: " << warning.toStdString() << '\n';
+        const Settings settings = loadSettings(configFile);
 
         const QString password = readPassword();
         if (password.isEmpty())
             return failure(QStringLiteral("nenhuma senha na entrada padrão."));
 
         db::Connection server;
-        server.connect(settings.connectParams());
+        server.connect(settings.adminParams());
         if (create) {
             churchdb::createChurch(server, settings, flag, password);
             std::cout << "Igreja criada: " << settings.churchDatabase(flag).toStdString()

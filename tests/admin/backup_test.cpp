@@ -189,7 +189,7 @@ TEST_F(BackupTest, OnlyAChurchDumpForThisDatabaseIsLoaded)
     const QString naoIgreja = arquivo(QStringLiteral("nao.sql"), "-- MariaDB dump 10.19\nCREATE TABLE `coisa` (id int);\n");
     // A routine that would run as root (with the backup account's SET USER).
     QByteArray comoRoot = dump;
-    comoRoot.replace("DEFINER=`" + s.server.user.toUtf8() + "`", "DEFINER=`root`");
+    comoRoot.replace("DEFINER=`" + s.admin.user.toUtf8() + "`", "DEFINER=`root`");
     ASSERT_NE(comoRoot, dump);
     const QString root = arquivo(QStringLiteral("root.sql"), comoRoot);
     // The same church's dump made with --databases names the target only: accepted.

@@ -85,6 +85,9 @@ TEST(Settings, RefusesMissingOrBadValuesWithAClearText)
         {"prefix=igr_", "prefix=igr`; DROP", "prefix"},
         {"user=app", "user=", "user"},
         {"host=db.example", "port=99999", "port"},
+        {"[paths]", "[igreja.a-b]\nuser=x\n[paths]", "igreja.a-b"},
+        {"[paths]", "[igreja.Sede]\npassword=x\n[paths]", "igreja.Sede"},
+        {"[paths]", "[admin]\nuser=adm\nhosts=localhost,10.0.0.%' OR 1\n[paths]", "hosts"},
     };
     for (const auto &c : cases) {
         QTemporaryDir dir;
@@ -96,6 +99,34 @@ TEST(Settings, RefusesMissingOrBadValuesWithAClearText)
             EXPECT_TRUE(e.message().contains(QLatin1String(c.says))) << e.what();
         }
     }
+}
+
+// A workstation of one church may hold only that church's account; the
+// administration account is ovelio-admin's.
+TEST(Settings, TheChurchAndAdministrationAccounts)
+{
+    QTemporaryDir dir;
+    const QByteArray ini = QByteArray(validIni).replace("user=app\npassword=s3cr3t\n", "")
+        + "[igreja.Sede1]\nuser=igr_Sede1\npassword=daSede\n"
+          "[admin]\nuser=adm\npassword=admPw\nhosts=localhost, 10.0.0.%\n";
+    const Settings s = Settings::load(write(dir, ini, ownerOnly));
+    EXPECT_TRUE(s.warnings.isEmpty()) << s.warnings.join(u'|').toStdString();
+    const db::ConnectParams sede = s.connectParams(QStringLiteral("igr_Sede1"));
+    EXPECT_EQ(sede.user, QLatin1String("igr_Sede1"));
+    EXPECT_EQ(sede.password, QLatin1String("daSede"));
+    // Flags are names as typed: another case is another church, with [server]'s (none here).
+    EXPECT_TRUE(s.connectParams(QStringLiteral("igr_sede1")).user.isEmpty());
+    const db::ConnectParams adm = s.adminParams();
+    EXPECT_EQ(adm.user, QLatin1String("adm"));
+    EXPECT_EQ(adm.password, QLatin1String("admPw"));
+    EXPECT_EQ(s.admin.hosts, QStringList({"localhost", "10.0.0.%"}));
+
+    // Without [admin], ovelio-admin works as [server]'s account, on every host.
+    const Settings plain = Settings::load(write(dir, validIni, ownerOnly));
+    EXPECT_EQ(plain.adminParams().user, QLatin1String("app"));
+    EXPECT_EQ(plain.admin.hosts, QStringList({"%"}));
+    // Neither [server] user nor a church's: refused.
+    EXPECT_THROW(Settings::load(write(dir, QByteArray(validIni).replace("user=app\n", ""), ownerOnly)), SettingsError);
 }
 
 TEST(Settings, MissingFileIsAnError)

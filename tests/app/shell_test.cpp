@@ -27,12 +27,14 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QSet>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -353,7 +355,7 @@ TEST_F(ShellTest, BackgroundLoadingOpensOrSaysToRepeat)
 
     // A failed load: the prefixed error, then "Repita a Operação!".
     dmQ->zqPatrimonio->close();
-    church.execute(QStringLiteral("RENAME TABLE patrimonio TO patrimonio_fora"));
+    asAdmin(QStringLiteral("RENAME TABLE patrimonio TO patrimonio_fora"));
     fm_login->Patrimonial1->trigger();
     ASSERT_EQ(messages->records.size(), 2);
     EXPECT_EQ(messages->records[0].kind, ui::MessageKind::Error);
@@ -362,7 +364,7 @@ TEST_F(ShellTest, BackgroundLoadingOpensOrSaysToRepeat)
     EXPECT_EQ(messages->records[1].text, QStringLiteral("Repita a Operação!"));
     EXPECT_FALSE(dmQ->zqPatrimonio->active());
     // Choosing it again retries.
-    church.execute(QStringLiteral("RENAME TABLE patrimonio_fora TO patrimonio"));
+    asAdmin(QStringLiteral("RENAME TABLE patrimonio_fora TO patrimonio"));
     messages->records.clear();
     modal->on(QStringLiteral("fm_patrimonio"), [](QDialog *) { return 0; });
     fm_login->Patrimonial1->trigger();
@@ -439,7 +441,7 @@ TEST_F(ShellTest, TheWaitScreenStaysUntilTheSignInEndsAndSaysWhatHappened)
 
 TEST_F(ShellTest, AFailingSignInQueryIsReportedWithItsError)
 {
-    church.execute(QStringLiteral("RENAME TABLE users TO users_fora"));
+    asAdmin(QStringLiteral("RENAME TABLE users TO users_fora"));
     signIn(QStringLiteral("INICIAL"), QStringLiteral("segredo"), m_flag);
     ASSERT_EQ(messages->records.size(), 1);
     EXPECT_EQ(messages->records[0].kind, ui::MessageKind::Error);
@@ -447,12 +449,12 @@ TEST_F(ShellTest, AFailingSignInQueryIsReportedWithItsError)
     EXPECT_TRUE(messages->records[0].text.contains(QLatin1String("users"))) << messages->records[0].text.toStdString();
     EXPECT_EQ(captions.last(), QStringLiteral("Erro na Autenticação! Tente Novamente!"));
     EXPECT_EQ(fm_login->Label7->text(), QLatin1String("STATUS"));
-    church.execute(QStringLiteral("RENAME TABLE users_fora TO users"));
+    asAdmin(QStringLiteral("RENAME TABLE users_fora TO users"));
 }
 
 TEST_F(ShellTest, AnOlderChurchDatabaseIsRefusedUntilUpgraded)
 {
-    church.execute(QStringLiteral("DROP TABLE versao_schema")); // as databases were before versions were kept
+    asAdmin(QStringLiteral("DROP TABLE versao_schema")); // as databases were before versions were kept
     signIn(QStringLiteral("INICIAL"), QStringLiteral("segredo"), m_flag);
     ASSERT_EQ(messages->records.size(), 1);
     EXPECT_TRUE(messages->records[0].text.contains(QStringLiteral("ovelio-admin upgrade-church %1").arg(m_flag)))
@@ -466,6 +468,42 @@ TEST_F(ShellTest, AnOlderChurchDatabaseIsRefusedUntilUpgraded)
     signIn(QStringLiteral("INICIAL"), QStringLiteral("segredo"), m_flag);
     EXPECT_TRUE(messages->records.isEmpty()) << messages->texts().join(u'|').toStdString();
     EXPECT_EQ(fm_login->Label7->text(), QLatin1String("PLENO"));
+}
+
+// The church's own account ([igreja.FLAG]) signs in; one that lacks a right
+// the program needs is told at sign-in, in Portuguese, with the right and the
+// database, and the session does not start.
+TEST_F(ShellTest, AChurchAccountSignsInAndOneLackingARightIsToldWhich)
+{
+    const churchdb::ChurchAccount account = churchdb::churchAccount(server, m_settings, m_flag);
+    auto dropAccount = qScopeGuard([&] {
+        for (const QString &host : std::as_const(m_settings.admin.hosts))
+            server.execute(QStringLiteral("DROP USER IF EXISTS %1@%2").arg(server.literal(account.user), server.literal(host)));
+    });
+    Settings own = m_settings;
+    own.server.user = QStringLiteral("ninguem"); // the church's account is the one used
+    own.churchAccounts.insert(m_flag, {account.user, account.password});
+    setAppSettings(own);
+    signIn(QStringLiteral("INICIAL"), QStringLiteral("segredo"), m_flag);
+    EXPECT_TRUE(messages->records.isEmpty()) << messages->texts().join(u'|').toStdString();
+    EXPECT_EQ(fm_login->Label7->text(), QLatin1String("PLENO"));
+    signOut();
+
+    const QString database = m_settings.churchDatabase(m_flag);
+    for (const QString &host : std::as_const(m_settings.admin.hosts))
+        server.execute(QStringLiteral("REVOKE INSERT, DELETE ON %1.* FROM %2@%3")
+                           .arg(QString(database).replace(u'_', QStringLiteral("\\_")).prepend(u'`').append(u'`'),
+                                server.literal(account.user), server.literal(host)));
+    messages->records.clear();
+    signIn(QStringLiteral("INICIAL"), QStringLiteral("segredo"), m_flag);
+    ASSERT_EQ(messages->records.size(), 1) << messages->texts().join(u'|').toStdString();
+    EXPECT_EQ(messages->records[0].text,
+              QStringLiteral("A conta de banco de dados \"%1\" não tem os direitos INSERT, DELETE no banco %2, e o programa "
+                             "precisa deles.\rPeça ao administrador que ajuste os direitos com:\rovelio-admin grants")
+                  .arg(account.user, database));
+    EXPECT_EQ(fm_login->Label7->text(), QLatin1String("STATUS"));
+    EXPECT_FALSE(dmConn->zConnR.connected());
+    setAppSettings(m_settings);
 }
 
 TEST_F(ShellTest, NamesWithEmojiAreUnknownUsersAndStoredAsTyped)

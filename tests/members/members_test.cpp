@@ -589,7 +589,7 @@ TEST_F(MembersTest, APhotoTheServerRefusesLeavesTheMemberAsItWas)
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM membros WHERE cod_mem = 1 AND foto IS NOT NULL")), 0);
 
     // A column too small for the picture: the server refuses it.
-    church.execute(QStringLiteral("ALTER TABLE membros MODIFY foto TINYBLOB"));
+    asAdmin(QStringLiteral("ALTER TABLE membros MODIFY foto TINYBLOB"));
     dmQ->zqMembros->next();
     messages->records.clear();
     messages->answers.clear();

@@ -39,6 +39,12 @@ Settings settings()
     s.server.prefix = ini.value(QStringLiteral("server/prefix")).toString();
     s.backup.user = ini.value(QStringLiteral("backup/user")).toString();
     s.backup.password = ini.value(QStringLiteral("backup/password")).toString();
+    s.admin.user = ini.value(QStringLiteral("admin/user")).toString();
+    s.admin.password = ini.value(QStringLiteral("admin/password")).toString();
+    // QSettings reads "a,b" as a list.
+    const QStringList hosts = ini.value(QStringLiteral("admin/hosts")).toStringList();
+    if (!hosts.isEmpty())
+        s.admin.hosts = hosts;
     s.security.salt1 = QStringLiteral("TesteSal.abc");
     s.security.salt2 = QStringLiteral("2468");
     s.security.initialPassword = QStringLiteral("123");
@@ -165,6 +171,12 @@ void writeConfig(const QString &file, const Settings &s)
                        {"initialPassword", s.security.initialPassword}});
     group("paths", {{"reports", s.paths.reports}, {"backup", s.paths.backup}});
     group("backup", {{"user", s.backup.user}, {"password", s.backup.password}});
+    if (!s.admin.user.isEmpty())
+        group("admin", {{"user", s.admin.user}, {"password", s.admin.password}, {"hosts", s.admin.hosts.join(u',')}});
+    for (auto it = s.churchAccounts.cbegin(); it != s.churchAccounts.cend(); ++it) {
+        const QByteArray name = "igreja." + it.key().toUtf8();
+        group(name.constData(), {{"user", it->user}, {"password", it->password}});
+    }
     QFile::remove(file);
     QFile out(file);
     if (!out.open(QIODevice::WriteOnly))
@@ -181,7 +193,7 @@ void ChurchDbTest::SetUp()
         GTEST_FAIL() << "the test server is not configured";
     }
     try {
-        server.connect(m_settings.connectParams());
+        server.connect(m_settings.adminParams());
     } catch (const db::DbError &e) {
         GTEST_FAIL() << "cannot reach the test server (" << e.what()
                      << "); start it with scripts/dbserver start, as scripts/test does";
@@ -194,6 +206,7 @@ void ChurchDbTest::SetUp()
 void ChurchDbTest::TearDown()
 {
     church.disconnect();
+    m_churchAdmin.disconnect();
     if (server.connected() && !m_flag.isEmpty())
         churchdb::dropChurch(server, m_settings, m_flag);
 }
@@ -327,7 +340,17 @@ void ChurchDbTest::withoutBooksGuards()
 {
     for (const char *table : {"dizimo", "ofertas", "despesa"})
         for (const char *when : {"incluir", "alterar", "excluir"})
-            church.execute(QStringLiteral("DROP TRIGGER `%1_antes_%2`").arg(QLatin1String(table), QLatin1String(when)));
+            asAdmin(QStringLiteral("DROP TRIGGER `%1_antes_%2`").arg(QLatin1String(table), QLatin1String(when)));
+}
+
+void ChurchDbTest::asAdmin(const QString &sql)
+{
+    if (!m_churchAdmin.connected()) {
+        db::ConnectParams p = m_settings.adminParams();
+        p.database = m_settings.churchDatabase(m_flag);
+        m_churchAdmin.connect(p);
+    }
+    m_churchAdmin.execute(sql);
 }
 
 void ChurchDbTest::applyScript(const char *file)

@@ -66,11 +66,17 @@ protected:
     // For tests of the generic layers that use a money table as any table:
     // its rows may then go without a date or status (the audit stays).
     void withoutBooksGuards();
+    // A statement the program's account may not send (DDL), on the church
+    // database with the administration account.
+    void asAdmin(const QString &sql);
 
     Settings m_settings;
     QString m_flag;        // the church's flag
-    db::Connection server; // the application account, no default database
-    db::Connection church; // connected to the church database
+    db::Connection server; // the administration account, no default database
+    db::Connection church; // the program's account, on the church database
+
+private:
+    db::Connection m_churchAdmin;
 };
 
 } // namespace testsupport

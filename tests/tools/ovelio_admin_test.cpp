@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
@@ -32,7 +33,7 @@ protected:
         m_config = m_dir.filePath(QStringLiteral("ovelio.conf"));
         testsupport::writeConfig(m_config, m_settings);
         try {
-            m_server.connect(m_settings.connectParams());
+            m_server.connect(m_settings.adminParams());
         } catch (const db::DbError &e) {
             GTEST_FAIL() << "cannot reach the test server: " << e.what();
         }
@@ -124,6 +125,42 @@ TEST_F(OvelioAdminTest, CreatesAChurchWithThePasswordFromStandardInput)
     EXPECT_EQ(hashOf(QStringLiteral("INICIAL")), profu::hashSenha(QStringLiteral("nova"), m_settings));
 }
 
+// church-account prints the section a church's workstations need; a settings
+// file with only that section (no [server] account) signs in to that church.
+TEST_F(OvelioAdminTest, MakesAChurchAccountAndPrintsItsSection)
+{
+    ASSERT_EQ(admin({QStringLiteral("create-church"), m_flag}, "pw\n").exitCode, 0);
+    const AdminRun r = admin({QStringLiteral("church-account"), m_flag}, "");
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QString user = m_settings.churchDatabase(m_flag);
+    auto dropAccount = qScopeGuard([&] {
+        for (const QString &host : std::as_const(m_settings.admin.hosts))
+            m_server.execute(QStringLiteral("DROP USER IF EXISTS %1@%2").arg(m_server.literal(user), m_server.literal(host)));
+    });
+    const QStringList lines = r.out.split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 3) << r.out.toStdString();
+    EXPECT_EQ(lines[0], QStringLiteral("[igreja.%1]").arg(m_flag));
+    EXPECT_EQ(lines[1], QStringLiteral("user=%1").arg(user));
+    ASSERT_TRUE(lines[2].startsWith(QLatin1String("password=")));
+    EXPECT_FALSE(r.err.contains(lines[2].mid(9))); // the secret only where it is to be copied from
+
+    Settings workstation = m_settings;
+    workstation.server.user.clear();
+    workstation.server.password.clear();
+    workstation.admin = {};
+    workstation.backup = {};
+    workstation.churchAccounts.insert(m_flag, {user, lines[2].mid(9)});
+    const QString file = m_dir.filePath(QStringLiteral("estacao.conf"));
+    testsupport::writeConfig(file, workstation);
+    const Settings read = Settings::load(file);
+    db::Connection church;
+    church.connect(read.connectParams(read.churchDatabase(m_flag)));
+    EXPECT_EQ(church.query(QStringLiteral("SELECT COUNT(*) FROM users")).rows[0][0].toInt(), 1);
+
+    expectOneLineRefusal(admin({QStringLiteral("church-account"), QStringLiteral("z") + m_flag.mid(2)}, ""),
+                         "a church that does not exist");
+}
+
 TEST_F(OvelioAdminTest, RefusesBadFlagsAndInputWithoutChangingAnything)
 {
     const struct
@@ -168,6 +205,7 @@ TEST_F(OvelioAdminTest, RefusesAnUnreachableServerAWrongAccountAndABadConfig)
     {
         Settings s = m_settings;
         s.server.password += QStringLiteral("wrong");
+        s.admin.password += QStringLiteral("wrong");
         cases.push_back({"wrong password", s});
     }
     {
@@ -181,6 +219,7 @@ TEST_F(OvelioAdminTest, RefusesAnUnreachableServerAWrongAccountAndABadConfig)
         const AdminRun r = admin({QStringLiteral("create-church"), m_flag}, "pw\n", file);
         expectOneLineRefusal(r, c.what);
         EXPECT_FALSE(r.err.contains(m_settings.server.password)) << c.what;
+        EXPECT_FALSE(r.err.contains(m_settings.admin.password)) << c.what;
     }
     const AdminRun missing = admin({QStringLiteral("create-church"), m_flag}, "pw\n", m_dir.filePath(QStringLiteral("none")));
     expectOneLineRefusal(missing, "missing config");
