@@ -75,9 +75,16 @@ std::unique_ptr<QTemporaryFile> opcoes(const Settings &s, QString &erro)
     QString text = QStringLiteral("[client]\nuser=%1\npassword=%2\n").arg(quoted(user), quoted(s.backup.password));
     if (!s.server.socket.isEmpty() && (host.isEmpty() || host == QLatin1String("localhost")))
         text += QStringLiteral("socket=%1\n").arg(quoted(s.server.socket));
-    else
+    else {
         text += QStringLiteral("host=%1\nport=%2\nprotocol=TCP\n").arg(quoted(host.isEmpty() ? QStringLiteral("127.0.0.1") : host))
                     .arg(s.server.port);
+        // The same verified TLS as the program's connection.
+        if (s.server.sslRequired) {
+            text += QStringLiteral("ssl-ca=%1\nssl-verify-server-cert\n").arg(quoted(s.server.sslCa));
+            if (!s.server.sslCert.isEmpty())
+                text += QStringLiteral("ssl-cert=%1\nssl-key=%2\n").arg(quoted(s.server.sslCert), quoted(s.server.sslKey));
+        }
+    }
     text += QStringLiteral("default-character-set=utf8mb4\n");
     f->write(text.toUtf8());
     f->flush();

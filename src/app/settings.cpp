@@ -109,7 +109,7 @@ void check(bool ok, const QString &file, const QString &what)
 {
     if (ok)
         return;
-    static const QRegularExpression keyRe(QStringLiteral("^\\[(\\w+)\\] (\\w+)"));
+    static const QRegularExpression keyRe(QStringLiteral("^\\[(\\w+)\\] ([\\w-]+)"));
     const QRegularExpressionMatch m = keyRe.match(what);
     const int line = m.hasMatch() && t_reading ? t_reading->lineOf(m.captured(1), m.captured(2)) : 0;
     if (line > 0)
@@ -196,6 +196,21 @@ Settings Settings::load(const QString &explicitFile)
     }
     check(!s.server.host.isEmpty() || !s.server.socket.isEmpty(), file,
           QStringLiteral("[server] precisa de host (ou socket)."));
+    s.server.sslCa = ini.value(server, "ssl-ca");
+    s.server.sslCert = ini.value(server, "ssl-cert");
+    s.server.sslKey = ini.value(server, "ssl-key");
+    const QString ssl = ini.value(server, "ssl").toLower();
+    check(ssl.isEmpty() || ssl == QLatin1String("required") || ssl == QLatin1String("disabled"), file,
+          QStringLiteral("[server] ssl deve ser required ou disabled."));
+    s.server.sslRequired = ssl.isEmpty() ? !s.server.sslCa.isEmpty() : ssl == QLatin1String("required");
+    check(!s.server.sslRequired || !s.server.sslCa.isEmpty(), file,
+          QStringLiteral("[server] ssl=required precisa de ssl-ca (o certificado da autoridade que assina o do servidor)."));
+    check(s.server.sslCert.isEmpty() == s.server.sslKey.isEmpty(), file,
+          QStringLiteral("[server] ssl-cert e ssl-key vão juntos: o certificado desta estação e a sua chave."));
+    for (const auto &[key, path] : {std::pair{"ssl-ca", s.server.sslCa}, std::pair{"ssl-cert", s.server.sslCert},
+                                    std::pair{"ssl-key", s.server.sslKey}})
+        check(path.isEmpty() || QFileInfo(path).isReadable(), file,
+              QStringLiteral("[server] %1: o arquivo %2 não existe ou não pode ser lido.").arg(QLatin1String(key), path));
     // A church's workstation may hold only its own church's account.
     for (const QString &group : ini.namedGroups()) {
         if (!group.startsWith(QLatin1String("igreja.")))
@@ -301,6 +316,10 @@ db::ConnectParams Settings::connectParams(const QString &database) const
         }
     }
     p.database = database;
+    p.sslRequired = server.sslRequired;
+    p.sslCa = server.sslCa;
+    p.sslCert = server.sslCert;
+    p.sslKey = server.sslKey;
     p.readTimeout = server.readTimeout;
     p.writeTimeout = server.writeTimeout;
     return p;

@@ -9,7 +9,8 @@
 
 // The installation's settings: an INI file, never compiled in.
 //
-//   [server]   host, port (3306), socket, user, password, prefix, readTimeout, writeTimeout
+//   [server]   host, port (3306), socket, user, password, prefix, readTimeout, writeTimeout,
+//              ssl-ca, ssl-cert, ssl-key, ssl (required, the default with ssl-ca, or disabled)
 //   [security] salt1, salt2, initialPassword
 //   [paths]    reports, backup
 //   [backup]   host, user, password, database
@@ -42,6 +43,11 @@ struct Settings
         QString prefix; // the church database is prefix + flag
         unsigned readTimeout = 120; // seconds
         unsigned writeTimeout = 60;
+        // TLS over TCP, verified: required by default when a CA is given.
+        bool sslRequired = false;
+        QString sslCa;
+        QString sslCert;
+        QString sslKey;
     } server;
 
     struct Security

@@ -88,6 +88,10 @@ TEST(Settings, RefusesMissingOrBadValuesWithAClearText)
         {"[paths]", "[igreja.a-b]\nuser=x\n[paths]", "igreja.a-b"},
         {"[paths]", "[igreja.Sede]\npassword=x\n[paths]", "igreja.Sede"},
         {"[paths]", "[admin]\nuser=adm\nhosts=localhost,10.0.0.%' OR 1\n[paths]", "hosts"},
+        {"prefix=igr_", "prefix=igr_\nssl=sometimes", "[server] ssl deve"},
+        {"prefix=igr_", "prefix=igr_\nssl=required", "ssl-ca"},
+        {"prefix=igr_", "prefix=igr_\nssl-ca=/nonexistent/ca.pem", "/nonexistent/ca.pem"},
+        {"prefix=igr_", "prefix=igr_\nssl-ca=/etc/hostname\nssl-cert=/etc/hostname", "ssl-key"},
     };
     for (const auto &c : cases) {
         QTemporaryDir dir;
@@ -127,6 +131,20 @@ TEST(Settings, TheChurchAndAdministrationAccounts)
     EXPECT_EQ(plain.admin.hosts, QStringList({"%"}));
     // Neither [server] user nor a church's: refused.
     EXPECT_THROW(Settings::load(write(dir, QByteArray(validIni).replace("user=app\n", ""), ownerOnly)), SettingsError);
+}
+
+// A CA makes TLS required unless switched off by name.
+TEST(Settings, TlsIsRequiredWhenACertificateAuthorityIsGiven)
+{
+    QTemporaryDir dir;
+    const QString ca = dir.filePath(QStringLiteral("ca.pem"));
+    QFile(ca).open(QIODevice::WriteOnly);
+    const QByteArray withCa = QByteArray(validIni).replace("prefix=igr_", "prefix=igr_\nssl-ca=" + QFile::encodeName(ca));
+    const db::ConnectParams p = Settings::load(write(dir, withCa, ownerOnly)).connectParams(QStringLiteral("igr_x"));
+    EXPECT_TRUE(p.sslRequired);
+    EXPECT_EQ(p.sslCa, ca);
+    EXPECT_FALSE(Settings::load(write(dir, QByteArray(withCa).replace("prefix=igr_", "prefix=igr_\nssl=disabled"), ownerOnly)).server.sslRequired);
+    EXPECT_FALSE(Settings::load(write(dir, validIni, ownerOnly)).server.sslRequired);
 }
 
 TEST(Settings, MissingFileIsAnError)

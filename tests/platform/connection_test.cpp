@@ -1,6 +1,8 @@
 #include "support/testsupport.h"
 
 #include <QDateTime>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QTime>
 #include <thread>
 
@@ -64,6 +66,47 @@ TEST_F(ConnectionTest, ConnectFailuresCarryTheServerText)
         }
         EXPECT_FALSE(conn.connected()) << c.name;
         EXPECT_THROW(conn.query(QStringLiteral("SELECT 1")), db::DbError) << c.name;
+    }
+}
+
+// Over TCP the session is TLS with the server verified; a server whose
+// certificate another authority signed is refused with a Portuguese text, and
+// nothing falls back to the clear.
+TEST_F(ConnectionTest, TcpIsVerifiedTlsAndAServerOfAnotherAuthorityIsRefused)
+{
+    db::ConnectParams p = m_settings.connectParams(m_settings.churchDatabase(m_flag));
+    ASSERT_TRUE(p.sslRequired && !p.sslCa.isEmpty()) << "the test server's settings have no ssl-ca";
+    p.socket.clear();
+    p.host = QStringLiteral("127.0.0.1");
+    db::Connection tls;
+    tls.connect(p);
+    const db::Result cipher = tls.query(QStringLiteral("SHOW SESSION STATUS LIKE 'Ssl_cipher'"));
+    ASSERT_EQ(cipher.rows.size(), 1u);
+    EXPECT_FALSE(cipher.rows[0][1].toString().isEmpty());
+
+    QTemporaryDir dir;
+    const QString other = dir.filePath(QStringLiteral("outra-ca.pem"));
+    QProcess openssl;
+    openssl.start(QStringLiteral("openssl"),
+                  {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
+                   QStringLiteral("-nodes"), QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"),
+                   QStringLiteral("/CN=localhost"), QStringLiteral("-keyout"), dir.filePath(QStringLiteral("k.pem")),
+                   QStringLiteral("-out"), other});
+    ASSERT_TRUE(openssl.waitForFinished(60000) && openssl.exitCode() == 0) << openssl.readAllStandardError().toStdString();
+    for (const QString &ca : {other, dir.filePath(QStringLiteral("nenhum.pem"))}) {
+        db::ConnectParams wrong = p;
+        wrong.sslCa = ca;
+        db::Connection conn;
+        try {
+            conn.connect(wrong);
+            ADD_FAILURE() << "connected with " << ca.toStdString();
+        } catch (const db::DbError &e) {
+            EXPECT_TRUE(e.message().startsWith(QStringLiteral(
+                "A conexão segura (TLS) com o servidor 127.0.0.1 não pôde ser confirmada: o servidor precisa de TLS, "
+                "com um certificado para o nome 127.0.0.1 assinado pela autoridade de %1.\r").arg(ca)))
+                << e.what();
+        }
+        EXPECT_FALSE(conn.connected());
     }
 }
 

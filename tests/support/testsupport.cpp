@@ -37,6 +37,12 @@ Settings settings()
     s.server.user = ini.value(QStringLiteral("server/user")).toString();
     s.server.password = ini.value(QStringLiteral("server/password")).toString();
     s.server.prefix = ini.value(QStringLiteral("server/prefix")).toString();
+    s.server.sslCa = ini.value(QStringLiteral("server/ssl-ca")).toString();
+    s.server.sslRequired = !s.server.sslCa.isEmpty();
+    // TCP with verified TLS, as a workstation reaches its server; the socket
+    // only when asked for (OVELIO_TEST_SOCKET=1).
+    if (qEnvironmentVariable("OVELIO_TEST_SOCKET") != QLatin1String("1") && !s.server.host.isEmpty())
+        s.server.socket.clear();
     s.backup.user = ini.value(QStringLiteral("backup/user")).toString();
     s.backup.password = ini.value(QStringLiteral("backup/password")).toString();
     s.admin.user = ini.value(QStringLiteral("admin/user")).toString();
@@ -165,7 +171,11 @@ void writeConfig(const QString &file, const Settings &s)
                      {"socket", s.server.socket},
                      {"user", s.server.user},
                      {"password", s.server.password},
-                     {"prefix", s.server.prefix}});
+                     {"prefix", s.server.prefix},
+                     {"ssl", s.server.sslRequired ? QStringLiteral("required") : QStringLiteral("disabled")},
+                     {"ssl-ca", s.server.sslCa},
+                     {"ssl-cert", s.server.sslCert},
+                     {"ssl-key", s.server.sslKey}});
     group("security", {{"salt1", s.security.salt1},
                        {"salt2", s.security.salt2},
                        {"initialPassword", s.security.initialPassword}});

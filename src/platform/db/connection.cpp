@@ -4,11 +4,13 @@
 #include <optional>
 
 #include <QDateTime>
+#include <QFile>
 #include <QRegularExpression>
 #include <QTime>
 #include <cmath>
 #include <memory>
 #include <mutex>
+#include <errmsg.h>
 #include <mysql.h>
 
 namespace db {
@@ -184,6 +186,14 @@ Connection::~Connection()
     closeHandle();
 }
 
+// The error of an open session. Over TLS a link cut by the server reads as a
+// TLS error: it is the link lost, as over plain TCP.
+static unsigned sessionErrno(MYSQL *m)
+{
+    const unsigned code = mysql_errno(m);
+    return code == CR_SSL_CONNECTION_ERROR ? unsigned(CR_SERVER_LOST) : code;
+}
+
 bool isLostSession(unsigned code)
 {
     switch (code) {
@@ -259,13 +269,33 @@ void Connection::open(const ConnectParams &params)
         const unsigned protocol = MYSQL_PROTOCOL_SOCKET;
         mysql_options(m, MYSQL_OPT_PROTOCOL, &protocol);
     }
+    const bool tls = params.sslRequired && socket.isEmpty();
+    const QByteArray sslCa = QFile::encodeName(params.sslCa);
+    const QByteArray sslCert = QFile::encodeName(params.sslCert);
+    const QByteArray sslKey = QFile::encodeName(params.sslKey);
+    if (tls) {
+        const my_bool on = 1;
+        mysql_options(m, MYSQL_OPT_SSL_ENFORCE, &on);
+        mysql_options(m, MYSQL_OPT_SSL_VERIFY_SERVER_CERT, &on);
+        if (!sslCa.isEmpty())
+            mysql_options(m, MYSQL_OPT_SSL_CA, sslCa.constData());
+        if (!sslCert.isEmpty())
+            mysql_options(m, MYSQL_OPT_SSL_CERT, sslCert.constData());
+        if (!sslKey.isEmpty())
+            mysql_options(m, MYSQL_OPT_SSL_KEY, sslKey.constData());
+    }
     // FOUND_ROWS: an UPDATE that matches a row counts it even when no value changed,
     // so "matched no row" really means the row is gone or was changed elsewhere.
     if (!mysql_real_connect(m, socket.isEmpty() ? host.constData() : "localhost", user.constData(),
                             password.constData(), database.isEmpty() ? nullptr : database.constData(),
                             params.port, socket.isEmpty() ? nullptr : socket.constData(),
                             CLIENT_FOUND_ROWS)) {
-        DbError error(QString::fromUtf8(mysql_error(m)), mysql_errno(m), QByteArray(mysql_sqlstate(m)));
+        QString text = QString::fromUtf8(mysql_error(m));
+        if (tls && mysql_errno(m) == CR_SSL_CONNECTION_ERROR)
+            text = QStringLiteral("A conexão segura (TLS) com o servidor %1 não pôde ser confirmada: o servidor precisa "
+                                  "de TLS, com um certificado para o nome %1 assinado pela autoridade de %2.\r%3")
+                       .arg(params.host, params.sslCa.isEmpty() ? QStringLiteral("ssl-ca") : params.sslCa, text);
+        DbError error(text, mysql_errno(m), QByteArray(mysql_sqlstate(m)));
         mysql_close(m);
         throw error;
     }
@@ -401,7 +431,7 @@ void Connection::ensureSession()
             reopen();
         } else if (m_mysql && m_params.idleCheckMs >= 0 && m_lastUse.isValid()
                    && m_lastUse.elapsed() >= m_params.idleCheckMs) {
-            if (mysql_ping(m_mysql) != 0 && isLostSession(mysql_errno(m_mysql)))
+            if (mysql_ping(m_mysql) != 0 && isLostSession(sessionErrno(m_mysql)))
                 reopen();
         }
     }
@@ -413,7 +443,7 @@ void Connection::fail(const QString &context)
     QString text = QString::fromUtf8(mysql_error(m_mysql));
     if (!context.isEmpty())
         text = context + QStringLiteral(": ") + text;
-    const unsigned code = mysql_errno(m_mysql);
+    const unsigned code = sessionErrno(m_mysql);
     DbError error(text, code, QByteArray(mysql_sqlstate(m_mysql)));
     forgetIfLost(code);
     throw error;

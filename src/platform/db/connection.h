@@ -27,6 +27,13 @@ struct ConnectParams
     unsigned connectTimeout = 10; // seconds
     unsigned readTimeout = 120;   // seconds without an answer before a statement fails
     unsigned writeTimeout = 60;   // seconds a send may block
+    // TLS over TCP: the server's certificate verified against sslCa and its
+    // name against host; a server that cannot be verified is refused. A unix
+    // socket never leaves the machine and is used as it is.
+    bool sslRequired = false;
+    QString sslCa;
+    QString sslCert; // optional: this client's certificate and key
+    QString sslKey;
     // After this long unused, the session is checked before the next statement
     // (a server restart or an idle timeout is then mended before anything is sent).
     int idleCheckMs = 1000;
