@@ -1,7 +1,10 @@
 #include "app/backup.h"
+#include "app/churchdb.h"
+#include "app/dumpfile.h"
 
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
@@ -22,7 +25,6 @@ namespace backup {
 namespace {
 
 const QStringList dumpTools = {QStringLiteral("mariadb-dump"), QStringLiteral("mysqldump")};
-const QStringList clientTools = {QStringLiteral("mariadb"), QStringLiteral("mysql")};
 
 QString quoted(QString v)
 {
@@ -170,6 +172,17 @@ Execucao executa(const QString &programa, const QStringList &argumentos, QFile *
     return r;
 }
 
+// The accounts a dump's triggers and routines may name as their maker: the
+// accounts of this installation.
+QStringList definidores(const Settings &s)
+{
+    QStringList contas = {s.server.user, s.backup.user, s.admin.user};
+    for (auto it = s.churchAccounts.cbegin(); it != s.churchAccounts.cend(); ++it)
+        contas << it->user;
+    contas.removeAll(QString());
+    return contas;
+}
+
 } // namespace
 
 QString pasta(const Settings &s)
@@ -277,42 +290,16 @@ QString motivoParaRecusar(const QString &arquivo, const QString &database, const
         return QStringLiteral("O arquivo %1 é um backup incompleto (falta o seu final): não será carregado.").arg(arquivo);
     }
     f.seek(0);
+    // Statement by statement, as the server would read them.
+    dumpfile::Reader reader(&f);
+    const QStringList contas = definidores(settings);
     bool igreja = false;
-    // Commands of the client itself (a shell, another file, another server) are no part of a dump.
-    static const QRegularExpression comando(
-        QStringLiteral("^\\s*(?:\\\\|(?:system|source|connect|tee|pager|charset|edit|prompt|use)\\s)"),
-        QRegularExpression::CaseInsensitiveOption);
-    // A database named by USE or CREATE DATABASE (a --databases dump names its own:
-    // "CREATE DATABASE /*!32312 IF NOT EXISTS*/ `x`").
-    static const QRegularExpression outro(
-        QStringLiteral("^\\s*(?:/\\*!\\d+\\s*)?(?:USE|CREATE\\s+DATABASE(?:\\s+(?:/\\*!\\d+\\s*)?IF\\s+NOT\\s+EXISTS(?:\\s*\\*/)?)?)"
-                       "\\s+`?([^`;\\s]+)`?"),
-        QRegularExpression::CaseInsensitiveOption);
-    // Routines and triggers run as their definer: only the accounts of this
-    // installation may be one (never root, never an account with more rights).
-    static const QRegularExpression definidor(QStringLiteral("DEFINER\\s*=\\s*`?([^`@\\s]+)`?\\s*@"),
-                                              QRegularExpression::CaseInsensitiveOption);
-    QStringList contas = {settings.server.user, settings.backup.user, settings.admin.user};
-    contas.removeAll(QString());
-    while (!f.atEnd()) {
-        const QByteArray linha = f.readLine(1 << 20);
-        if (linha.startsWith("CREATE TABLE `membros`") || linha.startsWith("CREATE TABLE `balancetesmensais`"))
-            igreja = true;
-        if (linha.startsWith("INSERT") || linha.startsWith("--"))
-            continue;
-        const QString texto = QString::fromUtf8(linha.left(512));
-        const QRegularExpressionMatch d = definidor.match(texto);
-        if (d.hasMatch() && !contas.contains(d.captured(1)))
-            return QStringLiteral("O arquivo %1 cria rotinas ou gatilhos em nome da conta %2, que não é deste sistema: "
-                                  "não será carregado.")
-                .arg(arquivo, d.captured(1));
-        const QRegularExpressionMatch m = outro.match(texto);
-        if (!m.hasMatch() && comando.match(texto).hasMatch())
-            return QStringLiteral("O arquivo %1 tem comandos que não são de um backup (%2): não será carregado.")
-                .arg(arquivo, texto.trimmed().left(40));
-        if (m.hasMatch() && m.captured(1) != database)
-            return QStringLiteral("O arquivo %1 grava no banco de dados %2, não em %3: não será carregado.")
-                .arg(arquivo, m.captured(1), database);
+    QByteArray comando;
+    while (reader.next(comando)) {
+        const dumpfile::Verdict v = dumpfile::judge(comando, database, contas);
+        if (v.action == dumpfile::Action::Refuse)
+            return QStringLiteral("O arquivo %1 %2: não será carregado.").arg(arquivo, v.why);
+        igreja = igreja || v.table == QLatin1String("membros");
     }
     if (!igreja)
         return QStringLiteral("O arquivo %1 não é o backup de uma igreja.").arg(arquivo);
@@ -337,20 +324,15 @@ Resultado restaura(const Settings &s, const QString &database, const QString &ar
 {
     Resultado r;
     r.arquivo = arquivo;
-    const QString tool = ferramenta(s, clientTools);
-    if (tool.isEmpty()) {
-        r.mensagem = semFerramenta(QStringLiteral("mysql"));
-        return r;
-    }
     const QString recusa = motivoParaRecusar(arquivo, database, s);
     if (!recusa.isEmpty()) {
         r.mensagem = recusa;
         return r;
     }
-    QString erro;
-    const auto cnf = opcoes(s, erro);
-    if (!cnf) {
-        r.mensagem = erro;
+    if (s.backup.user.isEmpty()) {
+        r.mensagem = QStringLiteral("A conta de backup não está configurada: preencha [backup] user e password no arquivo de "
+                                    "configurações (%1).")
+                         .arg(s.file);
         return r;
     }
     QFile entrada(arquivo);
@@ -358,12 +340,77 @@ Resultado restaura(const Settings &s, const QString &database, const QString &ar
         r.mensagem = QStringLiteral("Não foi possível ler o arquivo %1: %2").arg(arquivo, entrada.errorString());
         return r;
     }
-    const Execucao e = executa(tool,
-                               {QStringLiteral("--defaults-file=") + cnf->fileName(), QStringLiteral("--batch"),
-                                QStringLiteral("--sandbox"), QStringLiteral("--database=") + database},
-                               &entrada, nullptr, progresso);
-    if (!e.iniciou || e.codigo != 0) {
-        r.mensagem = QStringLiteral("A restauração falhou.\r%1").arg(e.erro.isEmpty() ? QStringLiteral("(sem mensagem)") : e.erro);
+    // Loaded first into a copy of its own, checked, and only then put in the
+    // church's place in one step: a restore that fails leaves the church as it was.
+    const QString copia = database + QStringLiteral("__restauro");
+    const QString nadaMudou = QStringLiteral("A restauração falhou; nada foi mudado em %1.\r%2");
+    db::ConnectParams params = s.connectParams();
+    if (!s.backup.host.isEmpty()) {
+        params.host = s.backup.host;
+        params.socket.clear();
+    }
+    params.user = s.backup.user;
+    params.password = s.backup.password;
+    db::Connection conn;
+    try {
+        conn.connect(params);
+        conn.execute(QStringLiteral("DROP DATABASE IF EXISTS `%1`").arg(copia));
+        conn.execute(QStringLiteral("CREATE DATABASE `%1` CHARACTER SET utf8mb4 COLLATE utf8mb4_general_ci").arg(copia));
+        conn.execute(QStringLiteral("USE `%1`").arg(copia));
+        const QStringList contas = definidores(s);
+        dumpfile::Reader reader(&entrada);
+        QByteArray comando;
+        QElapsedTimer relogio;
+        relogio.start();
+        while (reader.next(comando)) {
+            const dumpfile::Verdict v = dumpfile::judge(comando, database, contas);
+            if (v.action == dumpfile::Action::Refuse) // the file changed since it was looked at
+                throw db::DbError(QStringLiteral("O arquivo %1 %2.").arg(arquivo, v.why));
+            if (v.action == dumpfile::Action::Run)
+                conn.execute(QString::fromUtf8(comando));
+            if (progresso && relogio.elapsed() >= 100) {
+                progresso(reader.position(), entrada.size());
+                relogio.restart();
+            }
+        }
+        if (progresso)
+            progresso(entrada.size(), entrada.size());
+        conn.disconnect();
+
+        // A session of its own for the checks and the swap: the dump's session
+        // settings (modes, character sets) stay behind.
+        db::Connection troca;
+        troca.connect(params);
+        const int versao = churchdb::schemaVersion(troca, copia);
+        if (versao > churchdb::currentSchemaVersion)
+            throw db::DbError(QStringLiteral("O backup é da versão %1 do banco de dados, mais nova que a deste programa (%2).")
+                                  .arg(versao)
+                                  .arg(churchdb::currentSchemaVersion));
+        if (versao < churchdb::currentSchemaVersion)
+            churchdb::upgradeDatabase(troca, copia);
+        QStringList faltam;
+        const db::Result tabelas = troca.query(
+            QStringLiteral("SELECT TABLE_NAME FROM information_schema.TABLES WHERE TABLE_SCHEMA = :banco"),
+            {{QStringLiteral("banco"), copia}});
+        QStringList tem;
+        for (const db::Row &row : tabelas.rows)
+            tem << row.front().toString();
+        for (const QString &tabela : churchdb::schemaTables())
+            if (!tem.contains(tabela))
+                faltam << tabela;
+        if (!faltam.isEmpty())
+            throw db::DbError(QStringLiteral("O backup não tem as tabelas %1.").arg(faltam.join(QStringLiteral(", "))));
+        churchdb::replaceTables(troca, copia, database);
+    } catch (const db::DbError &e) {
+        conn.disconnect(); // its table locks go with it
+        try {
+            db::Connection limpa;
+            limpa.connect(params);
+            limpa.execute(QStringLiteral("DROP DATABASE IF EXISTS `%1`").arg(copia));
+        } catch (const db::DbError &) {
+            // the copy is dropped by the next restore
+        }
+        r.mensagem = nadaMudou.arg(database, e.message());
         return r;
     }
     r.ok = true;

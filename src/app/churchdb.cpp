@@ -304,6 +304,11 @@ int upgradeChurch(db::Connection &server, const Settings &settings, const QStrin
         QStringLiteral("SELECT COUNT(*) FROM information_schema.SCHEMATA WHERE SCHEMA_NAME = %1").arg(server.literal(database)));
     if (exists.rows.empty() || exists.rows.front().front().toInt() == 0)
         throw db::DbError(QStringLiteral("O banco de dados %1 não existe.").arg(database));
+    return upgradeDatabase(server, database, problems);
+}
+
+int upgradeDatabase(db::Connection &server, const QString &database, QStringList *problems)
+{
     const int from = schemaVersion(server, database);
     if (from > currentSchemaVersion)
         throw db::DbError(QStringLiteral("%1 está na versão %2, mais nova que a deste programa (%3).")
@@ -319,6 +324,92 @@ int upgradeChurch(db::Connection &server, const Settings &settings, const QStrin
     if (problems)
         *problems = booksProblems(server, database);
     return from;
+}
+
+QStringList schemaTables()
+{
+    static const QRegularExpression table(QStringLiteral("^\\s*CREATE\\s+TABLE\\s+`?(\\w+)`?"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    QStringList names;
+    for (QString statement : scriptStatements(QStringLiteral("schema.sql"))) {
+        statement.remove(leadingComments());
+        if (const QRegularExpressionMatch m = table.match(statement); m.hasMatch())
+            names << m.captured(1);
+    }
+    return names;
+}
+
+void replaceTables(db::Connection &conn, const QString &from, const QString &database)
+{
+    auto tablesOf = [&](const QString &db) {
+        QStringList names;
+        for (const db::Row &row : conn.query(QStringLiteral("SELECT TABLE_NAME FROM information_schema.TABLES "
+                                                            "WHERE TABLE_SCHEMA = :banco AND TABLE_TYPE = 'BASE TABLE'"),
+                                             {{QStringLiteral("banco"), db}})
+                                      .rows)
+            names << row.front().toString();
+        return names;
+    };
+    auto triggersOf = [&](const QString &db) {
+        QStringList names;
+        for (const db::Row &row : conn.query(QStringLiteral("SELECT TRIGGER_NAME FROM information_schema.TRIGGERS "
+                                                            "WHERE TRIGGER_SCHEMA = :banco"),
+                                             {{QStringLiteral("banco"), db}})
+                                      .rows)
+            names << row.front().toString();
+        return names;
+    };
+    const QString old = database + QStringLiteral("__anterior");
+    const QStringList incoming = tablesOf(from);
+    const QStringList outgoing = tablesOf(database);
+
+    // Triggers do not move between databases: the incoming ones go (the
+    // guards are made again below), the church's are kept to be put back
+    // should the swap fail.
+    for (const QString &name : triggersOf(from))
+        conn.execute(QStringLiteral("DROP TRIGGER %1.%2").arg(identifier(from), identifier(name)));
+    struct Kept
+    {
+        QString sqlMode;
+        QString statement;
+    };
+    std::vector<Kept> kept;
+    static const QRegularExpression definer(QStringLiteral("\\bDEFINER\\s*=\\s*(`[^`]*`|'[^']*'|\\S+)@(`[^`]*`|'[^']*'|\\S+)\\s+"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    for (const QString &name : triggersOf(database)) {
+        const db::Result r = conn.query(QStringLiteral("SHOW CREATE TRIGGER %1.%2").arg(identifier(database), identifier(name)));
+        QString statement = r.rows.front()[2].toString();
+        statement.remove(definer); // made again by this account
+        kept.push_back({r.rows.front()[1].toString(), statement});
+    }
+    for (const QString &name : triggersOf(database))
+        conn.execute(QStringLiteral("DROP TRIGGER %1.%2").arg(identifier(database), identifier(name)));
+
+    conn.execute(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(identifier(old)));
+    conn.execute(QStringLiteral("CREATE DATABASE %1 CHARACTER SET utf8mb4 COLLATE utf8mb4_general_ci").arg(identifier(old)));
+    // One statement: every table moves, or none does.
+    QStringList moves;
+    for (const QString &name : outgoing)
+        moves << QStringLiteral("%1.%2 TO %3.%2").arg(identifier(database), identifier(name), identifier(old));
+    for (const QString &name : incoming)
+        moves << QStringLiteral("%1.%2 TO %3.%2").arg(identifier(from), identifier(name), identifier(database));
+    try {
+        if (!moves.isEmpty())
+            conn.execute(QStringLiteral("RENAME TABLE ") + moves.join(QStringLiteral(", ")));
+    } catch (const db::DbError &) {
+        const QString mode = conn.query(QStringLiteral("SELECT @@SESSION.sql_mode")).rows.front().front().toString();
+        conn.execute(QStringLiteral("USE %1").arg(identifier(database)));
+        for (const Kept &k : kept) {
+            conn.execute(QStringLiteral("SET SESSION sql_mode = %1").arg(conn.literal(k.sqlMode)));
+            conn.execute(k.statement);
+        }
+        conn.execute(QStringLiteral("SET SESSION sql_mode = %1").arg(conn.literal(mode)));
+        conn.execute(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(identifier(old)));
+        throw;
+    }
+    remakeGuards(conn, database);
+    conn.execute(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(identifier(old)));
+    conn.execute(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(identifier(from)));
 }
 
 QStringList churchFlags(db::Connection &server, const Settings &settings)

@@ -46,6 +46,18 @@ int upgradeChurch(db::Connection &server, const Settings &settings, const QStrin
 // disagrees with the closing rows. One line each ("dizimo 12 (10/01/2024): …").
 QStringList booksProblems(db::Connection &server, const QString &database);
 
+// Upgrades a database of any name (a restore's scratch copy) as upgradeChurch does.
+int upgradeDatabase(db::Connection &server, const QString &database, QStringList *problems = nullptr);
+
+// The tables of the current schema.
+QStringList schemaTables();
+
+// Puts the tables of `from` in place of the church's, all in one RENAME
+// TABLE, and makes the church's guards again (as the connection's account);
+// `from` and the church's former tables are dropped. Should the swap fail,
+// the church is left as it was and the error thrown.
+void replaceTables(db::Connection &conn, const QString &from, const QString &database);
+
 // The flags of every church database of the prefix.
 QStringList churchFlags(db::Connection &server, const Settings &settings);
 

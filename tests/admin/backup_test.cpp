@@ -1,4 +1,5 @@
 #include "app/backup.h"
+#include "app/churchdb.h"
 #include "support/testsupport.h"
 
 #include <QDateTime>
@@ -6,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <unistd.h>
 
@@ -165,12 +167,9 @@ TEST_F(BackupTest, FailuresAreToldWithTheToolsOwnWords)
     const QByteArray path = qgetenv("PATH");
     qputenv("PATH", dir.path().toUtf8());
     r = backup::fazBackup(s, origem);
-    const backup::Resultado rr = backup::restaura(s, origem, dir.filePath(QStringLiteral("x.sql")));
     qputenv("PATH", path);
     EXPECT_EQ(r.mensagem, QStringLiteral("Atenção o aplicativo auxiliar mysqldump não se encontra no diretório!\rSolicite "
                                          "suporte do sistema! "));
-    EXPECT_EQ(rr.mensagem, QStringLiteral("Atenção o aplicativo auxiliar mysql não se encontra no diretório!\rSolicite "
-                                          "suporte do sistema! "));
 }
 
 TEST_F(BackupTest, OnlyAChurchDumpForThisDatabaseIsLoaded)
@@ -206,6 +205,128 @@ TEST_F(BackupTest, OnlyAChurchDumpForThisDatabaseIsLoaded)
         EXPECT_FALSE(r.ok);
     }
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM information_schema.schemata WHERE schema_name = 'outra'")), 0);
+}
+
+// A file shaped like a dump with statements of its own added: each is refused
+// before anything is loaded, and every church stays exactly as it was.
+TEST_F(BackupTest, ACraftedDumpIsRefusedAndEveryChurchStaysAsItWas)
+{
+    applyScript("/db/demo.sql");
+    const QString origem = m_settings.churchDatabase(m_flag);
+    const QString outra = m_settings.churchDatabase(QStringLiteral("o") + m_flag.mid(2));
+    const QString terceira = m_settings.churchDatabase(QStringLiteral("p") + m_flag.mid(2));
+    for (const QString &db : {outra, terceira})
+        churchdb::createChurch(server, m_settings, db.mid(m_settings.server.prefix.size()), QStringLiteral("x"));
+    auto drop = qScopeGuard([&] {
+        for (const QString &db : {outra, terceira})
+            churchdb::dropChurch(server, m_settings, db.mid(m_settings.server.prefix.size()));
+    });
+    const backup::Resultado b = backup::fazBackup(s, origem);
+    ASSERT_TRUE(b.ok) << b.mensagem.toStdString();
+    QFile f(b.arquivo);
+    f.open(QIODevice::ReadOnly);
+    const QByteArray dump = f.readAll();
+    const qsizetype fim = dump.lastIndexOf("-- Dump completed");
+    ASSERT_GT(fim, 0);
+    const QMap<QString, QString> antes = somas(origem);
+    const QMap<QString, QString> antesOutra = somas(outra);
+
+    const struct
+    {
+        const char *what;
+        QByteArray added;
+        const char *says;
+    } cases[] = {
+        {"writes another church", "INSERT INTO `" + outra.toUtf8() + "`.`users` (`login`) VALUES ('X');\n", "grava no banco"},
+        {"copies another church", "INSERT INTO `users` SELECT * FROM `" + outra.toUtf8() + "`.`users`;\n", "grava no banco"},
+        {"drops a third church", "DROP DATABASE `" + terceira.toUtf8() + "`;\n", "comandos"},
+        {"hides it in a comment the server runs", "/*!40000 DROP DATABASE `" + terceira.toUtf8() + "` */;\n", "comandos"},
+        {"grants", "GRANT ALL PRIVILEGES ON *.* TO 'ovelio'@'localhost';\n", "comandos"},
+        {"a routine made as root",
+         "DELIMITER ;;\nCREATE DEFINER=`root`@`localhost` PROCEDURE `p`() BEGIN GRANT ALL ON *.* TO 'ovelio'@'localhost'; END ;;\n"
+         "DELIMITER ;\n",
+         "root"},
+        {"reads a file", "INSERT INTO `membros` (`nomec`) VALUES (LOAD_FILE('/etc/passwd'));\n", "comandos"},
+        {"a global setting", "/*!40101 SET GLOBAL general_log = 1 */;\n", "comandos"},
+        {"a table on a file", "CREATE TABLE `fora` (`a` text) ENGINE=CONNECT TABLE_TYPE=CSV FILE_NAME='/etc/passwd';\n", "comandos"},
+        {"writes a file", "SELECT * FROM `users` INTO OUTFILE '/tmp/ovelio-usuarios.txt';\n", "comandos"},
+        {"a statement inside quotes the reader must not split", "SET @a = 'x;'; DROP TABLE `users`, `membros`; DELETE FROM `membros`;\n",
+         "comandos"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString file = arquivo(QStringLiteral("forjado.sql"), dump.left(fim) + c.added + dump.mid(fim));
+        const QString motivo = backup::motivoParaRecusar(file, origem, s);
+        EXPECT_TRUE(motivo.contains(QLatin1String(c.says))) << motivo.toStdString();
+        const backup::Resultado r = backup::restaura(s, origem, file);
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(somas(origem), antes);
+        EXPECT_EQ(somas(outra), antesOutra);
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM information_schema.schemata WHERE schema_name = '%1'").arg(terceira)), 1);
+    }
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM information_schema.schemata WHERE schema_name IN ('%1__restauro', '%1__anterior')").arg(origem)), 0);
+}
+
+// A dump that fails while it loads changes nothing; the church's own dump
+// loaded back makes it again what it was at the backup, guards included. The
+// backup account needs no right beyond the church databases.
+TEST_F(BackupTest, AFailedLoadChangesNothingAndARoundTripGivesTheChurchBack)
+{
+    applyScript("/db/demo.sql");
+    applyScript("/db/demo-finance.sql");
+    const QString origem = m_settings.churchDatabase(m_flag);
+    const backup::Resultado b = backup::fazBackup(s, origem);
+    ASSERT_TRUE(b.ok) << b.mensagem.toStdString();
+    const QMap<QString, QString> doBackup = somas(origem);
+    const QString guards = QStringLiteral("SELECT COUNT(*) FROM information_schema.triggers WHERE trigger_schema = '%1'").arg(origem);
+    const int gatilhos = count(guards);
+    ASSERT_GT(gatilhos, 10);
+
+    church.execute(QStringLiteral("INSERT INTO membros (nomec) VALUES ('DEPOIS DO BACKUP')"));
+    church.execute(QStringLiteral("UPDATE membros SET nomec = 'MUDADO' WHERE cod_mem = 2"));
+    const QMap<QString, QString> mudado = somas(origem);
+    ASSERT_NE(mudado, doBackup);
+
+    // Every statement a dump may hold, but one row twice: the load fails halfway.
+    QFile f(b.arquivo);
+    f.open(QIODevice::ReadOnly);
+    const QByteArray dump = f.readAll();
+    const qsizetype linha = dump.indexOf("INSERT INTO `users` VALUES");
+    ASSERT_GT(linha, 0);
+    const qsizetype fimLinha = dump.indexOf(";\n", linha) + 2;
+    const QString dobrado = arquivo(QStringLiteral("dobrado.sql"), dump.left(fimLinha) + dump.mid(linha, fimLinha - linha) + dump.mid(fimLinha));
+    EXPECT_TRUE(backup::motivoParaRecusar(dobrado, origem, s).isEmpty());
+    const backup::Resultado falha = backup::restaura(s, origem, dobrado);
+    EXPECT_FALSE(falha.ok);
+    EXPECT_TRUE(falha.mensagem.startsWith(QStringLiteral("A restauração falhou; nada foi mudado em %1.").arg(origem)))
+        << falha.mensagem.toStdString();
+    EXPECT_EQ(somas(origem), mudado);
+    EXPECT_EQ(count(guards), gatilhos);
+
+    const backup::Resultado r = backup::restaura(s, origem, b.arquivo);
+    ASSERT_TRUE(r.ok) << r.mensagem.toStdString();
+    EXPECT_EQ(somas(origem), doBackup);
+    EXPECT_EQ(count(guards), gatilhos);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM information_schema.schemata WHERE schema_name IN ('%1__restauro', '%1__anterior')").arg(origem)), 0);
+    // The guards hold on the restored church, for the program's own session.
+    const QString fechado = church.query(QStringLiteral("SELECT LAST_DAY(MAX(dtRef)) FROM balancetesmensais")).rows[0][0].toString();
+    ASSERT_FALSE(fechado.isEmpty());
+    EXPECT_THROW(church.execute(QStringLiteral("INSERT INTO ofertas (data, receita, sit) VALUES ('%1', 10, 'A')").arg(fechado)),
+                 db::DbError);
+
+    db::ConnectParams p = s.connectParams();
+    p.user = s.backup.user;
+    p.password = s.backup.password;
+    db::Connection conta;
+    conta.connect(p);
+    QStringList direitos;
+    for (const db::Row &row : conta.query(QStringLiteral("SHOW GRANTS")).rows)
+        direitos << row.front().toString();
+    const QString todos = direitos.join(u'\n');
+    for (const char *alem : {"SET USER", "SUPER", "FILE"})
+        EXPECT_FALSE(todos.contains(QLatin1String(alem))) << alem << "\n" << todos.toStdString();
+    EXPECT_TRUE(todos.contains(QLatin1String("GRANT USAGE ON *.* TO"))) << todos.toStdString();
+    EXPECT_EQ(todos.count(QLatin1String("ON *.* TO")), 1) << todos.toStdString();
 }
 
 } // namespace

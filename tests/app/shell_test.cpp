@@ -701,7 +701,8 @@ TEST_F(ShellTest, BackupAndRestoreOfTheSignedInChurch)
     EXPECT_EQ(messages->texts().last(), QStringLiteral("Banco de Dados Restaurado com Sucesso!"));
     EXPECT_EQ(church.query(depois).rows[0][0].toInt(), 0);
 
-    // A backup of an older schema: restored, and nobody stays signed in to it.
+    // A backup of an older schema: brought up to date as it is restored, and
+    // the session goes on.
     QString antigo = QString::fromUtf8(deOutra).replace(QStringLiteral("Database: ovl_outra"), QStringLiteral("Database: ") + banco);
     static const QRegularExpression versao(QStringLiteral("(INSERT INTO `versao_schema` VALUES\\s*)\\(%1\\)")
                                                .arg(churchdb::currentSchemaVersion));
@@ -715,18 +716,9 @@ TEST_F(ShellTest, BackupAndRestoreOfTheSignedInChurch)
     messages->records.clear();
     messages->answers << velho << true;
     fm_login->ImportarBD1->trigger();
-    EXPECT_EQ(messages->records.last().text,
-              QStringLiteral("O banco de dados restaurado está na versão %1 e este programa precisa da versão %2: a sessão foi "
-                             "encerrada.\rPeça ao administrador que o atualize com:\rovelio-admin upgrade-church %3")
-                  .arg(churchdb::currentSchemaVersion - 1)
-                  .arg(churchdb::currentSchemaVersion)
-                  .arg(m_flag));
-    EXPECT_EQ(usable(fm_login->menu), QStringList({"Fechar"}));
-    EXPECT_TRUE(fm_login->sbtnLogon->isVisible());
-    churchdb::upgradeChurch(server, m_settings, m_flag);
-    messages->records.clear();
-    signIn(QStringLiteral("INICIAL"), QStringLiteral("segredo"), m_flag);
-    ASSERT_TRUE(fm_login->sbtnLogoff->isVisible()) << messages->texts().join(u'|').toStdString();
+    EXPECT_EQ(messages->texts().last(), QStringLiteral("Banco de Dados Restaurado com Sucesso!"));
+    EXPECT_EQ(churchdb::schemaVersion(church), churchdb::currentSchemaVersion);
+    EXPECT_TRUE(fm_login->sbtnLogoff->isVisible());
 
     // A file that is not a church's backup is refused before any question.
     const QString texto = pasta.filePath(QStringLiteral("texto.sql"));

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+class QIODevice;
+
+// A church's dump read as statements, the way the server would read them, and
+// judged one by one: only what the dump tool writes for one database is ever
+// run, so a file that looks like a dump cannot do anything else.
+namespace dumpfile {
+
+// The statements of a dump as the server would get them: comments dropped,
+// executable comments ("/*!40101 … */") opened, DELIMITER lines obeyed and
+// never sent. Quoted text is kept exactly. What is judged is what is run.
+class Reader
+{
+public:
+    explicit Reader(QIODevice *in);
+    // The next statement; false at the end of the file.
+    bool next(QByteArray &statement);
+    // Bytes of the file read so far.
+    qint64 position() const { return m_before + m_pos; }
+
+private:
+    bool more();
+    char at(qsizetype offset);
+
+    QIODevice *m_in;
+    QByteArray m_buf;
+    qsizetype m_pos = 0;
+    qint64 m_before = 0;
+    QByteArray m_delimiter = ";";
+    bool m_lineStart = true;
+    bool m_inExecutable = false;
+};
+
+enum class Action {
+    Run,    // a table, its rows, or a session setting of the load
+    Skip,   // names only the target database, or a trigger or routine (made again from the schema)
+    Refuse, // anything else
+};
+
+struct Verdict
+{
+    Action action = Action::Refuse;
+    QString why;   // when refused: what the statement does, for the message
+    QString table; // CREATE TABLE: the table's name
+};
+
+// What to do with one statement of a dump to be loaded into `database`.
+// `definers` are the accounts a trigger or routine of the dump may name.
+Verdict judge(const QByteArray &statement, const QString &database, const QStringList &definers);
+
+} // namespace dumpfile
