@@ -341,23 +341,19 @@ QStringList schemaTables()
 
 void replaceTables(db::Connection &conn, const QString &from, const QString &database)
 {
-    auto tablesOf = [&](const QString &db) {
+    auto namesOf = [&](const char *sql, const QString &db) {
         QStringList names;
-        for (const db::Row &row : conn.query(QStringLiteral("SELECT TABLE_NAME FROM information_schema.TABLES "
-                                                            "WHERE TABLE_SCHEMA = :banco AND TABLE_TYPE = 'BASE TABLE'"),
-                                             {{QStringLiteral("banco"), db}})
-                                      .rows)
+        for (const db::Row &row : conn.query(QString::fromLatin1(sql), {{QStringLiteral("banco"), db}}).rows)
             names << row.front().toString();
         return names;
     };
+    auto tablesOf = [&](const QString &db) {
+        return namesOf("SELECT TABLE_NAME FROM information_schema.TABLES WHERE TABLE_SCHEMA = :banco "
+                       "AND TABLE_TYPE = 'BASE TABLE'",
+                       db);
+    };
     auto triggersOf = [&](const QString &db) {
-        QStringList names;
-        for (const db::Row &row : conn.query(QStringLiteral("SELECT TRIGGER_NAME FROM information_schema.TRIGGERS "
-                                                            "WHERE TRIGGER_SCHEMA = :banco"),
-                                             {{QStringLiteral("banco"), db}})
-                                      .rows)
-            names << row.front().toString();
-        return names;
+        return namesOf("SELECT TRIGGER_NAME FROM information_schema.TRIGGERS WHERE TRIGGER_SCHEMA = :banco", db);
     };
     const QString old = database + QStringLiteral("__anterior");
     const QStringList incoming = tablesOf(from);
