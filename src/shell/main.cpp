@@ -11,6 +11,10 @@
 #include <QLocale>
 #include <QTranslator>
 #include <clocale>
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 #include <iostream>
 #include <string>
 
@@ -38,6 +42,49 @@ bool answeredOnTheTerminal(int argc, char *argv[])
     return false;
 }
 
+// Whether a graphical session is there to open the windows on. Qt would abort
+// without one; a person at a terminal or over ssh is told what is needed.
+bool displayReachable()
+{
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    if (!platform.isEmpty() && !platform.startsWith("xcb") && !platform.startsWith("wayland"))
+        return true; // offscreen, vnc…: no display needed
+    if (!qgetenv("WAYLAND_DISPLAY").isEmpty() && !platform.startsWith("xcb"))
+        return true;
+    const QByteArray display = qgetenv("DISPLAY");
+    if (display.isEmpty())
+        return false;
+    // ":N", ":N.S" or "unix:N": a local X server listens on its socket.
+    const qsizetype colon = display.lastIndexOf(':');
+    const QByteArray host = display.left(colon);
+    if (colon < 0 || !(host.isEmpty() || host == "unix"))
+        return true; // a remote one is Qt's to reach
+    QByteArray number = display.mid(colon + 1);
+    if (const qsizetype dot = number.indexOf('.'); dot >= 0)
+        number.truncate(dot);
+    const QByteArray path = "/tmp/.X11-unix/X" + number;
+    for (const bool abstract : {true, false}) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        if (fd < 0)
+            return true;
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const size_t offset = abstract ? 1 : 0;
+        if (size_t(path.size()) + offset >= sizeof address.sun_path) {
+            ::close(fd);
+            return true;
+        }
+        memcpy(address.sun_path + offset, path.constData(), size_t(path.size()));
+        const bool ok = ::connect(fd, reinterpret_cast<sockaddr *>(&address),
+                                  socklen_t(offsetof(sockaddr_un, sun_path) + offset + size_t(path.size())))
+            == 0;
+        ::close(fd);
+        if (ok)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -56,6 +103,14 @@ int main(int argc, char *argv[])
             qputenv("LANGUAGE", "pt_BR:pt");
         }
         setlocale(LC_ALL, previous.c_str());
+    }
+    if (!displayReachable()) {
+        std::cerr << "ovelio: o programa precisa de uma sessão gráfica e não encontrou nenhuma"
+                  << (qEnvironmentVariableIsEmpty("DISPLAY") ? std::string(" (DISPLAY não está definido)")
+                                                             : " (DISPLAY=" + qgetenv("DISPLAY").toStdString()
+                                                                   + " não responde)")
+                  << ".\nAbra-o na área de trabalho, ou por ssh com \"ssh -X\".\n";
+        return 1;
     }
     db::Connection::initLibrary();
     ui::Application app(argc, argv);

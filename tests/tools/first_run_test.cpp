@@ -16,11 +16,13 @@ struct ProgramRun
     QString err;
 };
 
-ProgramRun start(const char *program, const QStringList &args, const QString &configHome)
+ProgramRun start(const char *program, const QStringList &args, const QString &configHome,
+                 const QProcessEnvironment &base = QProcessEnvironment::systemEnvironment())
 {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment env = base;
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), configHome);
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    if (!env.contains(QStringLiteral("QT_QPA_PLATFORM")))
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("OVELIO_MESSAGES"), QStringLiteral("stderr"));
     QProcess p;
     p.setProcessEnvironment(env);
@@ -93,6 +95,30 @@ TEST(FirstRun, VersionAndHelpAnswerWithoutSettingsOrDisplay)
         EXPECT_TRUE(help.out.contains(QLatin1String("--config ARQUIVO"))) << program << help.out.toStdString();
         EXPECT_TRUE(help.out.contains(QLatin1String("--version"))) << program;
         EXPECT_TRUE(help.err.isEmpty()) << program << help.err.toStdString();
+    }
+}
+
+// Started from a terminal or over ssh without a display: told in Portuguese,
+// exit status 1, never Qt's abort.
+TEST(FirstRun, WithoutADisplayTheProgramSaysWhatItNeeds)
+{
+    QTemporaryDir dir;
+    const struct
+    {
+        const char *display;
+        const char *says;
+    } cases[] = {{"", "DISPLAY não está definido"}, {":987", "DISPLAY=:987 não responde"}};
+    for (const auto &c : cases) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char *name : {"QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "DISPLAY"})
+            env.remove(QString::fromLatin1(name));
+        if (*c.display)
+            env.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(c.display));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        const ProgramRun r = start(OVELIO_PROGRAM_PATH, {}, dir.path(), env);
+        EXPECT_EQ(r.exitCode, 1) << c.display << r.err.toStdString();
+        EXPECT_TRUE(r.err.startsWith(QStringLiteral("ovelio: o programa precisa de uma sessão gráfica"))) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.says))) << r.err.toStdString();
     }
 }
 
