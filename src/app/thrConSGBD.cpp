@@ -51,7 +51,8 @@ void TCon::execute()
         caption(QStringLiteral("Iniciando Autenticação...."));
         synchronize([this] { atualizaTela(); });
         db::Dataset *users = dmQ->zqUsers; // no control shows it: its notices go nowhere
-        if (profu::logon(users, m_usuario, m_senha) == 1) {
+        const int entrou = profu::logon(users, m_usuario, m_senha);
+        if (entrou == 1) {
             const QString perfil = users->field(QStringLiteral("perfil")).asString();
             users->close();
             synchronize([this, perfil] {
@@ -70,6 +71,7 @@ void TCon::execute()
             synchronize([this] { atualizaTela(); });
         } else {
             users->close();
+            m_recusado = entrou == -1; // a failed query (-2) has said its own error
             synchronize([this] {
                 profu::resetaBotaologin();
                 if (fm_wating)
@@ -136,8 +138,11 @@ bool TCon::direitosCompletos(const QString &base)
 
 void TCon::finish()
 {
-    synchronize([] {
+    synchronize([this] {
         if (fm_wating)
             fm_wating->closeByWorker();
+        // The refusal stays until it is read: the wait box above closes by itself.
+        if (m_recusado)
+            ui::showMessage(QStringLiteral("Erro na Autenticação! Tente Novamente!"));
     });
 }

@@ -27,4 +27,5 @@ private:
     QString m_usuario;
     QString m_senha;
     QString m_flag;
+    bool m_recusado = false; // the login or the password did not match
 };

@@ -294,7 +294,11 @@ TEST_F(ShellTest, WrongPasswordAndUnknownUserFailAlike)
         signIn(QString::fromLatin1(c[0]), QString::fromLatin1(c[1]), m_flag);
         EXPECT_EQ(captions.last(), QStringLiteral("Erro na Autenticação! Tente Novamente!"));
         EXPECT_EQ(progress, QList<int>({5, 23, 41, 59, 77}));
-        EXPECT_TRUE(messages->records.isEmpty()) << messages->texts().join(u'|').toStdString();
+        // Said again in a box that stays until OK, once the wait box is gone.
+        ASSERT_EQ(messages->records.size(), 1) << messages->texts().join(u'|').toStdString();
+        EXPECT_EQ(messages->records[0].kind, ui::MessageKind::Message);
+        EXPECT_EQ(messages->records[0].text, QStringLiteral("Erro na Autenticação! Tente Novamente!"));
+        messages->records.clear();
         EXPECT_EQ(fm_login->Label7->text(), QLatin1String("STATUS"));
         EXPECT_TRUE(fm_login->Edit1->text().isEmpty());
         EXPECT_TRUE(fm_login->Edit2->text().isEmpty());
@@ -510,7 +514,7 @@ TEST_F(ShellTest, NamesWithEmojiAreUnknownUsersAndStoredAsTyped)
 {
     const QString name = QStringLiteral("JOÃO 😀");
     signIn(name, QStringLiteral("segredo"), m_flag);
-    EXPECT_TRUE(messages->records.isEmpty()) << messages->texts().join(u'|').toStdString();
+    EXPECT_EQ(messages->texts(), QStringList({"Erro na Autenticação! Tente Novamente!"}));
     EXPECT_EQ(captions.last(), QStringLiteral("Erro na Autenticação! Tente Novamente!"));
     church.execute(QStringLiteral("INSERT INTO membros (nomec) VALUES (:n)"), {{QStringLiteral("n"), name}});
     EXPECT_EQ(church.query(QStringLiteral("SELECT nomec FROM membros WHERE cod_mem = LAST_INSERT_ID()")).rows[0][0].toString(),

@@ -85,7 +85,7 @@ int logon(db::Dataset *zqUsers, const QString &usuario, const QString &senha)
         return ok ? 1 : -1;
     } catch (const db::DbError &e) {
         ui::errorBox(QStringLiteral("Erro de Consulta no Acesso!\r") + e.message());
-        return -1;
+        return -2;
     }
 }
 

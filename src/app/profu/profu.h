@@ -41,7 +41,7 @@ QString VersaoExe();
 int conexao(db::Connection &connection, const QString &tipo, const QString &base);
 
 // Looks the user up with the hash of the password. 1 found (the query stays
-// open on the user's row), -1 not found or the query failed.
+// open on the user's row), -1 not found, -2 the query failed (and was told).
 int logon(db::Dataset *zqUsers, const QString &usuario, const QString &senha);
 
 // The main menu after a sign-out: every top-level item off but "Fechar".
