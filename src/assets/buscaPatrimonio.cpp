@@ -50,6 +50,7 @@ TfmBuscaPatrimonio::TfmBuscaPatrimonio(QWidget *parent)
     connect(Edit1, &QLineEdit::returnPressed, this, [this] { ui::guarded([this] { BitBtn1Click(); }); });
     connect(BitBtn1, &QPushButton::clicked, this, [this] { ui::guarded([this] { BitBtn1Click(); }); });
     connect(DBGrid1, &ui::DBGrid::rowDoubleClicked, this, [this] { ui::guarded([this] { DBGrid1DblClick(); }); });
+    DBGrid1->pickFrom(Edit1);
     telas::fixAndCentre(this);
 }
 

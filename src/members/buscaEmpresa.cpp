@@ -57,6 +57,7 @@ Tfm_buscaEmpresa::Tfm_buscaEmpresa(QWidget *parent)
     connect(Edit1, &QLineEdit::returnPressed, this, [this] { ui::guarded([this] { Edit1KeyPress(); }); });
     connect(BitBtn1, &QPushButton::clicked, this, [this] { ui::guarded([this] { BitBtn1Click(); }); });
     connect(DBGrid1, &ui::DBGrid::rowDoubleClicked, this, [this] { ui::guarded([this] { DBGrid1DblClick(); }); });
+    DBGrid1->pickFrom(Edit1);
     telas::fixAndCentre(this);
 }
 

@@ -2,6 +2,7 @@
 
 #include "ui/messages.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 
 #include <QHeaderView>
@@ -243,6 +244,45 @@ void DBGrid::mouseDoubleClickEvent(QMouseEvent *event)
     QTableView::mouseDoubleClickEvent(event);
     if (!onRow)
         Q_EMIT rowDoubleClicked();
+}
+
+void DBGrid::pickFrom(QWidget *search)
+{
+    m_search = search;
+    search->installEventFilter(this);
+}
+
+bool DBGrid::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_search && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const db::Dataset *ds = dataset();
+        if ((key->key() == Qt::Key_Down || key->key() == Qt::Key_Tab) && key->modifiers() == Qt::NoModifier && ds
+            && ds->active() && ds->recordCount() > 0) {
+            setFocus(Qt::TabFocusReason);
+            if (!currentIndex().isValid())
+                setCurrentIndex(m_model->index(std::max(ds->row(), 0), 0));
+            return true;
+        }
+    }
+    return QTableView::eventFilter(watched, event);
+}
+
+void DBGrid::keyPressEvent(QKeyEvent *event)
+{
+    if (m_search && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && state() != EditingState) {
+        if (currentIndex().isValid())
+            Q_EMIT rowDoubleClicked();
+        event->accept();
+        return;
+    }
+    // Up on the first row goes back to the text.
+    if (m_search && event->key() == Qt::Key_Up && event->modifiers() == Qt::NoModifier && currentIndex().row() <= 0) {
+        m_search->setFocus(Qt::BacktabFocusReason);
+        event->accept();
+        return;
+    }
+    QTableView::keyPressEvent(event);
 }
 
 void DBGrid::setReadOnly(bool on)

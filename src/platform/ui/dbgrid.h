@@ -89,6 +89,10 @@ public:
     void editField(const QString &field);
     // An open cell gives what it holds to its row and closes (nothing when none is open).
     void commitEdit();
+    // A search's result list: Down or Tab in `search` moves into the list (its
+    // first row when none is current), the arrows move, and Enter on a row is
+    // told as rowDoubleClicked, the same pick as the mouse's.
+    void pickFrom(QWidget *search);
 
 Q_SIGNALS:
     void rowDoubleClicked();
@@ -99,6 +103,8 @@ protected:
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
     // A double-click anywhere on the grid, on a row or not, is told.
     void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void applyWidths();
@@ -109,6 +115,7 @@ private:
     bool m_readOnly = true;
     bool m_syncing = false;
     bool m_positioning = false;
+    QPointer<QWidget> m_search; // pickFrom's search field
 };
 
 } // namespace ui
