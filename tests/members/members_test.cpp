@@ -630,7 +630,7 @@ TEST_F(MembersTest, TwoDigitBirthYearsAreInThePastAndSavedMembersStayShown)
     EXPECT_LT(db::pastYear(60), QDate::currentDate().year() + 1);
     // The list held LUANA's search: the saved member is still the one shown.
     EXPECT_EQ(fm_cad->DBEdit2->text(), QLatin1String("PEDRO NOVO"));
-    EXPECT_EQ(fm_cad->DBEdit17->text(), QStringLiteral("15/03/%1").arg(db::pastYear(60) % 100, 2, 10, QLatin1Char('0')));
+    EXPECT_EQ(fm_cad->DBEdit17->text(), QStringLiteral("15/03/%1").arg(db::pastYear(60))); // saved: four digits shown
     EXPECT_EQ(dmQ->zqMembros->field(QStringLiteral("cod_mem")).asInteger(),
               church.query(QStringLiteral("SELECT cod_mem FROM membros WHERE nomec = 'PEDRO NOVO'")).rows[0][0].toLongLong());
 }

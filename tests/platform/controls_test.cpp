@@ -312,6 +312,32 @@ TEST(MaskEdit, AcceptsAndRefusesWhatTheMaskSays)
     }
 }
 
+// A date typed with two digits of year reads with four whenever it is not
+// being typed into; typing two digits still follows the past-date rule.
+TEST_F(ControlsTest, ATwoDigitYearDateShowsFourDigitsUnlessItIsTyped)
+{
+    members->setFieldDefs({FieldDef(QStringLiteral("cod_mem")), FieldDef(QStringLiteral("nomec")),
+                           FieldDef(QStringLiteral("dt_nasc")).withMask(QStringLiteral("!99/99/99;1;_")).inPast()});
+    auto *birth = add<ui::DBEdit>(QStringLiteral("dt_nasc"));
+    show();
+    members->open();
+    ASSERT_TRUE(members->locate(QStringLiteral("nomec"), QStringLiteral("ANA")));
+    EXPECT_EQ(birth->text(), QStringLiteral("14/03/1985"));
+    members->next();
+    EXPECT_EQ(birth->text(), QStringLiteral("02/01/1990"));
+    members->edit();
+    EXPECT_EQ(birth->text(), QStringLiteral("02/01/90"));
+    birth->setFocus();
+    birth->selectAll();
+    QTest::keyClick(birth, Qt::Key_Backspace);
+    birth->home(false);
+    QTest::keyClicks(birth, QStringLiteral("240952"));
+    members->post();
+    EXPECT_EQ(members->field(QStringLiteral("dt_nasc")).asDate(), QDate(1952, 9, 24));
+    EXPECT_EQ(birth->text(), QStringLiteral("24/09/1952"));
+    members->cancel();
+}
+
 TEST_F(ControlsTest, TextSetFromCodeReachesTheFieldAndReadOnlyLooksReadOnly)
 {
     auto *birth = add<ui::DBEdit>(QStringLiteral("dt_nasc"));

@@ -189,7 +189,11 @@ void DBEdit::showField()
         return;
     m_showing = true;
     const db::Field f = m_link.field();
-    const db::EditMask mask = f.isValid() ? f.mask() : db::EditMask();
+    db::EditMask mask = f.isValid() ? f.mask() : db::EditMask();
+    // A date typed with two digits of year is shown with four while it is not
+    // being typed into ("24/09/1952"): the mask only while the row is edited.
+    if (mask.isDateMask() && mask.yearDigits() == 2 && !m_link.editing())
+        mask = db::EditMask();
     if (mask.classic() != m_mask.classic()) {
         m_mask = mask;
         setInputMask(m_mask.qtMask());
