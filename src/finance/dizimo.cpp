@@ -221,6 +221,8 @@ void Tfm_diz::Salvar1Click()
         DBEdit2->setFocus();
         return;
     }
+    if (!segundoDoDiaConfirmado(code, date))
+        return;
     tithes->field(QStringLiteral("descriminacao"))
         .setValue(QStringLiteral("DÍZIMO DE MEMBRO COD [%1]").arg(code.isValid() ? code.toLongLong() : 0));
     tithes->field(QStringLiteral("sit")).setValue(QStringLiteral("A"));
@@ -229,6 +231,27 @@ void Tfm_diz::Salvar1Click()
         profu::campos(this, true);
         DBGrid1->setEnabled(true);
     }
+}
+
+// The same member's tithe on the same day twice is the commonest slip: asked
+// first, "Não" the default. Only another row counts, not the one edited.
+bool Tfm_diz::segundoDoDiaConfirmado(const QVariant &code, const QDate &date)
+{
+    db::Dataset *tithes = dm1->tb_dizimo;
+    if (!code.isValid() || code.isNull())
+        return true;
+    const db::Field key = tithes->field(QStringLiteral("cod_diz"));
+    const db::Result outro = tithes->connection()->query(
+        QStringLiteral("SELECT receita FROM dizimo WHERE cod_mem = :m AND data = :d AND NOT cod_diz <=> :id "
+                       "ORDER BY cod_diz LIMIT 1"),
+        {{QStringLiteral("m"), code}, {QStringLiteral("d"), date}, {QStringLiteral("id"), key.isNull() ? QVariant() : key.value()}});
+    if (outro.rows.empty())
+        return true;
+    const QString nome = dmQ->zqMembros->findField(QStringLiteral("nomec")).asString();
+    return ui::confirm(QStringLiteral("Já existe um dízimo de %1 em %2 (%3). Gravar outro?")
+                           .arg(nome, date.toString(QStringLiteral("dd/MM/yyyy")),
+                                db::formatMoney(outro.rows.front().front().toDouble())),
+                       true);
 }
 
 void Tfm_diz::Excluir1Click()

@@ -60,6 +60,8 @@ private:
     void semMembro();
     // A tithe whose stored date lies in a closed month is neither edited nor deleted.
     bool mesFechadoDoDizimo();
+    // Another tithe of the member on that day: saved only when the person says so.
+    bool segundoDoDiaConfirmado(const QVariant &code, const QDate &date);
 };
 
 extern Tfm_diz *fm_diz;

@@ -204,6 +204,47 @@ TEST_F(DizimoTest, ATitheIsSavedOnlyWithAGoodDateAndAmount)
     EXPECT_EQ(dm1->tb_dizimo->row(), 0); // the newest first, and the screen on it
 }
 
+// The same member's second tithe on one day is asked first, "Não" the
+// default: Não writes nothing and keeps what was typed; Sim saves it. The row
+// being edited never counts against itself.
+TEST_F(DizimoTest, ASecondTitheOfTheDayIsAskedFirst)
+{
+    church.execute(QStringLiteral("INSERT INTO dizimo (data, descriminacao, receita, cod_mem, sit) VALUES "
+                                  "(CURDATE(), 'DÍZIMO DE MEMBRO COD [2]', 75.5, 2, 'A')"));
+    chooseMember(QStringLiteral("ANA"));
+    const QString today = QDate::currentDate().toString(QStringLiteral("ddMMyyyy"));
+    const QString question = QStringLiteral("Já existe um dízimo de ANA D'ÁVILA em %1 (R$ 75,50). Gravar outro?")
+                                 .arg(QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")));
+    for (const bool yes : {false, true}) {
+        SCOPED_TRACE(yes ? "Sim" : "Não");
+        if (!yes)
+            fm_diz->Inserir1->trigger();
+        typeInto(fm_diz->DBEdit2, QStringLiteral("75,50"));
+        typeInto(fm_diz->DBEdit3, today);
+        messages->records.clear();
+        messages->answers << yes;
+        fm_diz->Salvar1->trigger();
+        ASSERT_EQ(messages->records.size(), 1);
+        EXPECT_EQ(messages->records[0].kind, ui::MessageKind::Confirm);
+        EXPECT_EQ(messages->records[0].text, question);
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM dizimo WHERE data = CURDATE()")), yes ? 2 : 1);
+        EXPECT_EQ(dm1->tb_dizimo->state(), yes ? Dataset::State::Browse : Dataset::State::Insert);
+        if (!yes)
+            EXPECT_EQ(fm_diz->DBEdit2->text(), QStringLiteral("75,50"));
+    }
+    // Another day: nothing asked; that tithe edited again: still nothing.
+    fm_diz->Inserir1->trigger();
+    typeInto(fm_diz->DBEdit2, QStringLiteral("10,00"));
+    typeInto(fm_diz->DBEdit3, QDate::currentDate().addDays(-1).toString(QStringLiteral("ddMMyyyy")));
+    messages->records.clear();
+    fm_diz->Salvar1->trigger();
+    fm_diz->Editar1->trigger();
+    typeInto(fm_diz->DBEdit2, QStringLiteral("11,00"));
+    fm_diz->Salvar1->trigger();
+    EXPECT_TRUE(messages->records.isEmpty()) << messages->texts().join(u'|').toStdString();
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM dizimo WHERE data = CURDATE() - INTERVAL 1 DAY AND receita = 11")), 1);
+}
+
 TEST_F(DizimoTest, ClosedMonthTithesStayAndEditsRewriteTheTithe)
 {
     chooseMember(QStringLiteral("ANA"));
