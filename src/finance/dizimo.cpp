@@ -1,4 +1,5 @@
 #include "finance/dizimo.h"
+#include "app/profu/extenso.h"
 
 #include "app/profu/profu.h"
 #include "data/dm2.h"
@@ -291,6 +292,7 @@ void Tfm_diz::ImprimirComprovante1Click()
     report::Report *report = dt2->Report1;
     report->loadFromFile(profu::caminhoRelatorio(QStringLiteral("C:\\Ovelio\\report\\comprovaDizimo.fr3")));
     report->setVariable(QStringLiteral("nomeMembro"), DBEdit5->text());
+    report->setVariable(QStringLiteral("valorExtenso"), profu::porExtenso(tithes->field(QStringLiteral("receita")).asFloat()));
     const QDate date = tithes->field(QStringLiteral("data")).asDate();
     report->setVariable(QStringLiteral("mes"), profu::NomedoMes(date) + QLatin1Char('/') + QString::number(date.year()));
     report->prepare();
@@ -332,8 +334,13 @@ void Tfm_diz::SpeedButton1Click()
         throw;
     }
     q->enableControls();
+    double total = 0;
+    const int dizimo = q->fieldIndex(QStringLiteral("Dizimo"));
+    for (int r = 0; r < q->recordCount(); ++r)
+        total += q->valueAt(r, dizimo).toDouble();
     report::Report *report = dt2->Report1;
     report->loadFromFile(profu::caminhoRelatorio(QStringLiteral("C:\\Ovelio\\report\\extratoDizimos.fr3")));
+    report->setVariable(QStringLiteral("totalExtenso"), profu::porExtenso(total));
     report->setVariable(QStringLiteral("nomeMembro"), DBEdit5->text());
     report->setVariable(QStringLiteral("ano"), QStringLiteral("Ano de ") + year);
     report->prepare();

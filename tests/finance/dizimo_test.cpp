@@ -313,12 +313,17 @@ TEST_F(DizimoTest, TheListCannotMoveWhileATitheIsTyped)
 
 TEST_F(DizimoTest, ReceiptAndYearlyStatement)
 {
+    church.execute(QStringLiteral("UPDATE config SET nomeIgreja = 'IGREJA DO TESTE', tesoureiro1 = 'ANA D''ÁVILA'"));
     chooseMember(QStringLiteral("ANA"));
     ASSERT_TRUE(dm1->tb_dizimo->locate(QStringLiteral("data"), QDate(2024, 3, 10)));
     fm_diz->ImprimirComprovante1->trigger();
     EXPECT_EQ(dt2->Report1->variable(QStringLiteral("mes")), QStringLiteral("Março/2024"));
     EXPECT_EQ(dt2->Report1->variable(QStringLiteral("nomeMembro")), QStringLiteral("ANA D'ÁVILA"));
     EXPECT_TRUE(printed.contains(QStringLiteral("R$ 150,00"))) << printed.toStdString();
+    EXPECT_TRUE(printed.contains(QStringLiteral("(cento e cinquenta reais)"))) << printed.toStdString();
+    // The giver is the treasurer here: the signature is the church's treasury's, never hers.
+    EXPECT_TRUE(printed.contains(QStringLiteral("Tesouraria · IGREJA DO TESTE"))) << printed.toStdString();
+    EXPECT_FALSE(printed.contains(QStringLiteral("Tesouraria · ANA")));
     EXPECT_TRUE(printed.contains(QStringLiteral("ANA D'ÁVILA")));
     EXPECT_TRUE(printed.contains(QStringLiteral("10/03/2024")));
     EXPECT_FALSE(printed.contains(QStringLiteral("12/04/2024"))); // the current tithe only
@@ -334,6 +339,7 @@ TEST_F(DizimoTest, ReceiptAndYearlyStatement)
     EXPECT_TRUE(printed.contains(QStringLiteral("Abril")));
     EXPECT_FALSE(printed.contains(QStringLiteral("March")));
     EXPECT_TRUE(printed.contains(QStringLiteral("R$ 230,00"))) << printed.toStdString(); // the year's total
+    EXPECT_TRUE(printed.contains(QStringLiteral("Total do ano por extenso: duzentos e trinta reais.")));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM dizimo")), 2);                // nothing written
 
     fm_diz->anoExtrato->setDate(QDate(2019, 1, 11));
