@@ -219,6 +219,8 @@ void TfmAuditoria::BitBtn2Click()
     }
     report::Report *report = dt2->Report1;
     report->loadFromFile(profu::caminhoRelatorio(QStringLiteral("C:\\Ovelio\\report\\relAuditoria.fr3")));
+    report->setPdfName(QStringLiteral("auditoria_%1_%2")
+                           .arg(m_inicio.toString(QStringLiteral("yyyy-MM-dd")), m_fim.toString(QStringLiteral("yyyy-MM-dd"))));
     QString periodo = QStringLiteral("Período de: %1 a %2")
                           .arg(m_inicio.toString(QStringLiteral("dd/MM/yyyy")), m_fim.toString(QStringLiteral("dd/MM/yyyy")));
     if (ComboBox1->currentIndex() > 0)

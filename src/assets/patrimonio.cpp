@@ -211,6 +211,7 @@ void Tfm_patrimonio::Imprimir1Click()
 {
     report::Report *report = dt2->Report1;
     report->loadFromFile(profu::caminhoRelatorio(QStringLiteral("C:\\Ovelio\\report\\relaPatrimonio.fr3")));
+    report->setPdfName(QStringLiteral("patrimonio_") + QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
     report->prepare();
     report->showPreview();
 }

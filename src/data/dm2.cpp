@@ -31,7 +31,7 @@ Tdt2::Tdt2(QObject *parent)
     : QObject(parent), Report1(makeReport(this)), frxPDFExport1(Report1->pdfSettings())
 {
     setObjectName(QStringLiteral("dt2"));
-    frxPDFExport1.defaultFileName = QStringLiteral("relatorio_despesas.pdf");
+    // Each print proposes a name of its own (Report::setPdfName).
     frxPDFExport1.overwritePrompt = false;
     frxPDFExport1.openAfterExport = false;
     frxPDFExport1.showProgress = true;

@@ -229,6 +229,7 @@ void Tfm_bal::btImprimirClick()
     DBGrid2->setEnabled(false);
     report::Report *report = dt2->Report1;
     report->loadFromFile(profu::caminhoRelatorio(QStringLiteral("C:\\Ovelio\\Report\\relBalancoMes.fr3")));
+    report->setPdfName(QStringLiteral("balancete_%1-%2").arg(ComboBox2->currentText()).arg(ComboBox1->currentIndex() + 1, 2, 10, QLatin1Char('0')));
     report->setVariable(QStringLiteral("mesQuoril"),
                         QStringLiteral("Mês/Ano de Referência: ") + ComboBox1->currentText() + QLatin1Char('/') + ComboBox2->currentText());
     report->setVariable(QStringLiteral("receitaQuoril"), Label7->text());

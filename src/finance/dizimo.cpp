@@ -292,6 +292,8 @@ void Tfm_diz::ImprimirComprovante1Click()
     report::Report *report = dt2->Report1;
     report->loadFromFile(profu::caminhoRelatorio(QStringLiteral("C:\\Ovelio\\report\\comprovaDizimo.fr3")));
     report->setVariable(QStringLiteral("nomeMembro"), DBEdit5->text());
+    report->setPdfName(QStringLiteral("comprovante_dizimo_%1_%2")
+                           .arg(DBEdit5->text(), tithes->field(QStringLiteral("data")).asDate().toString(QStringLiteral("yyyy-MM-dd"))));
     report->setVariable(QStringLiteral("valorExtenso"), profu::porExtenso(tithes->field(QStringLiteral("receita")).asFloat()));
     const QDate date = tithes->field(QStringLiteral("data")).asDate();
     report->setVariable(QStringLiteral("mes"), profu::NomedoMes(date) + QLatin1Char('/') + QString::number(date.year()));
@@ -341,6 +343,7 @@ void Tfm_diz::SpeedButton1Click()
     report::Report *report = dt2->Report1;
     report->loadFromFile(profu::caminhoRelatorio(QStringLiteral("C:\\Ovelio\\report\\extratoDizimos.fr3")));
     report->setVariable(QStringLiteral("totalExtenso"), profu::porExtenso(total));
+    report->setPdfName(QStringLiteral("extrato_dizimos_%1_%2").arg(DBEdit5->text(), year));
     report->setVariable(QStringLiteral("nomeMembro"), DBEdit5->text());
     report->setVariable(QStringLiteral("ano"), QStringLiteral("Ano de ") + year);
     report->prepare();

@@ -263,6 +263,10 @@ void TfmDOD::BitBtn3Click()
     try {
         report::Report *report = dt2->Report1;
         report->loadFromFile(profu::caminhoRelatorio(dod::modelo(tipo)));
+        static const char *const kinds[] = {"dizimos", "ofertas", "despesas"};
+        report->setPdfName(QStringLiteral("dod_%1_%2_%3")
+                               .arg(QLatin1String(kinds[tipo]), periodo.inicio.toString(QStringLiteral("yyyy-MM-dd")),
+                                    periodo.fim.toString(QStringLiteral("yyyy-MM-dd"))));
         report->setVariable(QStringLiteral("mesQuoril"),
                             QStringLiteral("Período de: %1 a %2")
                                 .arg(periodo.inicio.toString(QStringLiteral("dd/MM/yyyy")),

@@ -300,6 +300,8 @@ void Tfm_cad::Imprimir1Click()
                      << QStringLiteral("where cod_mem = %1").arg(member);
     }
     dt2->Report1->loadFromFile(profu::caminhoRelatorio(QStringLiteral("C:\\Ovelio\\report\\relMembrosCompleta.fr3")));
+    dt2->Report1->setPdfName(QStringLiteral("ficha_%1_%2")
+                                 .arg(dmQ->zqMembros->findField(QStringLiteral("nomec")).asString(), QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"))));
     dt2->Report1->prepare();
     dt2->Report1->showPreview();
 }

@@ -107,6 +107,7 @@ void Tfm_niver::BitBtn2Click()
     }
     report::Report *report = dt2->Report1;
     report->loadFromFile(profu::caminhoRelatorio(QStringLiteral("C:\\Ovelio\\report\\niver.fr3")));
+    report->setPdfName(QStringLiteral("aniversariantes_") + ComboBox1->currentText());
     report->setVariable(QStringLiteral("mes"), QStringLiteral("Mês de ") + ComboBox1->currentText());
     report->prepare();
     report->showPreview();

@@ -275,6 +275,7 @@ void Tfm_relaMembros::BitBtn3Click()
     const Criterio &c = criterio(nome);
     report::Report *report = dt2->Report1;
     report->loadFromFile(profu::caminhoRelatorio(QStringLiteral("C:\\Ovelio\\report\\") + QString::fromLatin1(c.modelo)));
+    report->setPdfName(QStringLiteral("membros_%1_%2").arg(nome, QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"))));
     if (c.tipo != Tipo::EstadoCivil)
         report->setVariable(QStringLiteral("tituloColuna5"), nome);
     report->setVariable(QStringLiteral("criterioPesquisa"), QStringLiteral("Critério da Pesquisa: ") + nome);

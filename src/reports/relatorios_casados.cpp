@@ -121,6 +121,7 @@ void Tfm_rel_casados::BitBtn2Click()
     }
     report::Report *report = dt2->Report1;
     report->loadFromFile(profu::caminhoRelatorio(QStringLiteral("C:\\Ovelio\\report\\relatorio_casados.fr3")));
+    report->setPdfName(QStringLiteral("casais_") + QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
     report->prepare();
     report->showPreview();
 }

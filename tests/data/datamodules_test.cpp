@@ -53,7 +53,7 @@ TEST_F(DataModulesTest, ModulesAreCreatedWithNothingOpen)
     EXPECT_TRUE(dt2->fr_dizimo->currentRecordOnly());
     EXPECT_FALSE(dt2->fr_dep->currentRecordOnly());
     EXPECT_EQ(dt2->frxConfigGeral->dataSource(), dm1->dsConfig);
-    EXPECT_EQ(dt2->frxPDFExport1.defaultFileName, QLatin1String("relatorio_despesas.pdf"));
+    EXPECT_TRUE(dt2->frxPDFExport1.defaultFileName.isEmpty()); // each print proposes its own name
     EXPECT_FALSE(dt2->frxPDFExport1.overwritePrompt);
     EXPECT_FALSE(dt2->frxPDFExport1.openAfterExport);
     EXPECT_EQ(dt2->frxPDFExport1.author, QLatin1String("OVELIO"));

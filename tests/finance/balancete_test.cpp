@@ -79,6 +79,7 @@ TEST_F(BalanceteTest, TheMonthsTotalsAndItsClosingRow)
     fm_bal->btImprimir->click();
     EXPECT_EQ(dt2->Report1->variable(QStringLiteral("mesQuoril")), QStringLiteral("Mês/Ano de Referência: MARÇO/2024"));
     EXPECT_EQ(dt2->Report1->variable(QStringLiteral("saldo")), QStringLiteral("R$ 900,00"));
+    EXPECT_EQ(dt2->Report1->proposedPdfName(), QStringLiteral("balancete_2024-03.pdf"));
     EXPECT_TRUE(printed.contains(QStringLiteral("Saldo do Mês Anterior [ FEVEREIRO ]"))) << printed.toStdString();
     EXPECT_TRUE(printed.contains(QStringLiteral("R$ 1.200,00")));
 

@@ -12,6 +12,8 @@
 #include <QDateEdit>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QTemporaryDir>
+#include <QFile>
 #include <QTest>
 #include <QToolButton>
 
@@ -321,6 +323,7 @@ TEST_F(DizimoTest, ReceiptAndYearlyStatement)
     EXPECT_EQ(dt2->Report1->variable(QStringLiteral("nomeMembro")), QStringLiteral("ANA D'ÁVILA"));
     EXPECT_TRUE(printed.contains(QStringLiteral("R$ 150,00"))) << printed.toStdString();
     EXPECT_TRUE(printed.contains(QStringLiteral("(cento e cinquenta reais)"))) << printed.toStdString();
+    EXPECT_EQ(dt2->Report1->proposedPdfName(), QStringLiteral("comprovante_dizimo_ANA_D_ÁVILA_2024-03-10.pdf"));
     // The giver is the treasurer here: the signature is the church's treasury's, never hers.
     EXPECT_TRUE(printed.contains(QStringLiteral("Tesouraria · IGREJA DO TESTE"))) << printed.toStdString();
     EXPECT_FALSE(printed.contains(QStringLiteral("Tesouraria · ANA")));
@@ -340,6 +343,8 @@ TEST_F(DizimoTest, ReceiptAndYearlyStatement)
     EXPECT_FALSE(printed.contains(QStringLiteral("March")));
     EXPECT_TRUE(printed.contains(QStringLiteral("R$ 230,00"))) << printed.toStdString(); // the year's total
     EXPECT_TRUE(printed.contains(QStringLiteral("Total do ano por extenso: duzentos e trinta reais.")));
+    EXPECT_EQ(dt2->Report1->proposedPdfName(), QStringLiteral("extrato_dizimos_ANA_D_ÁVILA_2024.pdf"));
+
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM dizimo")), 2);                // nothing written
 
     fm_diz->anoExtrato->setDate(QDate(2019, 1, 11));
@@ -348,6 +353,25 @@ TEST_F(DizimoTest, ReceiptAndYearlyStatement)
     EXPECT_EQ(dmQ->zqExtratoDizimo->recordCount(), 0);
     EXPECT_TRUE(printed.contains(QStringLiteral("Nenhum dízimo registrado neste ano."))) << printed.toStdString();
     EXPECT_TRUE(printed.contains(QStringLiteral("R$ 0,00")));
+
+    // The preview's PDF export offers that name, in the folder last exported to.
+    QTemporaryDir pasta;
+    const QString primeiro = pasta.filePath(QStringLiteral("meu_extrato.pdf"));
+    QStringList offered;
+    modal->on(QStringLiteral("frxPreview"), [&](QDialog *d) {
+        d->findChild<QAction *>(QStringLiteral("exportPdf"))->trigger();
+        offered << messages->records.last().text;
+        return 0;
+    });
+    messages->answers << primeiro;
+    fm_diz->anoExtrato->setDate(QDate(2024, 1, 11));
+    fm_diz->SpeedButton1->click();
+    EXPECT_TRUE(QFile::exists(primeiro));
+    messages->answers << QString(); // cancelled
+    fm_diz->ImprimirComprovante1->trigger();
+    ASSERT_EQ(offered.size(), 2);
+    EXPECT_TRUE(offered[0].endsWith(QStringLiteral("/extrato_dizimos_ANA_D_ÁVILA_2024.pdf"))) << offered[0].toStdString();
+    EXPECT_EQ(offered[1], pasta.filePath(QStringLiteral("comprovante_dizimo_ANA_D_ÁVILA_2024-03-10.pdf")));
 }
 
 } // namespace

@@ -133,6 +133,7 @@ TEST_F(DodTest, PrintsOnlyWhatThisScreenListedUnderTheDatesItWasListedFor)
     s->BitBtn3->click();
     EXPECT_TRUE(messages->records.isEmpty()) << messages->texts().join(u'|').toStdString();
     EXPECT_EQ(dt2->Report1->variable(QStringLiteral("mesQuoril")), QStringLiteral("Período de: 01/03/2024 a 31/03/2024"));
+    EXPECT_EQ(dt2->Report1->proposedPdfName(), QStringLiteral("dod_despesas_2024-03-01_2024-03-31.pdf"));
     ASSERT_EQ(printed.size(), 1);
     EXPECT_TRUE(printed[0].contains(QStringLiteral("LUZ & CIA"))) << printed[0].toStdString();
     EXPECT_FALSE(printed[0].contains(QStringLiteral("CONTA DE ÁGUA")));

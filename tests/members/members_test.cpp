@@ -472,6 +472,11 @@ TEST_F(MembersTest, MemberSheetPrintsTheMemberWithItsSections)
         EXPECT_TRUE(messages->records.isEmpty()) << messages->texts().join(u'|').toStdString();
         EXPECT_TRUE(printed.contains(QString::fromUtf8(c.name))) << printed.toStdString();
         EXPECT_TRUE(printed.contains(QStringLiteral("FICHA DE MEMBRO")));
+        EXPECT_EQ(dt2->Report1->proposedPdfName(),
+                  QStringLiteral("ficha_%1_%2.pdf")
+                      .arg(QString::fromUtf8(c.name) == QStringLiteral("ANA D'ÁVILA") ? QStringLiteral("ANA_D_ÁVILA")
+                                                                                    : QStringLiteral("JOÃO_ZÉ_SILVA"),
+                           QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"))));
         EXPECT_EQ(printed.contains(QStringLiteral("Nenhum filho(a) cadastrado.")), !c.hasDetails);
         EXPECT_EQ(printed.contains(QStringLiteral("Nenhum registro no histórico.")), !c.hasDetails);
         EXPECT_TRUE(printed.contains(QStringLiteral("Nenhuma filiação cadastrada.")));

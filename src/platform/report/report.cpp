@@ -12,6 +12,7 @@
 #include <cmath>
 #include <QDir>
 #include <QFile>
+#include <QDate>
 #include <QFileInfo>
 #include <QPageLayout>
 #include <QPainter>
@@ -208,8 +209,28 @@ Report::Report(QObject *parent)
 
 Report::~Report() = default;
 
+void Report::setPdfName(const QString &name)
+{
+    QString clean;
+    for (const QChar c : name.trimmed())
+        clean += c.isLetterOrNumber() || c == u'-' || c == u'.' ? c : u'_';
+    static const QRegularExpression runs(QStringLiteral("_+"));
+    m_pdfName = clean.replace(runs, QStringLiteral("_"));
+}
+
+QString Report::proposedPdfName() const
+{
+    if (!m_pdfName.isEmpty())
+        return m_pdfName + QStringLiteral(".pdf");
+    if (!m_pdf.defaultFileName.isEmpty())
+        return m_pdf.defaultFileName;
+    return QFileInfo(m_file).completeBaseName() + QLatin1Char('_')
+        + QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(".pdf");
+}
+
 void Report::loadFromFile(const QString &path)
 {
+    m_pdfName.clear();
     m_file = resolvePath(path);
     m_template.clear();
     m_variables.clear();
@@ -429,19 +450,23 @@ int Report::showPreview()
         pdf->setObjectName(QStringLiteral("exportPdf"));
         connect(pdf, &QAction::triggered, &preview, [this, &preview] {
             ui::guarded([this, &preview] {
-                QString suggested = m_pdf.defaultFileName.isEmpty()
-                    ? QFileInfo(m_file).completeBaseName() + QStringLiteral(".pdf")
-                    : m_pdf.defaultFileName;
+                // The folder last exported to in this session; at first the person's
+                // documents folder (their home when they have none).
+                static QString lastFolder;
+                QString suggested = proposedPdfName();
                 if (QFileInfo(suggested).isRelative()) {
-                    // The person's documents folder (their home when they have none).
-                    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-                    const bool has = !documents.isEmpty() && QDir(documents).exists();
-                    suggested = QDir(has ? documents : QDir::homePath()).filePath(suggested);
+                    QString folder = lastFolder;
+                    if (folder.isEmpty() || !QDir(folder).exists()) {
+                        const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+                        folder = !documents.isEmpty() && QDir(documents).exists() ? documents : QDir::homePath();
+                    }
+                    suggested = QDir(folder).filePath(suggested);
                 }
                 const QString file = ui::chooseSaveFile(&preview, QStringLiteral("Exportar PDF"), suggested,
                                                         QStringLiteral("PDF (*.pdf)"), m_pdf.overwritePrompt);
                 if (file.isEmpty())
                     return;
+                lastFolder = QFileInfo(file).absolutePath();
                 std::unique_ptr<QProgressDialog> shown;
                 if (m_pdf.showProgress) {
                     shown = std::make_unique<QProgressDialog>(QStringLiteral("Exportando PDF..."), QString(), 0,

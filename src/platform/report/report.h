@@ -130,6 +130,12 @@ public:
     // The page as the template asks for it.
     QPageLayout pageLayout() const;
     PdfExport &pdfSettings() { return m_pdf; }
+    // The name the PDF export proposes for this print: its kind and subject,
+    // for example "ficha_ANA CAROLINA_2026-12-13" (".pdf" added; blanks and
+    // characters a file name cannot hold become "_"). Cleared by loadFromFile;
+    // without it, the template's name and today's date.
+    void setPdfName(const QString &name);
+    QString proposedPdfName() const;
 
     // Paints the prepared pages on a printer or PDF writer in the device's own
     // page layout (the person may have changed it in the preview), telling
@@ -143,6 +149,7 @@ private:
     QList<QPointer<ReportDataset>> m_datasets;
     std::unique_ptr<QTextDocument> m_doc;
     PdfExport m_pdf;
+    QString m_pdfName;
 };
 
 } // namespace report
