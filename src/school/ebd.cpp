@@ -89,6 +89,8 @@ bool ehTodas(const ui::DBLookupComboBox *lista)
     return lista->currentText() == QLatin1String("TODAS");
 }
 
+// A key that asks something of the screen. Modifiers alone, and the keys
+// that move or close (Esc, Tab, the arrows, paging), never nag for a choice.
 bool teclaDeVerdade(const QKeyEvent *e)
 {
     switch (e->key()) {
@@ -97,6 +99,17 @@ bool teclaDeVerdade(const QKeyEvent *e)
     case Qt::Key_Alt:
     case Qt::Key_Meta:
     case Qt::Key_AltGr:
+    case Qt::Key_Escape:
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
         return false;
     default:
         return true;

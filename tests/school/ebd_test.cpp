@@ -161,6 +161,38 @@ TEST_F(EbdTest, TeachersBySituationAndTheirClasses)
     EXPECT_EQ(nomes(dmQ->zqProfessores), QStringList({"BRUNO PROFESSOR"}));
 }
 
+// Before a situation or a class is chosen, the keys that move (Tab, the
+// arrows, paging) are quiet and Esc closes the screen; F2 and a typed key
+// still ask for the choice.
+TEST_F(EbdTest, KeysThatMoveOrCloseNeverAskForTheChoice)
+{
+    fm_professores = new Tfm_professores;
+    fm_matricula = new Tfm_matricula;
+    const std::pair<QWidget *, QString> screens[] = {
+        {fm_professores, QStringLiteral("Escolha uma Situação Primeiro!!")},
+        {fm_matricula, QStringLiteral("Escolha uma Sala Primeiro!!")}};
+    for (const auto &[screen, asks] : screens) {
+        SCOPED_TRACE(asks.toStdString());
+        screen->show();
+        QApplication::setActiveWindow(screen);
+        auto target = [screen] { return screen->focusWidget() ? screen->focusWidget() : screen; };
+        for (const Qt::Key key : {Qt::Key_Tab, Qt::Key_Down, Qt::Key_Up, Qt::Key_Right, Qt::Key_PageDown, Qt::Key_Backtab}) {
+            messages->records.clear();
+            QTest::keyClick(target(), key);
+            EXPECT_TRUE(messages->records.isEmpty()) << key << messages->texts().join(u'|').toStdString();
+        }
+        for (const Qt::Key key : {Qt::Key_F2, Qt::Key_A}) {
+            messages->records.clear();
+            QTest::keyClick(target(), key);
+            EXPECT_EQ(messages->texts(), QStringList({asks})) << key;
+        }
+        messages->records.clear();
+        QTest::keyClick(target(), Qt::Key_Escape);
+        EXPECT_TRUE(messages->records.isEmpty()) << messages->texts().join(u'|').toStdString();
+        EXPECT_FALSE(screen->isVisible());
+    }
+}
+
 TEST_F(EbdTest, EnrolmentByTheSearchWithTotals)
 {
     fm_matricula = new Tfm_matricula;
