@@ -19,6 +19,8 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+static const QString dataFutura = QStringLiteral("A data do casamento não pode ser posterior a hoje!");
+
 Tfm_conj *fm_conj = nullptr;
 
 namespace bodas {
@@ -242,11 +244,20 @@ Tfm_conj::Tfm_conj(QWidget *parent)
             ui::guarded([this] { DBGrid1ColExit(); });
     });
     connect(BitBtn1, &QPushButton::clicked, this, [this] { ui::guarded([this] { BitBtn1Click(); }); });
+    // A wedding date after today never reaches the database, whatever would
+    // post the row (a move to another row included): the row stays in editing.
+    dm1->tb_conjuge->setPostCheck([] {
+        const QDate data = dm1->tb_conjuge->field(QStringLiteral("dt_casorio")).asDate();
+        if (data.isValid() && data > QDate::currentDate())
+            throw db::DbError(dataFutura);
+    });
     telas::fixAndCentre(this);
 }
 
 Tfm_conj::~Tfm_conj()
 {
+    if (dm1)
+        dm1->tb_conjuge->setPostCheck({});
     if (fm_conj == this)
         fm_conj = nullptr;
 }
@@ -414,6 +425,7 @@ void Tfm_conj::DBGrid1DblClick()
         return;
     t->edit();
     m_dataNaGrade = true;
+    BitBtn1->setEnabled(false); // it would post the row being typed
     DBGrid1->setReadOnly(false);
     profu::menuEdicao(MainMenu1);
     DBGrid1->viewport()->update();
@@ -433,12 +445,13 @@ void Tfm_conj::fimDaDataNaGrade()
     DBGrid1->commitEdit(); // the open cell gives its text to the row
     const QDate data = t->field(QStringLiteral("dt_casorio")).asDate();
     if (data.isValid() && data > QDate::currentDate()) {
-        ui::showMessage(QStringLiteral("A data do casamento não pode ser posterior a hoje!"));
+        ui::showMessage(dataFutura);
         return;
     }
     t->post();
     t->applyUpdates();
     m_dataNaGrade = false;
+    BitBtn1->setEnabled(true);
     DBGrid1->setReadOnly(true);
     DBGrid1->viewport()->update();
     profu::menuNavegacao(MainMenu1);

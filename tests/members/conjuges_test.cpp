@@ -197,6 +197,10 @@ TEST_F(ConjugesTest, TheWeddingDateIsMendedInTheGrid)
     ASSERT_TRUE(dm1->tb_conjuge->active());
     ASSERT_EQ(dm1->tb_conjuge->recordCount(), 1);
     ASSERT_FALSE(fm_conj->editing());
+    church.execute(QStringLiteral("INSERT INTO conjuge (membro1, membro2, dt_casorio, bodas) VALUES "
+                                  "('OUTRO MARIDO', 'OUTRA ESPOSA', '2000-01-01', 'X')"));
+    dm1->tb_conjuge->refresh();
+    ASSERT_TRUE(dm1->tb_conjuge->locate(QStringLiteral("membro1"), QStringLiteral("ANTIGO MARIDO")));
     g->setFocus();
     fm_conj->DBGrid1DblClick();
     EXPECT_EQ(dm1->tb_conjuge->state(), db::Dataset::State::Edit);
@@ -210,6 +214,17 @@ TEST_F(ConjugesTest, TheWeddingDateIsMendedInTheGrid)
     g->setCurrentIndex(g->model()->index(dm1->tb_conjuge->row(), 0));
     EXPECT_EQ(messages->texts(), QStringList({QStringLiteral("A data do casamento não pode ser posterior a hoje!")}));
     EXPECT_TRUE(fm_conj->editing());
+    EXPECT_EQ(casal(QStringLiteral("ANTIGO MARIDO")).rows[0][2].toDate(), QDate(1990, 6, 1));
+    // Nothing else posts it either: "Atualizar Bodas" is off, and moving to
+    // another couple is refused with the same words, the row still in editing.
+    EXPECT_FALSE(fm_conj->BitBtn1->isEnabled());
+    const int aqui = dm1->tb_conjuge->row();
+    messages->records.clear();
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(g->model()->index(aqui == 0 ? 1 : 0, 0)).center());
+    EXPECT_TRUE(messages->texts().contains(QStringLiteral("A data do casamento não pode ser posterior a hoje!")))
+        << messages->texts().join(u'|').toStdString();
+    EXPECT_EQ(dm1->tb_conjuge->row(), aqui);
+    EXPECT_EQ(dm1->tb_conjuge->state(), db::Dataset::State::Edit);
     EXPECT_EQ(casal(QStringLiteral("ANTIGO MARIDO")).rows[0][2].toDate(), QDate(1990, 6, 1));
     g->editField(QStringLiteral("dt_casorio"));
     editor = nullptr;
@@ -226,6 +241,7 @@ TEST_F(ConjugesTest, TheWeddingDateIsMendedInTheGrid)
     EXPECT_EQ(casal(QStringLiteral("ANTIGO MARIDO")).rows[0][2].toDate(), QDate(1991, 6, 2));
     EXPECT_TRUE(g->isReadOnly());
     EXPECT_FALSE(fm_conj->editing());
+    EXPECT_TRUE(fm_conj->BitBtn1->isEnabled());
 }
 
 TEST_F(ConjugesTest, ClosingWhileACoupleIsChosenAsksFirst)

@@ -1388,6 +1388,8 @@ void Dataset::post()
     if (m_state != State::Insert && m_state != State::Edit)
         return;
     Q_EMIT updateRecord();
+    if (m_postCheck)
+        m_postCheck();
     if (m_state == State::Insert) {
         Record record{m_nextId++, PackedRow(m_buffer)};
         if (m_cached) {

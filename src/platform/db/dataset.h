@@ -227,6 +227,10 @@ public:
     void insert(); // a new row that takes its place before the current one
     void edit();
     void post();
+    // Asked before every post, whatever asks for it (a save, a move to another
+    // row, a loop over the rows): it throws DbError to refuse the row, which
+    // then stays in editing with what was typed. Empty: none.
+    void setPostCheck(std::function<void()> check) { m_postCheck = std::move(check); }
     void cancel();
     void remove();
     bool modified() const; // the row being edited differs from what it was
@@ -260,6 +264,7 @@ Q_SIGNALS:
     void updateRecord();    // before a post: controls write what they still hold
 
 private:
+    std::function<void()> m_postCheck;
     friend class Field;
     struct FieldInfo
     {
