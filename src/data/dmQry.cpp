@@ -62,8 +62,8 @@ TdmQ::TdmQ(db::Connection *connection, QObject *parent)
                         "dsZqHistorico", dsZqHistorico);
     zqHistorico->setMasterLink(dsZqMembros, QStringLiteral("cod_mem"), QStringLiteral("cod_mem"));
 
-    zqDizimos = query("zqDizimos", {QStringLiteral("select * from dizimo")},
-                      FieldList("cod_diz data receita sit cod_mem").required("cod_mem").mask("data", dateMask),
+    zqDizimos = query("zqDizimos", {QStringLiteral("select dizimo.*, membros.nomec as membro from dizimo left join membros on membros.cod_mem = dizimo.cod_mem")},
+                      FieldList("cod_diz data receita sit cod_mem membro").required("cod_mem").mask("data", dateMask),
                       "dsZqDizimos", dsZqDizimos);
     zqDizimos->setCachedUpdates(true);
 
@@ -84,14 +84,14 @@ TdmQ::TdmQ(db::Connection *connection, QObject *parent)
 
     // The month listing; the screens set the month before every use.
     zqBalanco = query("zqBalanco",
-                      {QStringLiteral("SELECT descriminacao, receita, despesa, saldo, ofertas.data as data, sit"),
+                      {QStringLiteral("SELECT descriminacao, NULL AS membro, receita, despesa, saldo, ofertas.data as data, sit"),
                        QStringLiteral("FROM ofertas WHERE year(data)= 2022 and month(data)= 12"), QStringLiteral("union"),
-                       QStringLiteral("SELECT descriminacao, receita, despesa, saldo, dizimo.data as data, sit"),
+                       QStringLiteral("SELECT descriminacao, NULL AS membro, receita, despesa, saldo, dizimo.data as data, sit"),
                        QStringLiteral("FROM dizimo WHERE year(data)= 2022 and month(data)= 12"), QStringLiteral("union"),
-                       QStringLiteral("SELECT descriminacao, receita, despesa, saldo, despesa.data as data, sit"),
+                       QStringLiteral("SELECT descriminacao, NULL AS membro, receita, despesa, saldo, despesa.data as data, sit"),
                        QStringLiteral("FROM despesa WHERE year(data)= 2022 and month(data)= 12"),
                        QStringLiteral("order by data")},
-                      FieldList("descriminacao receita despesa saldo data sit").mask("data", shortDateMask),
+                      FieldList("descriminacao membro receita despesa saldo data sit").mask("data", shortDateMask),
                       "dsZqBalanco", dsZqBalanco);
     zqBalanco->setCachedUpdates(true);
 

@@ -100,7 +100,8 @@ Tfm_bal::Tfm_bal(QWidget *parent)
     DBGrid2->setAccessibleName(QStringLiteral("Lançamentos do período"));
     DBGrid2->setDataSource(dmQ->dsZqBalanco);
     DBGrid2->setColumns({{QStringLiteral("data"), QStringLiteral("Data"), 90, Qt::AlignCenter},
-                         {QStringLiteral("descriminacao"), QStringLiteral("Descrição do Lançamento"), 300},
+                         {QStringLiteral("descriminacao"), QStringLiteral("Descrição do Lançamento"), 230},
+                         {QStringLiteral("membro"), QStringLiteral("Membro"), 200},
                          {QStringLiteral("receita"), QStringLiteral("Receita"), 110, Qt::AlignRight | Qt::AlignVCenter},
                          {QStringLiteral("despesa"), QStringLiteral("Despesa"), 110, Qt::AlignRight | Qt::AlignVCenter},
                          {QStringLiteral("saldo"), QStringLiteral("Saldo"), 120, Qt::AlignRight | Qt::AlignVCenter},

@@ -59,8 +59,14 @@ QStringList sqlListagem(int ano, int mes)
         const QString tabela = QString::fromLatin1(t);
         if (!sql.isEmpty())
             sql << QStringLiteral("union all");
-        sql << QStringLiteral("SELECT descriminacao, receita, despesa, saldo, %1.data as data, sit").arg(tabela)
-            << QStringLiteral("FROM %1 %2").arg(tabela, periodo);
+        // The member's name beside a tithe's stored description, in the same statement.
+        const bool dizimo = tabela == QLatin1String("dizimo");
+        sql << QStringLiteral("SELECT %1.descriminacao, %2 AS membro, %1.receita, %1.despesa, %1.saldo, %1.data as data, %1.sit")
+                   .arg(tabela, dizimo ? QStringLiteral("membros.nomec") : QStringLiteral("NULL"))
+            << QStringLiteral("FROM %1 %2%3")
+                   .arg(tabela,
+                        dizimo ? QStringLiteral("LEFT JOIN membros ON membros.cod_mem = dizimo.cod_mem ") : QString(),
+                        QString(periodo).replace(QStringLiteral("WHERE data"), QStringLiteral("WHERE %1.data").arg(tabela)));
     }
     sql << QStringLiteral("order by data");
     return sql;

@@ -59,8 +59,13 @@ Filtro filtra(Tipo tipo, const QDate &inicio, const QDate &fim)
 {
     db::Dataset *q = consulta(tipo);
     // The dates go as typed parameters: the connection writes them.
-    telas::reabre(q, {QStringLiteral("select * from %1 where data between :pDataIni and :pDataFim")
-                          .arg(QLatin1String(tipo_(tipo).tabela))},
+    // A tithe's member by name, in the same statement.
+    const QString sql = tipo == Dizimos
+        ? QStringLiteral("select dizimo.*, membros.nomec as membro from dizimo "
+                         "left join membros on membros.cod_mem = dizimo.cod_mem "
+                         "where dizimo.data between :pDataIni and :pDataFim")
+        : QStringLiteral("select * from %1 where data between :pDataIni and :pDataFim").arg(QLatin1String(tipo_(tipo).tabela));
+    telas::reabre(q, {sql},
                   {{QStringLiteral("pDataIni"), inicio}, {QStringLiteral("pDataFim"), fim}});
     Filtro f;
     f.registros = q->recordCount();
@@ -149,7 +154,8 @@ TfmDOD::TfmDOD(QWidget *parent)
         return g;
     };
     dbGridDizimos = grade("dbGridDizimos", dmQ->dsZqDizimos, QStringLiteral("Dízimos do período"),
-                          {{QStringLiteral("cod_mem"), QStringLiteral("Cód. Membro"), 110, centro},
+                          {{QStringLiteral("cod_mem"), QStringLiteral("Cód. Membro"), 90, centro},
+                           {QStringLiteral("membro"), QStringLiteral("Membro"), 260},
                            {QStringLiteral("data"), QStringLiteral("Data"), 100, centro},
                            {QStringLiteral("receita"), QStringLiteral("Valor"), 130, direita}});
     DBGridOfertas = grade("DBGridOfertas", dmQ->dsZqOfertas, QStringLiteral("Ofertas do período"),

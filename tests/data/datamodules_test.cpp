@@ -153,8 +153,8 @@ TEST_F(DataModulesTest, QueriesOpenWithTheirInitialSql)
     } cases[] = {
         {dmQ->zqMembros, "dsZqMembros", 21},        {dmQ->zqDependentes, "dsZqDependentes", 6},
         {dmQ->zqFiliacao, "dsZqFiliacao", 9},       {dmQ->zqHistorico, "dsZqHistorico", 9},
-        {dmQ->zqDizimos, "dsZqDizimos", 5},         {dmQ->zqOfertas, "dsZqOfertas", 8},
-        {dmQ->zqDespesas, "dsZqDespesas", 10},      {dmQ->zqBalanco, "dsZqBalanco", 6},
+        {dmQ->zqDizimos, "dsZqDizimos", 6},         {dmQ->zqOfertas, "dsZqOfertas", 8},
+        {dmQ->zqDespesas, "dsZqDespesas", 10},      {dmQ->zqBalanco, "dsZqBalanco", 7},
         {dmQ->zqExtratoDizimo, "dsZqExtratoDizimo", 7}, {dmQ->zqEmpresas, "dsZqEmpresas", 2},
         {dmQ->zqBalancetesMensais, "dsZqBalancetesMensais", 9}, {dmQ->zqPatrimonio, "dsZqPatrimonio", 17},
         {dmQ->zqVisitaPastor, "dsZqVisitaPastor", 4}, {dmQ->zqUsers, "dsZqUsers", 8},

@@ -63,7 +63,18 @@ TEST_F(BalanceteTest, TheMonthsTotalsAndItsClosingRow)
     entrada("despesa", QStringLiteral("2024-03-15"), 0, 300);
     entrada("despesa", QStringLiteral("2024-03-16"), -20);  // never counts
     entrada("ofertas", QStringLiteral("2024-03-17"), 0, -5); // nor this
+    church.execute(QStringLiteral("UPDATE membros SET nomec = 'MARIA APARECIDA SOUZA' WHERE cod_mem = 1"));
+    QStringList sent;
+    dmConn->zConnR.setFaultHook([&sent](const QString &sql) {
+        sent << sql;
+        return false;
+    });
     processa(2024, "MARÇO");
+    dmConn->zConnR.setFaultHook({});
+    // The tithe's member by name beside its stored description: one statement for the listing.
+    EXPECT_EQ(sent.filter(QStringLiteral("membros")).size(), 1) << sent.join(u'\n').toStdString();
+    const QStringList membros = testsupport::columnOf(dmQ->zqBalanco, "membro");
+    EXPECT_EQ(membros.count(QStringLiteral("MARIA APARECIDA SOUZA")), 1) << membros.join(u'|').toStdString();
     EXPECT_EQ(totais(), QStringList({"R$ 1.200,00", "R$ 300,00", "R$ 900,00", "R$ 50,00"}));
     EXPECT_FALSE(fm_bal->btProcessar->isEnabled());
     EXPECT_TRUE(fm_bal->btImprimir->isEnabled());
@@ -81,6 +92,7 @@ TEST_F(BalanceteTest, TheMonthsTotalsAndItsClosingRow)
     EXPECT_EQ(dt2->Report1->variable(QStringLiteral("saldo")), QStringLiteral("R$ 900,00"));
     EXPECT_EQ(dt2->Report1->proposedPdfName(), QStringLiteral("balancete_2024-03.pdf"));
     EXPECT_TRUE(printed.contains(QStringLiteral("Saldo do Mês Anterior [ FEVEREIRO ]"))) << printed.toStdString();
+    EXPECT_TRUE(printed.contains(QStringLiteral("MARIA APARECIDA SOUZA")));
     EXPECT_TRUE(printed.contains(QStringLiteral("R$ 1.200,00")));
 
     messages->records.clear();

@@ -1,3 +1,4 @@
+#include "data/dmConexao.h"
 #include "data/dm2.h"
 #include "data/dmQry.h"
 #include "finance/financetest.h"
@@ -162,19 +163,40 @@ TEST_F(DodTest, PrintsOnlyWhatThisScreenListedUnderTheDatesItWasListedFor)
 
 TEST_F(DodTest, TheThreeTemplatesPrintTheirRowsCountAndTotal)
 {
+    church.execute(QStringLiteral("UPDATE membros SET nomec = 'MARIA APARECIDA SOUZA' WHERE cod_mem = 1"));
     struct Case
     {
         const char *tipo;
         QStringList texts;
     };
     const Case cases[] = {
-        {"Dízimos", {"DÍZIMOS DO PERÍODO", "PRIMEIRO DIA", "ULTIMO DIA", "R$ 1.234,50", "Quantidade de lançamentos"}},
+        {"Dízimos",
+         {"DÍZIMOS DO PERÍODO", "PRIMEIRO DIA", "ULTIMO DIA", "R$ 1.234,50", "Quantidade de lançamentos", "MARIA APARECIDA SOUZA"}},
         {"Ofertas", {"OFERTAS DO PERÍODO", "OFERTA/ENTRADA: DE CULTO/EBD", "R$ 50,00"}},
         {"Despesas", {"DESPESAS DO PERÍODO", "LUZ & CIA", "CONTA DE LUZ", "R$ 300,00"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.tipo);
+        QStringList sent;
+        dmConn->zConnR.setFaultHook([&sent](const QString &sql) {
+            sent << sql;
+            return false;
+        });
         filtra(QString::fromUtf8(c.tipo), QDate(2024, 3, 1), QDate(2024, 3, 31));
+        dmConn->zConnR.setFaultHook({});
+        if (QString::fromUtf8(c.tipo) == QStringLiteral("Dízimos")) {
+            // The names come with the rows, in one statement.
+            EXPECT_EQ(sent.filter(QStringLiteral("membros")).size(), 1) << sent.join(u'\n').toStdString();
+            EXPECT_EQ(testsupport::columnOf(dmQ->zqDizimos, "membro"),
+                      QStringList({"MARIA APARECIDA SOUZA", "MARIA APARECIDA SOUZA", "MARIA APARECIDA SOUZA"}));
+            int coluna = -1;
+            const QList<ui::GridColumn> colunas = fmDOD->dbGridDizimos->datasetModel()->columns();
+            for (int i = 0; i < colunas.size(); ++i)
+                if (colunas[i].field == QLatin1String("membro"))
+                    coluna = i;
+            ASSERT_GE(coluna, 0);
+            EXPECT_EQ(fmDOD->dbGridDizimos->model()->index(0, coluna).data().toString(), QStringLiteral("MARIA APARECIDA SOUZA"));
+        }
         printed.clear();
         fmDOD->BitBtn3->click();
         ASSERT_EQ(printed.size(), 1);
