@@ -13,6 +13,10 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTextDocument>
+#include <QTextTable>
+#include <QAbstractTextDocumentLayout>
+#include <QTextBlock>
 #include <QTest>
 
 namespace {
@@ -241,6 +245,7 @@ TEST_F(PatrimonioTest, PhotosAreStoredOneByOne)
 
 TEST_F(PatrimonioTest, TheDemoPropertyPrints)
 {
+    applyScript("/db/demo.sql"); // the church's heading too: the list's last row ends at the first page's foot
     church.execute(QStringLiteral("DELETE FROM patrimonio"));
     applyScript("/db/demo-patrimonio.sql");
     dmQ->zqPatrimonio->refresh();
@@ -255,6 +260,19 @@ TEST_F(PatrimonioTest, TheDemoPropertyPrints)
     fm_patrimonio->Imprimir1->trigger();
     ASSERT_EQ(printed.size(), 1);
     EXPECT_TRUE(printed[0].contains(QStringLiteral("R$ 34.390,00"))) << printed[0].toStdString();
+    // No page holds the repeated header over an empty row: the table ends on
+    // the page of its last row.
+    QTextDocument *doc = dt2->Report1->document();
+    const qreal page = doc->pageSize().height();
+    QTextTable *table = nullptr;
+    for (QTextFrame *frame : doc->rootFrame()->childFrames())
+        if (auto *t = qobject_cast<QTextTable *>(frame); t && t->format().headerRowCount() > 0)
+            table = t;
+    ASSERT_NE(table, nullptr);
+    const QTextBlock last = table->cellAt(table->rows() - 1, 0).firstCursorPosition().block();
+    const qreal lastRow = doc->documentLayout()->blockBoundingRect(last).top();
+    const qreal end = doc->documentLayout()->frameBoundingRect(table).bottom();
+    EXPECT_EQ(int(end / page), int(lastRow / page)) << "the table's end on page " << int(end / page) + 1;
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QPageLayout>
 #include <QPainter>
+#include <QTextTable>
 #include <QPdfWriter>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
@@ -372,6 +373,18 @@ void Report::prepare()
     if (!tmpl.error_message().empty())
         throw ReportError(QString::fromStdString(tmpl.error_message()).toStdString());
     doc->setHtml(QString::fromStdString(html));
+    // A listing's table with its header repeated on every page has its borders
+    // collapsed: otherwise a last row that ends at a page's foot leaves the
+    // table's own bottom edge for a page of its own, with nothing on it but
+    // the repeated header over an empty row.
+    for (QTextFrame *frame : doc->rootFrame()->childFrames())
+        if (auto *table = qobject_cast<QTextTable *>(frame)) {
+            QTextTableFormat format = table->format();
+            if (format.headerRowCount() > 0 && !format.borderCollapse()) {
+                format.setBorderCollapse(true);
+                table->setFormat(format);
+            }
+        }
     m_doc = std::move(doc);
 }
 
