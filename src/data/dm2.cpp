@@ -77,6 +77,10 @@ Tdt2::Tdt2(QObject *parent)
     frxConfigGeral = add("frxConfigGeral", "frxConfigGeral", [] { return dm1->dsConfig; });
     fr_auditoria = add("fr_auditoria", "fr_auditoria", [] { return dmQ->dsZqAuditoria; });
     fr_auditoria->setFields(fieldsOf("quando login tabela chave operacao alteracao"));
+    // The Sunday school's listings, as their screens show them.
+    add("fr_professores", "fr_professores", [] { return dmQ->dsZqProfessores; })
+        ->setFields(fieldsOf("Nome Data_Nascimento Tel1 Tel2 Tel3 situacao"));
+    add("fr_turma", "fr_turma", [] { return dmQ->dsZqTurmas; })->setFields(fieldsOf("Nome Data_Nascimento Tel1 Tel2 Tel3"));
 }
 
 Tdt2::~Tdt2()

@@ -1,6 +1,9 @@
 #include "school/ebd.h"
 
+#include "data/dm2.h"
 #include "data/dmQry.h"
+#include "app/profu/profu.h"
+#include "report/report.h"
 #include "data/dm_matriz.h"
 #include "members/buscaMembros.h"
 #include "members/telas.h"
@@ -259,6 +262,7 @@ Tfm_professores::Tfm_professores(QWidget *parent)
     v->addWidget(DBGrid1, 1);
     MainMenu1 = soFechar(this, Fechar1, v);
     connect(ComboBox1, &QComboBox::activated, this, [this] { ui::guarded([this] { ComboBox1Change(); }); });
+    connect(BitBtn1, &QPushButton::clicked, this, [this] { ui::guarded([this] { BitBtn1Click(); }); });
     connect(DBGrid1, &ui::DBGrid::rowDoubleClicked, this, [this] { ui::guarded([this] { DBGrid1DblClick(); }); });
     connect(BitBtn3, &QPushButton::clicked, this, [this] { ui::guarded([this] { BitBtn3Click(); }); });
     Tfm_buscaMembros::aoEscolher(this, 2, [this] { membroEscolhido(); });
@@ -507,6 +511,7 @@ Tfm_matricula::Tfm_matricula(QWidget *parent)
     connect(DBLookupComboBox1, &QComboBox::activated, this, [this] { ui::guarded([this] { DBLookupComboBox1Click(); }); });
     connect(DBGrid1, &ui::DBGrid::rowDoubleClicked, this, [this] { ui::guarded([this] { DBGrid1DblClick(); }); });
     Tfm_buscaMembros::aoEscolher(this, 9, [this] { membroEscolhido(); });
+    connect(BitBtn1, &QPushButton::clicked, this, [this] { ui::guarded([this] { BitBtn1Click(); }); });
     telas::fixAndCentre(this);
 }
 
@@ -614,4 +619,42 @@ void Tfm_matricula::DBGrid1DblClick()
 void Tfm_matricula::formClose()
 {
     dmQ->zqTurmas->close();
+}
+
+namespace {
+
+// Prints what a screen lists, or says there is nothing to print.
+void imprimeListagem(db::Dataset *lista, const char *modelo, const QString &nomePdf,
+                     const QList<std::pair<QString, QString>> &variaveis)
+{
+    if (!lista->active() || lista->isEmpty()) {
+        ui::showMessage(QStringLiteral("Não existem registros a serem impressos!"));
+        return;
+    }
+    report::Report *report = dt2->Report1;
+    report->loadFromFile(profu::caminhoRelatorio(QStringLiteral("C:\\Ovelio\\report\\") + QLatin1String(modelo)));
+    for (const auto &[nome, valor] : variaveis)
+        report->setVariable(nome, valor);
+    report->setPdfName(nomePdf);
+    report->prepare();
+    report->showPreview();
+}
+
+} // namespace
+
+void Tfm_professores::BitBtn1Click()
+{
+    imprimeListagem(dmQ->zqProfessores, "relProfessores.fr3",
+                    QStringLiteral("professores_ebd_") + ComboBox1->currentText(),
+                    {{QStringLiteral("situacao"), QStringLiteral("Situação: ") + ComboBox1->currentText()}});
+}
+
+void Tfm_matricula::BitBtn1Click()
+{
+    const bool todas = ehTodas(DBLookupComboBox1);
+    const QString classe = todas ? QStringLiteral("Todas as classes") : DBLookupComboBox1->currentText();
+    imprimeListagem(dmQ->zqTurmas, "relMatricula.fr3", QStringLiteral("matriculas_ebd_") + classe,
+                    {{QStringLiteral("classe"), QStringLiteral("Classe: ") + classe},
+                     {QStringLiteral("totalClasse"), todas ? QString() : Label3->text()},
+                     {QStringLiteral("totalEbd"), Label5->text()}});
 }

@@ -56,6 +56,8 @@ public:
     void DBGrid1DblClick();
     void BitBtn3Click();
     void membroEscolhido();
+    // "Imprimir": the teachers the screen lists, under their situation.
+    void BitBtn1Click();
 
 protected:
     bool previewKey(QKeyEvent *event) override;
@@ -104,6 +106,8 @@ public:
     void FormKeyDown(int key);
     void DBGrid1DblClick();
     void membroEscolhido();
+    // "Imprimir": the class's enrolled members (or every class's) with the totals.
+    void BitBtn1Click();
 
 protected:
     bool previewKey(QKeyEvent *event) override;

@@ -1,3 +1,4 @@
+#include "data/dm2.h"
 #include "data/dmQry.h"
 #include "data/dm_matriz.h"
 #include "members/buscaMembros.h"
@@ -93,6 +94,9 @@ TEST_F(EbdTest, TeachersBySituationAndTheirClasses)
     modal->shown.clear();
     QTest::keyClick(s, Qt::Key_F2);
     EXPECT_EQ(messages->texts(), QStringList({QStringLiteral("Escolha uma Situação Primeiro!!")}));
+    messages->records.clear();
+    s->BitBtn1->click(); // nothing listed yet: nothing to print
+    EXPECT_EQ(messages->texts(), QStringList({QStringLiteral("Não existem registros a serem impressos!")}));
     s->ComboBox1->setCurrentIndex(2);
     Q_EMIT s->ComboBox1->activated(2);
     messages->records.clear();
@@ -106,6 +110,17 @@ TEST_F(EbdTest, TeachersBySituationAndTheirClasses)
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM professores WHERE cod_mem = 402 AND situacao = 'SUB'")), 1);
     EXPECT_EQ(nomes(dmQ->zqProfessores), QStringList({"BRUNO PROFESSOR"}));
     EXPECT_EQ(s->Edit1->text(), QStringLiteral("BRUNO PROFESSOR"));
+    // "Imprimir" prints what the screen lists, under its situation.
+    QString printed;
+    modal->on(QStringLiteral("frxPreview"), [&printed](QDialog *) {
+        printed = dt2->Report1->text();
+        return 0;
+    });
+    s->BitBtn1->click();
+    EXPECT_TRUE(printed.contains(QStringLiteral("PROFESSORES DA ESCOLA BÍBLICA DOMINICAL"))) << printed.toStdString();
+    EXPECT_TRUE(printed.contains(QStringLiteral("Situação: SUBSTITUTO")));
+    EXPECT_TRUE(printed.contains(QStringLiteral("BRUNO PROFESSOR")));
+    EXPECT_FALSE(printed.contains(QStringLiteral("ANA PROFESSORA")));
     messages->records.clear();
     busca(s, QStringLiteral("BRUNO"));
     EXPECT_TRUE(messages->texts().last().startsWith(QStringLiteral("Houve um erro!\nVerifique: Professor já consta na Lista?")));
@@ -211,6 +226,16 @@ TEST_F(EbdTest, EnrolmentByTheSearchWithTotals)
     EXPECT_EQ(nomes(dmQ->zqTurmas).size(), 2);
     EXPECT_EQ(s->Label3->text(), QStringLiteral("2"));
     EXPECT_EQ(s->Edit1->text(), QStringLiteral("DORA ALUNA"));
+    // "Imprimir" prints the class's enrolled members with the class's total.
+    QString printed;
+    modal->on(QStringLiteral("frxPreview"), [&printed](QDialog *) {
+        printed = dt2->Report1->text();
+        return 0;
+    });
+    s->BitBtn1->click();
+    for (const char *text : {"ALUNOS MATRICULADOS NA ESCOLA BÍBLICA DOMINICAL", "Classe: ADULTOS", "CARLOS", "DORA ALUNA",
+                             "Total de alunos na classe"})
+        EXPECT_TRUE(printed.contains(QString::fromUtf8(text))) << text << "\n" << printed.toStdString();
     messages->records.clear();
     busca(s, QStringLiteral("DORA"));
     EXPECT_EQ(messages->texts().last(), QStringLiteral("Membro já matriculado nesta sala!"));
