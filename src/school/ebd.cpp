@@ -656,5 +656,6 @@ void Tfm_matricula::BitBtn1Click()
     imprimeListagem(dmQ->zqTurmas, "relMatricula.fr3", QStringLiteral("matriculas_ebd_") + classe,
                     {{QStringLiteral("classe"), QStringLiteral("Classe: ") + classe},
                      {QStringLiteral("totalClasse"), todas ? QString() : Label3->text()},
-                     {QStringLiteral("totalEbd"), Label5->text()}});
+                     // "****": not counted on this screen yet
+                     {QStringLiteral("totalEbd"), Label5->text().startsWith(u'*') ? QString() : Label5->text()}});
 }
