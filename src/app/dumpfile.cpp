@@ -252,10 +252,25 @@ Verdict judge(const QByteArray &statement, const QString &database, const QStrin
             if (isName(i) && punct(i + 1, '.') && isName(i + 2))
                 return elsewhere(nameAt(i));
 
-    // The session of the load: its character set, modes and saved values.
+    // The session of the load: its character set, modes and saved values. A
+    // mode or character set that would make the server read quotes and
+    // backslashes otherwise than this reader does is refused, directly or
+    // through a variable.
     if (word(0, "SET")) {
+        static const char *const lexing[] = {"NO_BACKSLASH_ESCAPES", "ANSI", "ORACLE", "MSSQL", "DB2", "POSTGRESQL", "MAXDB"};
+        static const char *const multibyte[] = {"BIG5", "GBK", "GB2312", "GB18030", "SJIS", "CP932", "EUCJPMS", "UJIS",
+                                                "EUCKR", "UCS2", "UTF16", "UTF16LE", "UTF32"};
         for (size_t i = 1; i < n; ++i) {
             const Token &k = t[i];
+            if (k.kind == Token::Str || k.kind == Token::Word || k.kind == Token::Name) {
+                const QByteArray value = k.text.toUpper();
+                for (const char *mode : lexing)
+                    if (value.contains(mode))
+                        return refuse();
+                for (const char *charset : multibyte)
+                    if (value == charset)
+                        return refuse();
+            }
             if (k.kind == Token::Word
                 && (k.text == "GLOBAL" || k.text == "PASSWORD" || k.text == "ROLE" || k.text == "STATEMENT"
                     || k.text == "SELECT"))

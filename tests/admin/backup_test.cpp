@@ -250,6 +250,9 @@ TEST_F(BackupTest, ACraftedDumpIsRefusedAndEveryChurchStaysAsItWas)
         {"a global setting", "/*!40101 SET GLOBAL general_log = 1 */;\n", "comandos"},
         {"a table on a file", "CREATE TABLE `fora` (`a` text) ENGINE=CONNECT TABLE_TYPE=CSV FILE_NAME='/etc/passwd';\n", "comandos"},
         {"writes a file", "SELECT * FROM `users` INTO OUTFILE '/tmp/ovelio-usuarios.txt';\n", "comandos"},
+        {"quotes read otherwise by the server", "SET sql_mode = 'NO_BACKSLASH_ESCAPES';\n", "comandos"},
+        {"quotes read otherwise through a variable", "SET @m = 'ANSI_QUOTES';\nSET sql_mode = @m;\n", "comandos"},
+        {"a multibyte character set", "/*!40101 SET NAMES gbk */;\n", "comandos"},
         {"a statement inside quotes the reader must not split", "SET @a = 'x;'; DROP TABLE `users`, `membros`; DELETE FROM `membros`;\n",
          "comandos"},
     };
