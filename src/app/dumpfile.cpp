@@ -267,8 +267,8 @@ Verdict judge(const QByteArray &statement, const QString &database, const QStrin
                 for (const char *mode : lexing)
                     if (value.contains(mode))
                         return refuse();
-                for (const char *charset : multibyte)
-                    if (value == charset)
+                for (const char *charset : multibyte) // its collations too ("gbk_chinese_ci")
+                    if (value.contains(charset))
                         return refuse();
             }
             if (k.kind == Token::Word

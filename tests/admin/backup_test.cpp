@@ -253,6 +253,9 @@ TEST_F(BackupTest, ACraftedDumpIsRefusedAndEveryChurchStaysAsItWas)
         {"quotes read otherwise by the server", "SET sql_mode = 'NO_BACKSLASH_ESCAPES';\n", "comandos"},
         {"quotes read otherwise through a variable", "SET @m = 'ANSI_QUOTES';\nSET sql_mode = @m;\n", "comandos"},
         {"a multibyte character set", "/*!40101 SET NAMES gbk */;\n", "comandos"},
+        {"a multibyte character set by its collation",
+         "SET collation_connection = gbk_chinese_ci;\nSET @c = @@character_set_connection;\nSET character_set_client = @c;\n",
+         "comandos"},
         {"a statement inside quotes the reader must not split", "SET @a = 'x;'; DROP TABLE `users`, `membros`; DELETE FROM `membros`;\n",
          "comandos"},
     };
