@@ -273,7 +273,7 @@ Verdict judge(const QByteArray &statement, const QString &database, const QStrin
             }
             if (k.kind == Token::Word
                 && (k.text == "GLOBAL" || k.text == "PASSWORD" || k.text == "ROLE" || k.text == "STATEMENT"
-                    || k.text == "SELECT"))
+                    || k.text == "SELECT" || k.text == "DEFAULT")) // DEFAULT: the server's own, unseen, modes
                 return refuse();
             if (k.kind == Token::Var && k.text.startsWith("@@GLOBAL"))
                 return refuse();
