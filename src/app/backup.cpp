@@ -53,14 +53,19 @@ QString pastaDeOpcoes(QString &erro)
     return dir;
 }
 
+QString semContaDeBackup(const Settings &s)
+{
+    return QStringLiteral("A conta de backup não está configurada: preencha [backup] user e password no arquivo de "
+                          "configurações (%1).")
+        .arg(s.file);
+}
+
 // The account's options in a file only this user can read, removed with it.
 std::unique_ptr<QTemporaryFile> opcoes(const Settings &s, QString &erro)
 {
     const QString user = s.backup.user;
     if (user.isEmpty()) {
-        erro = QStringLiteral("A conta de backup não está configurada: preencha [backup] user e password no arquivo de "
-                              "configurações (%1).")
-                   .arg(s.file);
+        erro = semContaDeBackup(s);
         return nullptr;
     }
     const QString dir = pastaDeOpcoes(erro);
@@ -330,9 +335,7 @@ Resultado restaura(const Settings &s, const QString &database, const QString &ar
         return r;
     }
     if (s.backup.user.isEmpty()) {
-        r.mensagem = QStringLiteral("A conta de backup não está configurada: preencha [backup] user e password no arquivo de "
-                                    "configurações (%1).")
-                         .arg(s.file);
+        r.mensagem = semContaDeBackup(s);
         return r;
     }
     QFile entrada(arquivo);
@@ -388,16 +391,7 @@ Resultado restaura(const Settings &s, const QString &database, const QString &ar
                                   .arg(churchdb::currentSchemaVersion));
         if (versao < churchdb::currentSchemaVersion)
             churchdb::upgradeDatabase(troca, copia);
-        QStringList faltam;
-        const db::Result tabelas = troca.query(
-            QStringLiteral("SELECT TABLE_NAME FROM information_schema.TABLES WHERE TABLE_SCHEMA = :banco"),
-            {{QStringLiteral("banco"), copia}});
-        QStringList tem;
-        for (const db::Row &row : tabelas.rows)
-            tem << row.front().toString();
-        for (const QString &tabela : churchdb::schemaTables())
-            if (!tem.contains(tabela))
-                faltam << tabela;
+        const QStringList faltam = churchdb::missingTables(troca, copia);
         if (!faltam.isEmpty())
             throw db::DbError(QStringLiteral("O backup não tem as tabelas %1.").arg(faltam.join(QStringLiteral(", "))));
         churchdb::replaceTables(troca, copia, database);

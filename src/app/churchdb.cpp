@@ -326,6 +326,31 @@ int upgradeDatabase(db::Connection &server, const QString &database, QStringList
     return from;
 }
 
+namespace {
+
+// The first column of a statement's rows, for one database (:banco).
+QStringList namesIn(db::Connection &conn, const char *sql, const QString &database)
+{
+    QStringList names;
+    for (const db::Row &row : conn.query(QString::fromLatin1(sql), {{QStringLiteral("banco"), database}}).rows)
+        names << row.front().toString();
+    return names;
+}
+
+QStringList tablesOf(db::Connection &conn, const QString &database)
+{
+    return namesIn(conn, "SELECT TABLE_NAME FROM information_schema.TABLES WHERE TABLE_SCHEMA = :banco "
+                         "AND TABLE_TYPE = 'BASE TABLE'",
+                   database);
+}
+
+QStringList triggersOf(db::Connection &conn, const QString &database)
+{
+    return namesIn(conn, "SELECT TRIGGER_NAME FROM information_schema.TRIGGERS WHERE TRIGGER_SCHEMA = :banco", database);
+}
+
+} // namespace
+
 QStringList schemaTables()
 {
     static const QRegularExpression table(QStringLiteral("^\\s*CREATE\\s+TABLE\\s+`?(\\w+)`?"),
@@ -339,30 +364,26 @@ QStringList schemaTables()
     return names;
 }
 
+QStringList missingTables(db::Connection &conn, const QString &database)
+{
+    const QStringList has = tablesOf(conn, database);
+    QStringList missing;
+    for (const QString &table : schemaTables())
+        if (!has.contains(table))
+            missing << table;
+    return missing;
+}
+
 void replaceTables(db::Connection &conn, const QString &from, const QString &database)
 {
-    auto namesOf = [&](const char *sql, const QString &db) {
-        QStringList names;
-        for (const db::Row &row : conn.query(QString::fromLatin1(sql), {{QStringLiteral("banco"), db}}).rows)
-            names << row.front().toString();
-        return names;
-    };
-    auto tablesOf = [&](const QString &db) {
-        return namesOf("SELECT TABLE_NAME FROM information_schema.TABLES WHERE TABLE_SCHEMA = :banco "
-                       "AND TABLE_TYPE = 'BASE TABLE'",
-                       db);
-    };
-    auto triggersOf = [&](const QString &db) {
-        return namesOf("SELECT TRIGGER_NAME FROM information_schema.TRIGGERS WHERE TRIGGER_SCHEMA = :banco", db);
-    };
     const QString old = database + QStringLiteral("__anterior");
-    const QStringList incoming = tablesOf(from);
-    const QStringList outgoing = tablesOf(database);
+    const QStringList incoming = tablesOf(conn, from);
+    const QStringList outgoing = tablesOf(conn, database);
 
     // Triggers do not move between databases: the incoming ones go (the
     // guards are made again below), the church's are kept to be put back
     // should the swap fail.
-    for (const QString &name : triggersOf(from))
+    for (const QString &name : triggersOf(conn, from))
         conn.execute(QStringLiteral("DROP TRIGGER %1.%2").arg(identifier(from), identifier(name)));
     struct Kept
     {
@@ -372,14 +393,14 @@ void replaceTables(db::Connection &conn, const QString &from, const QString &dat
     std::vector<Kept> kept;
     static const QRegularExpression definer(QStringLiteral("\\bDEFINER\\s*=\\s*(`[^`]*`|'[^']*'|\\S+)@(`[^`]*`|'[^']*'|\\S+)\\s+"),
                                             QRegularExpression::CaseInsensitiveOption);
-    for (const QString &name : triggersOf(database)) {
-        const db::Result r = conn.query(QStringLiteral("SHOW CREATE TRIGGER %1.%2").arg(identifier(database), identifier(name)));
+    for (const QString &name : triggersOf(conn, database)) {
+        const QString trigger = identifier(database) + QLatin1Char('.') + identifier(name);
+        const db::Result r = conn.query(QStringLiteral("SHOW CREATE TRIGGER ") + trigger);
         QString statement = r.rows.front()[2].toString();
         statement.remove(definer); // made again by this account
         kept.push_back({r.rows.front()[1].toString(), statement});
+        conn.execute(QStringLiteral("DROP TRIGGER ") + trigger);
     }
-    for (const QString &name : triggersOf(database))
-        conn.execute(QStringLiteral("DROP TRIGGER %1.%2").arg(identifier(database), identifier(name)));
 
     conn.execute(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(identifier(old)));
     conn.execute(QStringLiteral("CREATE DATABASE %1 CHARACTER SET utf8mb4 COLLATE utf8mb4_general_ci").arg(identifier(old)));

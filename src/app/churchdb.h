@@ -49,8 +49,9 @@ QStringList booksProblems(db::Connection &server, const QString &database);
 // Upgrades a database of any name (a restore's scratch copy) as upgradeChurch does.
 int upgradeDatabase(db::Connection &server, const QString &database, QStringList *problems = nullptr);
 
-// The tables of the current schema.
+// The tables of the current schema; those a database lacks.
 QStringList schemaTables();
+QStringList missingTables(db::Connection &conn, const QString &database);
 
 // Puts the tables of `from` in place of the church's, all in one RENAME
 // TABLE, and makes the church's guards again (as the connection's account);

@@ -21,6 +21,13 @@
 
 static const QString dataFutura = QStringLiteral("A data do casamento não pode ser posterior a hoje!");
 
+// The couple's row being edited holds a wedding date after today.
+static bool casamentoNoFuturo()
+{
+    const QDate data = dm1->tb_conjuge->field(QStringLiteral("dt_casorio")).asDate();
+    return data.isValid() && data > QDate::currentDate();
+}
+
 Tfm_conj *fm_conj = nullptr;
 
 namespace bodas {
@@ -247,8 +254,7 @@ Tfm_conj::Tfm_conj(QWidget *parent)
     // A wedding date after today never reaches the database, whatever would
     // post the row (a move to another row included): the row stays in editing.
     dm1->tb_conjuge->setPostCheck([] {
-        const QDate data = dm1->tb_conjuge->field(QStringLiteral("dt_casorio")).asDate();
-        if (data.isValid() && data > QDate::currentDate())
+        if (casamentoNoFuturo())
             throw db::DbError(dataFutura);
     });
     telas::fixAndCentre(this);
@@ -376,7 +382,7 @@ void Tfm_conj::Salvar1Click()
     if (profu::DataOk(MaskEdit1)) {
         data = QDate::fromString(MaskEdit1->text(), QStringLiteral("dd/MM/yyyy"));
         if (data > QDate::currentDate()) {
-            ui::showMessage(QStringLiteral("A data do casamento não pode ser posterior a hoje!"));
+            ui::showMessage(dataFutura);
             MaskEdit1->setFocus();
             return; // still inserting: the date can be mended
         }
@@ -443,8 +449,7 @@ void Tfm_conj::fimDaDataNaGrade()
 {
     db::Dataset *t = dm1->tb_conjuge;
     DBGrid1->commitEdit(); // the open cell gives its text to the row
-    const QDate data = t->field(QStringLiteral("dt_casorio")).asDate();
-    if (data.isValid() && data > QDate::currentDate()) {
+    if (casamentoNoFuturo()) { // said plainly here; the post check holds every other way
         ui::showMessage(dataFutura);
         return;
     }
