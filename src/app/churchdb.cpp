@@ -231,7 +231,7 @@ void toVersion4(db::Connection &server, const QString &database)
         }
         server.execute(statement);
     }
-    remakeGuards(server, database);
+    // The guards themselves: made at the end of the upgrade (upgradeDatabase).
 }
 
 // 4 -> 5: one account a login (two accounts of one login sign in as the
@@ -321,6 +321,10 @@ int upgradeDatabase(db::Connection &server, const QString &database, QStringList
         steps[v](server, database);
         setVersion(server, database, v);
     }
+    // An upgraded church's guards are this version's, made by this account
+    // (they run with their maker's rights).
+    if (from < currentSchemaVersion)
+        remakeGuards(server, database);
     if (problems)
         *problems = booksProblems(server, database);
     return from;
@@ -595,8 +599,21 @@ QStringList applyGrants(db::Connection &admin, const Settings &settings)
     const QStringList flags = churchFlags(admin, settings);
     // The guards first: they run with their maker's rights, which the
     // program's account is about to lose.
-    for (const QString &flag : flags)
-        changed << remakeGuards(admin, settings.churchDatabase(flag));
+    for (const QString &flag : flags) {
+        const QString database = settings.churchDatabase(flag);
+        const int version = schemaVersion(admin, database);
+        if (version == currentSchemaVersion)
+            changed << remakeGuards(admin, database);
+        else if (version < currentSchemaVersion) // its guards are its version's; the upgrade makes this version's
+            changed << QStringLiteral("%1: versão %2 do banco; os gatilhos serão refeitos por ovelio-admin upgrade-church %3")
+                           .arg(database)
+                           .arg(version)
+                           .arg(flag);
+        else
+            changed << QStringLiteral("%1: versão %2 do banco, mais nova que a deste programa: gatilhos não refeitos")
+                           .arg(database)
+                           .arg(version);
+    }
     if (!settings.server.user.isEmpty())
         changed << limitAccount(admin, settings, settings.server.user, likeEscaped(settings.server.prefix) + QLatin1Char('%'));
     for (const QString &flag : flags) {

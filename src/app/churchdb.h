@@ -88,8 +88,9 @@ ChurchAccount churchAccount(db::Connection &admin, const Settings &settings, con
 
 // Brings an installation to least privilege: the [server] account and every
 // church account get exactly programRights() (on the prefix's databases, or on
-// their church's), and the guards of every church are made by the
-// administration account. Returns what it changed, one line each.
+// their church's), and the guards of every church of this schema version are
+// made by the administration account (an older church's are made by its
+// upgrade, as every upgrade ends). Returns what it changed, one line each.
 QStringList applyGrants(db::Connection &admin, const Settings &settings);
 
 } // namespace churchdb

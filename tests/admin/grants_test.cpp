@@ -1,5 +1,8 @@
 #include "app/churchdb.h"
+#include "db/sqlscript.h"
 #include "support/testsupport.h"
+
+#include <QFile>
 
 #include <QProcess>
 #include <QScopeGuard>
@@ -144,12 +147,31 @@ TEST_F(GrantsTest, GrantsNarrowsAnOlderInstallationAndTheGuardsStillHold)
     }
     const QString flag = QStringLiteral("c");
     const QString database = old.churchDatabase(flag);
+    // And a church of the previous schema version, its guards made by that account too.
+    const QString flag4 = QStringLiteral("c4");
+    const QString database4 = old.churchDatabase(flag4);
     {
         db::Connection before;
         before.connect(old.connectParams());
         churchdb::createChurch(before, old, flag, QStringLiteral("x"));
+        before.execute(QStringLiteral("CREATE DATABASE `%1` CHARACTER SET utf8mb4").arg(database4));
+        before.execute(QStringLiteral("USE `%1`").arg(database4));
+        for (const char *file : {"/tests/fixtures/schema-v4.sql", "/db/seed.sql"}) {
+            QFile f(QStringLiteral(OVELIO_SOURCE_DIR) + QString::fromLatin1(file));
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << file;
+            for (const QString &statement : db::splitSqlScript(QString::fromUtf8(f.readAll())))
+                before.execute(statement);
+        }
+        before.execute(QStringLiteral("INSERT INTO membros (nomec) VALUES ('ANA')"));
+        before.execute(QStringLiteral("INSERT INTO dizimo (data, receita, cod_mem, sit) VALUES ('2024-03-03', 50, 2, 'A')"));
+        before.execute(QStringLiteral("INSERT INTO balancetesmensais (mes, ano, receita, despesa, saldo, dtRef) "
+                                      "VALUES (3, 2024, 50, 0, 50, '2024-03-01')"));
+        before.execute(QStringLiteral("UPDATE dizimo SET sit = 'F'"));
     }
-    auto dropOld = qScopeGuard([&] { churchdb::dropChurch(server, old, flag); });
+    auto dropOld = qScopeGuard([&] {
+        churchdb::dropChurch(server, old, flag);
+        churchdb::dropChurch(server, old, flag4);
+    });
 
     QTemporaryDir dir;
     const QString config = dir.filePath(QStringLiteral("ovelio.conf"));
@@ -164,6 +186,9 @@ TEST_F(GrantsTest, GrantsNarrowsAnOlderInstallationAndTheGuardsStillHold)
         << out.toStdString();
     EXPECT_TRUE(out.contains(QStringLiteral("%1@localhost: agora só SELECT, INSERT, UPDATE, DELETE, EXECUTE")
                                  .arg(old.server.user)))
+        << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("%1: versão 4 do banco; os gatilhos serão refeitos por ovelio-admin upgrade-church c4")
+                                 .arg(database4)))
         << out.toStdString();
 
     db::Connection after;
@@ -182,6 +207,28 @@ TEST_F(GrantsTest, GrantsNarrowsAnOlderInstallationAndTheGuardsStillHold)
     EXPECT_THROW(after.execute(QStringLiteral("DELETE FROM dizimo")), db::DbError);
     EXPECT_EQ(after.query(QStringLiteral("SELECT COUNT(*) FROM dizimo")).rows[0][0].toInt(), 1);
     EXPECT_TRUE(churchdb::missingRights(after, database).isEmpty());
+
+    // The older church upgraded, twice: its guards are then this version's, made by
+    // the administration account, and hold for the narrowed program's account.
+    for (int i = 0; i < 2; ++i) {
+        QProcess up;
+        up.start(QStringLiteral(OVELIO_ADMIN_PATH), {QStringLiteral("--config"), config, QStringLiteral("upgrade-church"), flag4});
+        ASSERT_TRUE(up.waitForFinished(60000));
+        ASSERT_EQ(up.exitCode(), 0) << up.readAllStandardError().toStdString();
+    }
+    EXPECT_EQ(churchdb::schemaVersion(server, database4), churchdb::currentSchemaVersion);
+    const db::Result makers = server.query(
+        QStringLiteral("SELECT DISTINCT SUBSTRING_INDEX(DEFINER, '@', 1) FROM information_schema.TRIGGERS WHERE TRIGGER_SCHEMA = :d"),
+        {{QStringLiteral("d"), database4}});
+    ASSERT_EQ(makers.rows.size(), 1u);
+    EXPECT_EQ(makers.rows[0][0].toString(), m_settings.admin.user);
+    db::Connection older;
+    older.connect(old.connectParams(database4));
+    EXPECT_THROW(older.execute(QStringLiteral("INSERT INTO dizimo (data, receita, cod_mem, sit) VALUES ('2024-03-10', 9, 2, 'A')")),
+                 db::DbError);
+    EXPECT_THROW(older.execute(QStringLiteral("TRUNCATE TABLE dizimo")), db::DbError);
+    older.execute(QStringLiteral("INSERT INTO dizimo (data, receita, cod_mem, sit) VALUES ('2024-04-10', 9, 2, 'A')"));
+    EXPECT_EQ(older.query(QStringLiteral("SELECT COUNT(*) FROM dizimo")).rows[0][0].toInt(), 2);
 
     // The same file with the program's account as the administrator: refused.
     Settings same = old;
