@@ -8,6 +8,7 @@
 #include "admin/auditoria.h"
 #include "admin/usuarios.h"
 #include "finance/balancete.h"
+#include "finance/dizimo.h"
 #include "members/buscaMembros.h"
 #include "shell/login.h"
 #include "app/settings.h"
@@ -96,7 +97,7 @@ void typeLikeAPerson(QLineEdit *edit, const QString &text)
         QTest::keyClick(edit, c.toLatin1());
 }
 
-// The member search: the name typed, Enter, the first row double-clicked.
+// The member search from the keyboard: the name typed, Enter, Down into the list, Enter.
 int searchMember(QDialog *d)
 {
     auto *s = static_cast<Tfm_buscaMembros *>(d);
@@ -105,9 +106,8 @@ int searchMember(QDialog *d)
     typeLikeAPerson(s->Edit1, g_search);
     QTest::keyClick(s->Edit1, Qt::Key_Return);
     QTest::qWait(300);
-    const QRect r = s->DBGrid1->visualRect(s->DBGrid1->model()->index(0, 0));
-    QTest::mouseClick(s->DBGrid1->viewport(), Qt::LeftButton, {}, r.center());
-    QTest::mouseDClick(s->DBGrid1->viewport(), Qt::LeftButton, {}, r.center());
+    QTest::keyClick(s->Edit1, Qt::Key_Down);
+    QTest::keyClick(s->DBGrid1, Qt::Key_Return);
     if (d->isVisible()) {
         fail(QStringLiteral("the member search found nobody for %1").arg(g_search));
         d->close();
@@ -156,9 +156,37 @@ void tour()
     g_screens[QStringLiteral("fm_cad")] = captured("membros", pressF2);
     fm_login->Membros1->trigger();
 
-    // 3. A member's tithes, the member picked with F2 in the member search.
+    // 3. A member's tithes, the member picked with F2 in the member search; a
+    //    tithe being typed: F2 opens no search, and Esc and the window's button
+    //    ask before the amount typed is dropped.
     g_search = QStringLiteral("MARIA APARECIDA");
-    g_screens[QStringLiteral("fm_diz")] = captured("dizimos", pressF2);
+    g_screens[QStringLiteral("fm_diz")] = [](QDialog *d) {
+        auto *s = static_cast<Tfm_diz *>(d);
+        d->show();
+        settle(d);
+        pressF2(d);
+        settle(d);
+        capture("dizimos");
+        s->Inserir1->trigger();
+        typeLikeAPerson(s->DBEdit2, QStringLiteral("55,00"));
+        int buscas = 0;
+        g_screens[QStringLiteral("fm_buscaMembros")] = [&buscas](QDialog *) { return ++buscas, 0; };
+        QTest::keyClick(s->DBEdit2, Qt::Key_F2);
+        if (buscas != 0)
+            fail(QStringLiteral("F2 opened the search while a tithe was typed"));
+        g_expected = {{QStringLiteral("Deseja salvar as alterações?"), int(ui::Answer::Cancel)},
+                      {QStringLiteral("Deseja salvar as alterações?"), int(ui::Answer::Cancel)}};
+        QTest::keyClick(d, Qt::Key_Escape);
+        d->close(); // the window's button
+        if (!d->isVisible() || !s->editing() || s->DBEdit2->text() != QStringLiteral("55,00"))
+            fail(QStringLiteral("Esc or the window's button dropped the tithe being typed"));
+        g_expected = {{QStringLiteral("Deseja salvar as alterações?"), int(ui::Answer::No)}};
+        d->close();
+        if (!g_expected.isEmpty())
+            fail(QStringLiteral("a question the tour expected was not asked"));
+        g_screens[QStringLiteral("fm_buscaMembros")] = searchMember;
+        return 0;
+    };
     fm_login->Dzimos1->trigger();
 
     // 4. Last month's balance, processed, and its printout's preview.
