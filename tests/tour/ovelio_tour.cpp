@@ -10,6 +10,7 @@
 #include "finance/balancete.h"
 #include "finance/dizimo.h"
 #include "members/buscaMembros.h"
+#include "members/conjuges.h"
 #include "shell/login.h"
 #include "app/settings.h"
 #include "ui/application.h"
@@ -253,6 +254,51 @@ void tour()
         return 0;
     };
     fm_login->Auditoria1->trigger();
+
+    // 7. The couples: a wedding date after today typed in the grid is refused
+    //    when the person clicks another couple, the row stays being edited and
+    //    "Atualizar Bodas" is off until it is cancelled.
+    g_screens[QStringLiteral("fm_conj")] = [](QDialog *d) {
+        auto *s = static_cast<Tfm_conj *>(d);
+        d->show();
+        settle(d);
+        ui::DBGrid *g = s->DBGrid1;
+        if (g->model()->rowCount() < 2) {
+            fail(QStringLiteral("the demo church has fewer than two couples"));
+            d->close();
+            return 0;
+        }
+        g->setFocus();
+        s->DBGrid1DblClick();
+        settle(d);
+        QLineEdit *editor = nullptr;
+        for (QLineEdit *e : g->viewport()->findChildren<QLineEdit *>())
+            if (e->isVisible())
+                editor = e;
+        if (!editor) {
+            fail(QStringLiteral("the wedding date did not open for typing"));
+            d->close();
+            return 0;
+        }
+        editor->selectAll();
+        QTest::keyClicks(editor, QDate::currentDate().addYears(1).toString(QStringLiteral("dd/MM/yyyy")));
+        // Said when the column is left, and again when the row would move (noted on the issue).
+        g_expected = {{QStringLiteral("A data do casamento não pode ser posterior a hoje!"), {}},
+                      {QStringLiteral("A data do casamento não pode ser posterior a hoje!"), {}}};
+        const int aqui = g->currentIndex().row();
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(g->model()->index(aqui == 0 ? 1 : 0, 0)).center());
+        settle(d);
+        if (!g_expected.isEmpty() || !s->editing() || s->BitBtn1->isEnabled())
+            fail(QStringLiteral("a future wedding date was not held back"));
+        g_expected.clear();
+        capture("casais");
+        s->Cancelar1->trigger();
+        if (s->editing())
+            fail(QStringLiteral("the refused date could not be cancelled"));
+        d->close();
+        return 0;
+    };
+    fm_login->Conjugues1->trigger();
 }
 
 } // namespace
