@@ -137,6 +137,28 @@ void pressF2(QDialog *d)
     QTest::keyClick(d, Qt::Key_F2);
 }
 
+// While a row is typed: F2 in `field` opens no search, Esc and the window's
+// button ask first and, answered Cancelar, keep `typed`; then closed with Não.
+void keepsWhatIsTyped(ui::DataScreen *d, QLineEdit *field, const QString &typed, const char *what)
+{
+    int buscas = 0;
+    g_screens[QStringLiteral("fm_buscaMembros")] = [&buscas](QDialog *) { return ++buscas, 0; };
+    QTest::keyClick(field, Qt::Key_F2);
+    if (buscas != 0)
+        fail(QStringLiteral("F2 opened the search while %1 was typed").arg(QLatin1String(what)));
+    const QString ask = QStringLiteral("Deseja salvar as alterações?");
+    g_expected = {{ask, int(ui::Answer::Cancel)}, {ask, int(ui::Answer::Cancel)}};
+    QTest::keyClick(d, Qt::Key_Escape);
+    d->close(); // the window's button
+    if (!d->isVisible() || !d->editing() || typed.isEmpty() || field->text() != typed)
+        fail(QStringLiteral("Esc or the window's button dropped %1 being typed").arg(QLatin1String(what)));
+    g_expected = {{ask, int(ui::Answer::No)}};
+    d->close();
+    if (!g_expected.isEmpty())
+        fail(QStringLiteral("a question the tour expected was not asked"));
+    g_screens[QStringLiteral("fm_buscaMembros")] = searchMember;
+}
+
 void tour()
 {
     g_screens[QStringLiteral("fm_buscaMembros")] = searchMember;
@@ -170,22 +192,7 @@ void tour()
         capture("dizimos");
         s->Inserir1->trigger();
         typeLikeAPerson(s->DBEdit2, QStringLiteral("55,00"));
-        int buscas = 0;
-        g_screens[QStringLiteral("fm_buscaMembros")] = [&buscas](QDialog *) { return ++buscas, 0; };
-        QTest::keyClick(s->DBEdit2, Qt::Key_F2);
-        if (buscas != 0)
-            fail(QStringLiteral("F2 opened the search while a tithe was typed"));
-        g_expected = {{QStringLiteral("Deseja salvar as alterações?"), int(ui::Answer::Cancel)},
-                      {QStringLiteral("Deseja salvar as alterações?"), int(ui::Answer::Cancel)}};
-        QTest::keyClick(d, Qt::Key_Escape);
-        d->close(); // the window's button
-        if (!d->isVisible() || !s->editing() || s->DBEdit2->text() != QStringLiteral("55,00"))
-            fail(QStringLiteral("Esc or the window's button dropped the tithe being typed"));
-        g_expected = {{QStringLiteral("Deseja salvar as alterações?"), int(ui::Answer::No)}};
-        d->close();
-        if (!g_expected.isEmpty())
-            fail(QStringLiteral("a question the tour expected was not asked"));
-        g_screens[QStringLiteral("fm_buscaMembros")] = searchMember;
+        keepsWhatIsTyped(s, s->DBEdit2, QStringLiteral("55,00"), "a tithe");
         return 0;
     };
     fm_login->Dzimos1->trigger();
@@ -222,22 +229,7 @@ void tour()
         if (!s->editing())
             fail(QStringLiteral("the users screen is not typing a new account"));
         capture("usuarios");
-        int buscas = 0;
-        g_screens[QStringLiteral("fm_buscaMembros")] = [&buscas](QDialog *) { return ++buscas, 0; };
-        QTest::keyClick(s->DBEdit1, Qt::Key_F2);
-        if (buscas != 0)
-            fail(QStringLiteral("F2 opened the search while a new account was typed"));
-        g_expected = {{QStringLiteral("Deseja salvar as alterações?"), int(ui::Answer::Cancel)},
-                      {QStringLiteral("Deseja salvar as alterações?"), int(ui::Answer::Cancel)}};
-        QTest::keyClick(d, Qt::Key_Escape);
-        d->close(); // the window's button
-        if (!d->isVisible() || !s->editing() || s->DBEdit1->text().isEmpty())
-            fail(QStringLiteral("Esc or the window's button dropped the account being typed"));
-        g_expected = {{QStringLiteral("Deseja salvar as alterações?"), int(ui::Answer::No)}};
-        d->close();
-        if (!g_expected.isEmpty())
-            fail(QStringLiteral("a question the tour expected was not asked"));
-        g_screens[QStringLiteral("fm_buscaMembros")] = searchMember;
+        keepsWhatIsTyped(s, s->DBEdit1, s->DBEdit1->text(), "a new account");
         return 0;
     };
     fm_login->Usu1->trigger();
