@@ -322,6 +322,38 @@ CREATE TABLE `diarioebd` (
     ON DELETE NO ACTION ON UPDATE NO ACTION
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 
+-- A class's meeting on a day: its visitors, Bibles and offering as counted in
+-- class (the offering is the class's record; the treasury enters it in the
+-- books), and who of its pupils was there. One meeting a class a day.
+CREATE TABLE `ebd_aula` (
+  `cod_aula` int NOT NULL AUTO_INCREMENT,
+  `cod_turma` int NOT NULL,
+  `data` date NOT NULL,
+  `visitantes` int NOT NULL DEFAULT 0,
+  `biblias` int NOT NULL DEFAULT 0,
+  `oferta` decimal(10,2) NOT NULL DEFAULT 0.00,
+  `user` varchar(80) DEFAULT NULL,
+  PRIMARY KEY (`cod_aula`),
+  UNIQUE KEY `uq_ebd_aula_turma_data` (`cod_turma`, `data`),
+  CONSTRAINT `ck_ebd_aula_numeros` CHECK (`visitantes` >= 0 AND `biblias` >= 0 AND `oferta` >= 0),
+  CONSTRAINT `fk_ebd_aula_turma` FOREIGN KEY (`cod_turma`) REFERENCES `turma` (`cod_turma`)
+    ON DELETE NO ACTION ON UPDATE NO ACTION
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
+
+CREATE TABLE `ebd_presenca` (
+  `cod_presenca` int NOT NULL AUTO_INCREMENT,
+  `cod_aula` int NOT NULL,
+  `cod_mem` int NOT NULL,
+  `presente` tinyint(1) NOT NULL DEFAULT 0,
+  PRIMARY KEY (`cod_presenca`),
+  UNIQUE KEY `uq_ebd_presenca_aula_mem` (`cod_aula`, `cod_mem`),
+  KEY `fk_ebd_presenca_membros` (`cod_mem`),
+  CONSTRAINT `fk_ebd_presenca_aula` FOREIGN KEY (`cod_aula`) REFERENCES `ebd_aula` (`cod_aula`)
+    ON DELETE NO ACTION ON UPDATE NO ACTION,
+  CONSTRAINT `fk_ebd_presenca_membros` FOREIGN KEY (`cod_mem`) REFERENCES `membros` (`cod_mem`)
+    ON DELETE NO ACTION ON UPDATE NO ACTION
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
+
 -- Pastoral care
 
 CREATE TABLE `aconselhamento` (
@@ -442,7 +474,7 @@ CREATE TABLE `versao_schema` (
   `versao` int NOT NULL,
   PRIMARY KEY (`versao`)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
-INSERT INTO `versao_schema` (`versao`) VALUES (5);
+INSERT INTO `versao_schema` (`versao`) VALUES (6);
 
 -- The church's books: one row that every money write and every close writes
 -- first (the triggers and the close do it), so that no two of them ever pass

@@ -249,6 +249,24 @@ void toVersion5(db::Connection &server, const QString &database)
     server.execute(QStringLiteral("ALTER TABLE `users` DROP INDEX IF EXISTS `idx_users_login`"));
 }
 
+// 5 -> 6: the Sunday school's attendance, a class's meeting on a day and who
+// of its pupils was there.
+void toVersion6(db::Connection &server, const QString &database)
+{
+    server.execute(QStringLiteral("USE %1").arg(identifier(database)));
+    static const QRegularExpression table(QStringLiteral("^\\s*CREATE\\s+TABLE\\s+`?(ebd_aula|ebd_presenca)`?"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    for (QString statement : scriptStatements(QStringLiteral("schema.sql"))) {
+        statement.remove(leadingComments());
+        const QRegularExpressionMatch m = table.match(statement);
+        if (!m.hasMatch())
+            continue;
+        statement.replace(m.capturedStart(0), m.capturedLength(0),
+                          QStringLiteral("CREATE TABLE IF NOT EXISTS `%1`").arg(m.captured(1)));
+        server.execute(statement);
+    }
+}
+
 } // namespace
 
 QStringList booksProblems(db::Connection &server, const QString &database)
@@ -316,7 +334,7 @@ int upgradeDatabase(db::Connection &server, const QString &database, QStringList
                               .arg(from)
                               .arg(currentSchemaVersion));
     using Step = void (*)(db::Connection &, const QString &);
-    static const Step steps[] = {nullptr, nullptr, &toVersion2, &toVersion3, &toVersion4, &toVersion5}; // steps[v] brings v-1 to v
+    static const Step steps[] = {nullptr, nullptr, &toVersion2, &toVersion3, &toVersion4, &toVersion5, &toVersion6}; // steps[v] brings v-1 to v
     for (int v = from + 1; v <= currentSchemaVersion; ++v) {
         steps[v](server, database);
         setVersion(server, database, v);

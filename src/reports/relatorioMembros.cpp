@@ -68,6 +68,64 @@ void fechaListagem()
 
 } // namespace
 
+namespace criteriosDeMembros {
+
+QStringList nomes()
+{
+    QStringList n;
+    for (const Criterio &c : criterios)
+        n << QString::fromUtf8(c.nome);
+    return n;
+}
+
+Entrada entrada(const QString &nome)
+{
+    switch (criterio(nome).tipo) {
+    case Tipo::Texto:
+        return Entrada::Texto;
+    case Tipo::Idade:
+        return Entrada::Idade;
+    case Tipo::EstadoCivil:
+        break;
+    }
+    return Entrada::Nenhuma;
+}
+
+Condicao condicao(const QString &nome, const QString &texto, const QString &de, const QString &ate)
+{
+    const Criterio &c = criterio(nome);
+    Condicao out;
+    switch (c.tipo) {
+    case Tipo::Idade: {
+        // Digits only (the fields take nothing else), so they go in as numbers.
+        bool ok1 = false, ok2 = false;
+        const int desde = de.toInt(&ok1);
+        const int atee = ate.toInt(&ok2);
+        if (de.isEmpty() || ate.isEmpty() || !ok1 || !ok2) {
+            out.falta = QStringLiteral("Preencha as Idades Desejadas!");
+            return out;
+        }
+        out.sql = QStringLiteral("TIMESTAMPDIFF(YEAR, membros.dt_nasc, NOW()) between %1 and %2").arg(desde).arg(atee);
+        break;
+    }
+    case Tipo::EstadoCivil:
+        out.sql = QString::fromUtf8(c.condicao);
+        break;
+    case Tipo::Texto:
+        if (texto.isEmpty()) {
+            out.falta = QStringLiteral("Preencha algum critério no campo!");
+            return out;
+        }
+        // The typed text is a parameter; its %, _ and \ are searched for as typed.
+        out.sql = QStringLiteral("%1 like :pCriterio").arg(QString::fromUtf8(c.condicao));
+        out.params.insert(QStringLiteral("pCriterio"), telas::contemTexto(texto));
+        break;
+    }
+    return out;
+}
+
+} // namespace criteriosDeMembros
+
 Tfm_relaMembros::Tfm_relaMembros(QWidget *parent)
     : ui::DataScreen(parent)
 {
@@ -211,42 +269,30 @@ void Tfm_relaMembros::BitBtn1Click()
     const Criterio &c = criterio(nome);
     colunas(nome);
     fechaListagem();
-    QStringList sql;
-    QVariantMap params;
-    switch (c.tipo) {
-    case Tipo::Idade: {
-        // Digits only (the fields take nothing else), so they go in as numbers.
-        bool ok1 = false, ok2 = false;
-        const int de = Edit2->text().toInt(&ok1);
-        const int ate = Edit3->text().toInt(&ok2);
-        if (Edit2->text().isEmpty() || Edit3->text().isEmpty() || !ok1 || !ok2) {
-            ui::showMessage(QStringLiteral("Preencha as Idades Desejadas!"));
-            return;
-        }
-        sql << QStringLiteral("select nomec, tel_res, tel_cel, tel_cel2, TIMESTAMPDIFF(YEAR, membros.dt_nasc, NOW()) as \"POR_IDADE\"")
-            << QStringLiteral("from membros")
-            << QStringLiteral("where TIMESTAMPDIFF(YEAR, membros.dt_nasc, NOW()) between %1 and %2").arg(de).arg(ate)
-            << QStringLiteral("order by dt_nasc");
-        break;
+    const criteriosDeMembros::Condicao condicao =
+        criteriosDeMembros::condicao(nome, Edit1->text(), Edit2->text(), Edit3->text());
+    if (!condicao.falta.isEmpty()) {
+        ui::showMessage(condicao.falta);
+        return;
     }
+    QStringList sql;
+    switch (c.tipo) {
+    case Tipo::Idade:
+        sql << QStringLiteral("select nomec, tel_res, tel_cel, tel_cel2, TIMESTAMPDIFF(YEAR, membros.dt_nasc, NOW()) as \"POR_IDADE\"")
+            << QStringLiteral("from membros") << QStringLiteral("where ") + condicao.sql << QStringLiteral("order by dt_nasc");
+        break;
     case Tipo::EstadoCivil:
         sql << QStringLiteral("SELECT nomec, tel_res, tel_cel, tel_cel2, profissao, sague, cat_cnh, sexo, ")
             << QStringLiteral("est_civil as ") + nome << QStringLiteral("FROM membros")
-            << QStringLiteral("WHERE ") + QString::fromUtf8(c.condicao) << QStringLiteral("order by nomec");
+            << QStringLiteral("WHERE ") + condicao.sql << QStringLiteral("order by nomec");
         break;
     case Tipo::Texto:
-        if (Edit1->text().isEmpty()) {
-            ui::showMessage(QStringLiteral("Preencha algum critério no campo!"));
-            return;
-        }
-        // The typed text is a parameter; its %, _ and \ are searched for as typed.
         sql << QStringLiteral("SELECT nomec, tel_res, tel_cel, tel_cel2, profissao, sague, cat_cnh, sexo, ")
             << QString::fromUtf8(c.condicao) + QStringLiteral(" as ") + nome << QStringLiteral("FROM membros")
-            << QStringLiteral("WHERE %1 like :pCriterio").arg(QString::fromUtf8(c.condicao))
-            << QStringLiteral("order by nomec");
-        params.insert(QStringLiteral("pCriterio"), telas::contemTexto(Edit1->text()));
+            << QStringLiteral("WHERE ") + condicao.sql << QStringLiteral("order by nomec");
         break;
     }
+    const QVariantMap &params = condicao.params;
     try {
         telas::reabre(dmQ->zqRelaDOD, sql, params);
     } catch (...) {

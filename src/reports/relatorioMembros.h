@@ -2,6 +2,9 @@
 
 #include "ui/datascreen.h"
 
+#include <QStringList>
+#include <QVariantMap>
+
 class QAction;
 class QComboBox;
 class QGroupBox;
@@ -50,3 +53,20 @@ private:
 };
 
 extern Tfm_relaMembros *fm_relaMembros;
+
+// The member reports' criteria, also used where members are chosen by them.
+namespace criteriosDeMembros {
+QStringList nomes();
+// What a criterion needs typed: nothing, a text, or an age range.
+enum class Entrada { Nenhuma, Texto, Idade };
+Entrada entrada(const QString &nome);
+// The condition on `membros` (without WHERE) and its parameters; falta holds
+// the message to show when what the criterion needs was not typed.
+struct Condicao
+{
+    QString sql;
+    QVariantMap params;
+    QString falta;
+};
+Condicao condicao(const QString &nome, const QString &texto, const QString &de, const QString &ate);
+} // namespace criteriosDeMembros

@@ -16,6 +16,8 @@
 #include "assets/patrimonio.h"
 #include "pastoral/aconselhamento.h"
 #include "school/ebd.h"
+#include "school/presencas.h"
+#include "reports/carteiras.h"
 #include "finance/balancete.h"
 #include "members/conjuges.h"
 #include "finance/corrigirLancamentos.h"
@@ -286,7 +288,8 @@ void Tfm_login::buildMenu()
         {2, &Tfm_login::N16, "N16", "-", true, true, false, nullptr},
         {2, &Tfm_login::Casais1, "Casais1", "Casais", true, true, false, &Tfm_login::Casais1Click},
         {2, &Tfm_login::N18, "N18", "-", true, true, false, nullptr},
-        {2, &Tfm_login::ImpressodeCarteiras1, "ImpressodeCarteiras1", "Carteiras p/ Membros", false, true, false, nullptr},
+        {2, &Tfm_login::ImpressodeCarteiras1, "ImpressodeCarteiras1", "Carteiras p/ Membros", true, true, false,
+         &Tfm_login::ImpressodeCarteiras1Click},
         {1, &Tfm_login::N2, "N2", "-", false, true, false, nullptr},
         {1, &Tfm_login::Financeiro2, "Financeiro2", "Financeiro", false, true, true, nullptr},
         {2, &Tfm_login::DOD1, "DOD1", "DOD", true, true, false, &Tfm_login::DOD1Click},
@@ -309,7 +312,7 @@ void Tfm_login::buildMenu()
         {2, &Tfm_login::N28, "N28", "-", true, true, false, nullptr},
         {2, &Tfm_login::Matrcular1, "Matrcular1", "Matricular", true, true, false, &Tfm_login::Matrcular1Click},
         {2, &Tfm_login::N26, "N26", "-", true, true, false, nullptr},
-        {2, &Tfm_login::LanarPresenas1, "LanarPresenas1", "Lançar Presenças", false, true, false, nullptr},
+        {2, &Tfm_login::LanarPresenas1, "LanarPresenas1", "Lançar Presenças", true, true, false, &Tfm_login::LanarPresenas1Click},
         {1, &Tfm_login::N22, "N22", "-", false, true, false, nullptr},
         {1, &Tfm_login::Pastoral1, "Pastoral1", "Pastoral", false, false, false, nullptr},
         {1, &Tfm_login::N19, "N19", "-", false, true, false, nullptr},
@@ -585,6 +588,17 @@ void Tfm_login::Professores2Click()
 void Tfm_login::Matrcular1Click()
 {
     ui::openModal(fm_matricula, this);
+}
+
+void Tfm_login::LanarPresenas1Click()
+{
+    dm1->tb_turmas->open();
+    ui::openModal(fm_presencas, this);
+}
+
+void Tfm_login::ImpressodeCarteiras1Click()
+{
+    ui::openModal(fm_carteiras, this);
 }
 
 void Tfm_login::Usu1Click()

@@ -79,6 +79,8 @@ public:
     void Matrculas2Click();
     void Professores2Click();
     void Matrcular1Click();
+    void LanarPresenas1Click();
+    void ImpressodeCarteiras1Click();
     void Aconselhamento1Click();
     void ControledeVisitas1Click();
     void AlterarPrivilgio1Click();

@@ -72,6 +72,8 @@ const QMap<QString, QString> expectedTables = {
     {"professores", "cod_prof int, situacao varchar(20), cod_mem int, cod_turma int"},
     {"membroturma", "cod_membroTurma int, cod_turma int, cod_mem int"},
     {"diarioebd", "cod_diaEBD int, data date, presente varchar(1), cod_turma int"},
+    {"ebd_aula", "cod_aula int, cod_turma int, data date, visitantes int, biblias int, oferta decimal(10,2), user varchar(80)"},
+    {"ebd_presenca", "cod_presenca int, cod_aula int, cod_mem int, presente tinyint(1)"},
     {"aconselhamento", "cod_acons int, data date, aconselhamento longtext, cod_mem int"},
     {"visitapastor", "cod_visPr int, data date, observacao varchar(200), cod_mem int"},
     {"patrimonio",
@@ -149,7 +151,8 @@ TEST_F(SchemaTest, KeysUniqueKeysAndForeignKeys)
         (k[2].toString() == QLatin1String("UNIQUE") ? unique : primary) << name;
     }
     unique.sort();
-    EXPECT_EQ(unique, QStringList({"anoref.ano", "balancetesmensais.ano", "balancetesmensais.mes", "foto.cod_dep",
+    EXPECT_EQ(unique, QStringList({"anoref.ano", "balancetesmensais.ano", "balancetesmensais.mes", "ebd_aula.cod_turma",
+                                   "ebd_aula.data", "ebd_presenca.cod_aula", "ebd_presenca.cod_mem", "foto.cod_dep",
                                    "foto.cod_mem", "membroturma.cod_mem", "professores.cod_mem", "turma.nomeTurma",
                                    "users.cod_mem", "users.login"}));
     EXPECT_EQ(primary.size(), expectedTables.size() - 1); // pessoa has none
@@ -169,6 +172,8 @@ TEST_F(SchemaTest, KeysUniqueKeysAndForeignKeys)
     foreign.sort();
     EXPECT_EQ(foreign, QStringList({"aconselhamento.cod_mem>membros.cod_mem", "dependentes.cod_mem>membros.cod_mem",
                                     "diarioebd.cod_turma>turma.cod_turma", "dizimo.cod_mem>membros.cod_mem",
+                                    "ebd_aula.cod_turma>turma.cod_turma", "ebd_presenca.cod_aula>ebd_aula.cod_aula",
+                                    "ebd_presenca.cod_mem>membros.cod_mem",
                                     "filiacao.cod_mem>membros.cod_mem", "foto.cod_dep>dependentes.cod_dep",
                                     "foto.cod_mem>membros.cod_mem", "historico.cod_dep>dependentes.cod_dep",
                                     "historico.cod_mem>membros.cod_mem", "membroturma.cod_turma>turma.cod_turma",

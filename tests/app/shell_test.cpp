@@ -141,7 +141,7 @@ const QStringList financeEntries = {"Financeiro > Ofertas", "Financeiro > Dízim
                                     "Financeiro > Incluir Empresas", "Financeiro > Reabrir Mês"};
 const QStringList adminEntries = QStringList{"Cadastrar > Membros"} + financeEntries
     + QStringList{"Relatórios > Administrativo > Membros", "Relatórios > Administrativo > Casais",
-                  "Relatórios > Financeiro > DOD", "Relatórios > Financeiro > Lançamentos por Mês",
+                  "Relatórios > Administrativo > Carteiras p/ Membros", "Relatórios > Financeiro > DOD", "Relatórios > Financeiro > Lançamentos por Mês",
                   "Departamentos > Patrimonial", "Manutenção > Gerenciar Usuários > Cadastrar/Excluir",
                   "Manutenção > Gerenciar Usuários > Alterar Privilégio",
                   "Manutenção > Gerenciar Usuários > Resetar Senha", "Manutenção > Trocar Sua Senha",
@@ -152,6 +152,7 @@ QStringList expectedFor(const QString &profile)
     QStringList e;
     if (profile == QLatin1String("ADMINISTRATIVO"))
         e = {"Cadastrar > Membros", "Relatórios > Administrativo > Membros", "Relatórios > Administrativo > Casais",
+             "Relatórios > Administrativo > Carteiras p/ Membros",
              "Manutenção > Trocar Sua Senha", "Manutenção > Configurações Gerais", "Facilidades > Aniversariantes"};
     else if (profile == QLatin1String("FINANCEIRO"))
         e = financeEntries + QStringList{"Relatórios > Financeiro > DOD", "Relatórios > Financeiro > Lançamentos por Mês",
@@ -587,9 +588,11 @@ TEST_F(ShellTest, FinanceScreensOpenFromTheirMenuItems)
 TEST_F(ShellTest, ReportScreensOpenFromTheirMenuItems)
 {
     signIn(QStringLiteral("INICIAL"), QStringLiteral("segredo"), m_flag);
-    EXPECT_EQ(titlesOpenedBy({"fm_relaMembros", "fm_rel_casados", "fm_niver"},
-                             {fm_login->Membros2, fm_login->Casais1, fm_login->Aniversriantes1}),
-              QStringList({"Relatórios de Membros", "Relação dos  Membros Casados", "Aniversariantes do Mês"}));
+    EXPECT_EQ(titlesOpenedBy({"fm_relaMembros", "fm_rel_casados", "fm_niver", "fm_carteiras"},
+                             {fm_login->Membros2, fm_login->Casais1, fm_login->Aniversriantes1,
+                              fm_login->ImpressodeCarteiras1}),
+              QStringList({"Relatórios de Membros", "Relação dos  Membros Casados", "Aniversariantes do Mês",
+                           "Carteiras p/ Membros"}));
     EXPECT_EQ(fm_relaMembros, nullptr);
     EXPECT_EQ(fm_rel_casados, nullptr);
     EXPECT_EQ(fm_niver, nullptr);
@@ -742,7 +745,9 @@ TEST_F(ShellTest, HiddenModulesSwitchedOnBySettingAreForTheProfilesThatSeeEveryt
     const QMap<QString, QStringList> entries = {
         {"Casais", {"Cadastrar > Casais"}},
         {"SEDE", {"Relatórios > SEDE > Repasse", "Relatórios > SEDE > Resumo Financeiro"}},
-        {"EBD", {"Departamentos > EBD > Salas", "Departamentos > EBD > Professores", "Departamentos > EBD > Matricular"}},
+        {"EBD",
+         {"Departamentos > EBD > Salas", "Departamentos > EBD > Professores", "Departamentos > EBD > Matricular",
+          "Departamentos > EBD > Lançar Presenças"}},
         {"Pastoral", {"Departamentos > Pastoral"}},
         {"GabinetePastoral", {"Gabinete Pastoral > Aconselhamento", "Gabinete Pastoral > Controle de Visitas"}},
         {"Backup", {"Manutenção > Backup"}},
@@ -780,11 +785,11 @@ TEST_F(ShellTest, HiddenModulesSwitchedOnBySettingAreForTheProfilesThatSeeEveryt
 TEST_F(ShellTest, SundaySchoolAndPastoralScreensOpenFromTheirMenuItems)
 {
     signIn(QStringLiteral("INICIAL"), QStringLiteral("segredo"), m_flag);
-    EXPECT_EQ(titlesOpenedBy({"fm_salas", "fm_professores", "fm_matricula", "fm_aconse", "fmVisitaPastor"},
+    EXPECT_EQ(titlesOpenedBy({"fm_salas", "fm_professores", "fm_matricula", "fm_presencas", "fm_aconse", "fmVisitaPastor"},
                              {fm_login->Matrculas2, fm_login->Professores2, fm_login->Matrcular1,
-                              fm_login->Aconselhamento1, fm_login->ControledeVisitas1}),
+                              fm_login->LanarPresenas1, fm_login->Aconselhamento1, fm_login->ControledeVisitas1}),
               QStringList({"Cadastrar Sala da E.B.D.", "Cadastro de Professores", "Matricular Alunos na EBD",
-                                   "Aconselhamento Pastoral", "Controle de Visita Pastoral"}));
+                           "Lançar Presenças", "Aconselhamento Pastoral", "Controle de Visita Pastoral"}));
 }
 
 } // namespace

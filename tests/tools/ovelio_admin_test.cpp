@@ -243,7 +243,8 @@ TEST_F(OvelioAdminTest, UpgradesAnOlderChurchKeepingEveryRowAndTwiceChangesNothi
     } olders[] = {{1, "/tests/fixtures/schema-v1.sql", "utf8"},
                   {2, "/tests/fixtures/schema-v2.sql", "utf8mb4"},
                   {3, "/tests/fixtures/schema-v3.sql", "utf8mb4"},
-                  {4, "/tests/fixtures/schema-v4.sql", "utf8mb4"}};
+                  {4, "/tests/fixtures/schema-v4.sql", "utf8mb4"},
+                  {5, "/tests/fixtures/schema-v5.sql", "utf8mb4"}};
     for (const auto &older : olders) {
         SCOPED_TRACE(older.version);
         // A church database as that version of the schema made it, with rows in it.
@@ -299,6 +300,13 @@ TEST_F(OvelioAdminTest, UpgradesAnOlderChurchKeepingEveryRowAndTwiceChangesNothi
                            "AND TABLE_COLLATION NOT LIKE 'utf8mb4%'"),
             {{QStringLiteral("d"), database}});
         EXPECT_TRUE(old.rows.empty()) << old.rows.front().front().toString().toStdString();
+        // The tables of the later versions are there.
+        EXPECT_EQ(m_server.query(QStringLiteral("SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA = :d "
+                                                "AND TABLE_NAME IN ('ebd_aula', 'ebd_presenca')"),
+                                 {{QStringLiteral("d"), database}})
+                      .rows[0][0]
+                      .toInt(),
+                  2);
         m_server.execute(QStringLiteral("INSERT INTO membros (nomec) VALUES ('EMOJI 😀')"));
         EXPECT_EQ(m_server.query(QStringLiteral("SELECT nomec FROM membros WHERE nomec LIKE 'EMOJI%'")).rows[0][0].toString(),
                   QStringLiteral("EMOJI 😀"));

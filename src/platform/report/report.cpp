@@ -229,13 +229,24 @@ QString Report::proposedPdfName() const
         + QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(".pdf");
 }
 
+void Report::setDrawnPages(const QPageLayout &layout, int pages, PageDrawer draw)
+{
+    m_drawnLayout = layout;
+    m_drawnPages = pages;
+    m_drawer = std::move(draw);
+}
+
 void Report::loadFromFile(const QString &path)
 {
     m_pdfName.clear();
+    m_drawer = nullptr;
+    m_drawnPages = 0;
     m_file = resolvePath(path);
     m_template.clear();
     m_variables.clear();
     m_doc = std::make_unique<QTextDocument>();
+    if (m_file.isEmpty())
+        return; // a report of drawn pages has no template
     QFile f(m_file);
     if (f.open(QIODevice::ReadOnly))
         m_template = QString::fromUtf8(f.readAll());
@@ -263,6 +274,10 @@ void Report::prepare()
 {
     namespace mu = kainjow::mustache;
     auto doc = std::make_unique<QTextDocument>();
+    if (m_drawer) { // nothing to render: the pages are drawn as they are painted
+        m_doc = std::move(doc);
+        return;
+    }
     QFont font(QStringLiteral("DejaVu Sans"));
     font.setPixelSize(12);
     doc->setDefaultFont(font);
@@ -390,6 +405,8 @@ void Report::prepare()
 
 QPageLayout Report::pageLayout() const
 {
+    if (m_drawer)
+        return m_drawnLayout;
     QPageLayout layout = defaultLayout();
     static const QRegularExpression root(QStringLiteral("<\\s*(html|body)\\b([^>]*)>"), QRegularExpression::CaseInsensitiveOption);
     const QString attributes = root.match(m_template).captured(2);
@@ -412,7 +429,7 @@ QPageLayout Report::pageLayout() const
 
 int Report::pageCount() const
 {
-    return m_doc->pageCount();
+    return m_drawer ? m_drawnPages : m_doc->pageCount();
 }
 
 QString Report::text() const
@@ -422,6 +439,29 @@ QString Report::text() const
 
 void Report::paint(QPagedPaintDevice *device, const std::function<void(int, int)> &progress)
 {
+    if (m_drawer) {
+        // The painter's origin is the printable area's corner: moved back to
+        // the sheet's, so that what is drawn in millimetres lands there
+        // whatever margins the device keeps.
+        const QPageLayout layout = device->pageLayout();
+        const double pxPerMm = device->logicalDpiX() / 25.4;
+        const QPointF corner = layout.paintRect(QPageLayout::Millimeter).topLeft()
+                               - layout.fullRect(QPageLayout::Millimeter).topLeft();
+        QPainter painter(device);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        for (int page = 0; page < m_drawnPages; ++page) {
+            if (page > 0)
+                device->newPage();
+            painter.save();
+            painter.translate(-corner * pxPerMm);
+            m_drawer(painter, page, pxPerMm);
+            painter.restore();
+            if (progress)
+                progress(page + 1, m_drawnPages);
+        }
+        return;
+    }
     const QSizeF body = bodySize(device->pageLayout());
     m_doc->setPageSize(body);
     const double scale = device->logicalDpiX() / screenDpi;

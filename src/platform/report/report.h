@@ -137,6 +137,14 @@ public:
     void setPdfName(const QString &name);
     QString proposedPdfName() const;
 
+    // A report whose pages are drawn by code (cards, labels) instead of a
+    // template, on a sheet of this layout: page n of pages is drawn by draw on
+    // a painter in device pixels whose origin is the sheet's top-left corner
+    // (pxPerMm converts). Preview, printing and PDF export as for a template.
+    // loadFromFile clears it.
+    using PageDrawer = std::function<void(QPainter &painter, int page, double pxPerMm)>;
+    void setDrawnPages(const QPageLayout &layout, int pages, PageDrawer draw);
+
     // Paints the prepared pages on a printer or PDF writer in the device's own
     // page layout (the person may have changed it in the preview), telling
     // progress (pages done, pages in all) as it goes.
@@ -150,6 +158,9 @@ private:
     std::unique_ptr<QTextDocument> m_doc;
     PdfExport m_pdf;
     QString m_pdfName;
+    PageDrawer m_drawer;
+    int m_drawnPages = 0;
+    QPageLayout m_drawnLayout;
 };
 
 } // namespace report

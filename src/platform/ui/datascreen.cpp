@@ -21,8 +21,9 @@ DataScreen::~DataScreen()
 
 bool DataScreen::editing() const
 {
-    return m_edited
-        && (m_edited->state() == db::Dataset::State::Insert || m_edited->state() == db::Dataset::State::Edit);
+    return unsavedWork()
+        || (m_edited
+            && (m_edited->state() == db::Dataset::State::Insert || m_edited->state() == db::Dataset::State::Edit));
 }
 
 bool DataScreen::isSearchKey(const QKeyEvent *event) const
@@ -34,7 +35,7 @@ bool DataScreen::mayLeave()
 {
     if (!editing())
         return true;
-    if (m_edited->state() == db::Dataset::State::Edit && !m_edited->modified()) {
+    if (!unsavedWork() && m_edited->state() == db::Dataset::State::Edit && !m_edited->modified()) {
         // Nothing was changed: nothing to ask about.
         guarded([this] { cancelEdits(); });
         if (editing())
@@ -47,7 +48,7 @@ bool DataScreen::mayLeave()
         break; // a save its checks refused keeps the screen open
     case Answer::No:
         guarded([this] { cancelEdits(); });
-        if (editing())
+        if (editing() && m_edited)
             m_edited->cancel();
         break;
     case Answer::Cancel:

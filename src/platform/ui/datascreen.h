@@ -42,6 +42,9 @@ protected:
     // The dataset whose insert or edit guards closing and F2.
     void setEditedDataset(db::Dataset *dataset) { m_edited = dataset; }
     db::Dataset *editedDataset() const { return m_edited; }
+    // Work typed on a screen that edits no dataset row (a sheet kept in the
+    // screen until saved): guards closing and F2 as a row being edited does.
+    virtual bool unsavedWork() const { return false; }
     // Closing while editing: Sim runs saveEdits, Não cancelEdits.
     virtual void saveEdits() {}
     virtual void cancelEdits() {}
