@@ -176,8 +176,8 @@ Tfm_presencas::Tfm_presencas(QWidget *parent)
     Label2 = telas::captioned(g, 0, 1, QStringLiteral("Data da aula"), DateEdit1);
     lbSituacao = new QLabel(QStringLiteral("Escolha a sala e a data."));
     lbSituacao->setObjectName(QStringLiteral("lbSituacao"));
-    lbSituacao->setMinimumWidth(300);
-    g->addWidget(lbSituacao, 1, 2);
+    lbSituacao->setWordWrap(true);
+    g->addWidget(lbSituacao, 2, 0, 1, 3);
     g->setColumnStretch(2, 1);
 
     Grade = new QTableWidget(0, 2);

@@ -123,6 +123,14 @@ TEST_F(DemoTest, TheDemoSundaySchoolHasClassesTeachersAndPupils)
     EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM professores WHERE cod_turma IS NOT NULL")), 4);
     EXPECT_EQ(number(QStringLiteral("SELECT COUNT(DISTINCT cod_turma) FROM membroturma")), 2);
     EXPECT_GE(number(QStringLiteral("SELECT COUNT(*) FROM membroturma")), 10);
+    // The roll of the last twelve Sundays of each class: every pupil marked,
+    // some present and some absent, nothing after today.
+    applyScript("/db/demo-presencas.sql");
+    EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM ebd_aula WHERE DAYOFWEEK(data) = 1 AND data <= CURDATE()")), 24);
+    EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM ebd_presenca")),
+              12 * number(QStringLiteral("SELECT COUNT(*) FROM membroturma")));
+    EXPECT_GT(number(QStringLiteral("SELECT AVG(presente) * 100 FROM ebd_presenca")), 40);
+    EXPECT_LT(number(QStringLiteral("SELECT AVG(presente) * 100 FROM ebd_presenca")), 90);
 }
 
 TEST_F(DemoTest, FourDemoMembersHaveAPortrait)

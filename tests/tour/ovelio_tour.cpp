@@ -11,6 +11,8 @@
 #include "finance/dizimo.h"
 #include "members/buscaMembros.h"
 #include "members/conjuges.h"
+#include "reports/carteiras.h"
+#include "school/presencas.h"
 #include "shell/login.h"
 #include "app/settings.h"
 #include "ui/application.h"
@@ -21,6 +23,7 @@
 
 #include <QComboBox>
 #include <QDate>
+#include <QDateEdit>
 #include <QDir>
 #include <QGuiApplication>
 #include <QLibraryInfo>
@@ -29,6 +32,7 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
+#include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -291,6 +295,54 @@ void tour()
         return 0;
     };
     fm_login->Conjugues1->trigger();
+
+    // 8. The Sunday school's roll: a class's Sunday opened again for
+    //    correction, its quarter printed, a mark changed with Space; leaving
+    //    asks before the change is dropped.
+    g_screens[QStringLiteral("frxPreview")] = captured("presencas_trimestre");
+    g_screens[QStringLiteral("fm_presencas")] = [](QDialog *d) {
+        auto *s = static_cast<Tfm_presencas *>(d);
+        d->show();
+        settle(d);
+        const int adultos = s->DBLookupComboBox1->findText(QStringLiteral("ADULTOS"));
+        QDate domingo = QDate::currentDate();
+        domingo = domingo.addDays(-(domingo.dayOfWeek() % 7));
+        s->DateEdit1->setDate(domingo);
+        s->DBLookupComboBox1->setCurrentIndex(adultos);
+        Q_EMIT s->DBLookupComboBox1->activated(adultos);
+        settle(d);
+        if (adultos < 0 || !s->aula().gravada || s->Grade->rowCount() == 0) {
+            fail(QStringLiteral("the demo church has no roll of ADULTOS on %1").arg(domingo.toString(Qt::ISODate)));
+            d->close();
+            return 0;
+        }
+        s->BitBtnImprimir->click();
+        s->Grade->setFocus();
+        s->Grade->setCurrentCell(1, 1);
+        QTest::keyClick(s->Grade, Qt::Key_Space);
+        settle(d);
+        capture("presencas");
+        g_expected = {{QStringLiteral("Deseja salvar as alterações?"), int(ui::Answer::No)}};
+        QTest::keyClick(d, Qt::Key_Escape);
+        if (d->isVisible() || !g_expected.isEmpty())
+            fail(QStringLiteral("the roll did not ask before dropping a mark"));
+        g_expected.clear();
+        return 0;
+    };
+    fm_login->LanarPresenas1->trigger();
+
+    // 9. Members' identity cards: every active member, ten to a sheet.
+    g_screens[QStringLiteral("frxPreview")] = captured("carteiras_folha");
+    g_screens[QStringLiteral("fm_carteiras")] = [](QDialog *d) {
+        auto *s = static_cast<Tfm_carteiras *>(d);
+        d->show();
+        settle(d);
+        capture("carteiras");
+        s->BitBtnImprimir->click();
+        d->close();
+        return 0;
+    };
+    fm_login->ImpressodeCarteiras1->trigger();
 }
 
 } // namespace
