@@ -235,7 +235,9 @@ CREATE TABLE `repasse` (
   `baixa` varchar(10) DEFAULT NULL,
   `enviado` int DEFAULT NULL,
   `cod_anoRef` int NOT NULL,
+  `valor` decimal(12,2) DEFAULT NULL,
   PRIMARY KEY (`cod_rep`),
+  UNIQUE KEY `uq_repasse_ano_mes` (`ano_ref`, `mes_ref`),
   KEY `idx_repasse_cod_anoRef` (`cod_anoRef`),
   CONSTRAINT `fk_repasse_anoref` FOREIGN KEY (`cod_anoRef`) REFERENCES `anoref` (`cod_anoRef`)
     ON DELETE NO ACTION ON UPDATE NO ACTION
@@ -527,6 +529,23 @@ CREATE TRIGGER `livro_caixa_sem_trocar` BEFORE UPDATE ON `livro_caixa` FOR EACH 
 BEGIN
   IF NOT OLD.`cod_livro` <=> NEW.`cod_livro` THEN
     SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'O livro de caixa não pode ser trocado.';
+  END IF;
+END//
+-- A transfer settled by headquarters stays as it was settled: only the
+-- settlement mark itself may change (headquarters taking it back).
+CREATE TRIGGER `repasse_antes_alterar` BEFORE UPDATE ON `repasse` FOR EACH ROW
+BEGIN
+  IF OLD.`baixa` <=> '1' AND NOT (OLD.`cod_rep` <=> NEW.`cod_rep` AND OLD.`data` <=> NEW.`data`
+      AND BINARY OLD.`user` <=> BINARY NEW.`user` AND BINARY OLD.`comprovante` <=> BINARY NEW.`comprovante`
+      AND BINARY OLD.`mes_ref` <=> BINARY NEW.`mes_ref` AND OLD.`ano_ref` <=> NEW.`ano_ref`
+      AND OLD.`enviado` <=> NEW.`enviado` AND OLD.`cod_anoRef` <=> NEW.`cod_anoRef` AND OLD.`valor` <=> NEW.`valor`) THEN
+    SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'Repasse já baixado pela sede: não pode ser alterado.';
+  END IF;
+END//
+CREATE TRIGGER `repasse_antes_excluir` BEFORE DELETE ON `repasse` FOR EACH ROW
+BEGIN
+  IF OLD.`baixa` <=> '1' THEN
+    SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'Repasse já baixado pela sede: não pode ser excluído.';
   END IF;
 END//
 CREATE TRIGGER `auditoria_sem_alterar` BEFORE UPDATE ON `auditoria` FOR EACH ROW

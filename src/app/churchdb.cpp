@@ -250,10 +250,20 @@ void toVersion5(db::Connection &server, const QString &database)
 }
 
 // 5 -> 6: the Sunday school's attendance, a class's meeting on a day and who
-// of its pupils was there.
+// of its pupils was there; a transfer's amount, and one transfer a month
+// (duplicates are listed and nothing is changed). The guard of settled
+// transfers is made at the end of the upgrade.
 void toVersion6(db::Connection &server, const QString &database)
 {
     server.execute(QStringLiteral("USE %1").arg(identifier(database)));
+    recusaRepetidos(server, database,
+                    QStringLiteral("SELECT CONCAT(mes_ref, '/', ano_ref, ' (', GROUP_CONCAT(cod_rep ORDER BY cod_rep "
+                                   "SEPARATOR ', '), ')') FROM repasse GROUP BY ano_ref, mes_ref HAVING COUNT(*) > 1 "
+                                   "ORDER BY ano_ref, mes_ref"),
+                    QStringLiteral("%1 tem mais de um repasse para o mesmo mês (cod_rep entre parênteses): %2. "
+                                   "Deixe um só por mês e rode a atualização de novo."));
+    server.execute(QStringLiteral("ALTER TABLE `repasse` ADD COLUMN IF NOT EXISTS `valor` decimal(12,2) DEFAULT NULL"));
+    server.execute(QStringLiteral("ALTER TABLE `repasse` ADD UNIQUE KEY IF NOT EXISTS `uq_repasse_ano_mes` (`ano_ref`, `mes_ref`)"));
     static const QRegularExpression table(QStringLiteral("^\\s*CREATE\\s+TABLE\\s+`?(ebd_aula|ebd_presenca)`?"),
                                           QRegularExpression::CaseInsensitiveOption);
     for (QString statement : scriptStatements(QStringLiteral("schema.sql"))) {
@@ -334,7 +344,8 @@ int upgradeDatabase(db::Connection &server, const QString &database, QStringList
                               .arg(from)
                               .arg(currentSchemaVersion));
     using Step = void (*)(db::Connection &, const QString &);
-    static const Step steps[] = {nullptr, nullptr, &toVersion2, &toVersion3, &toVersion4, &toVersion5, &toVersion6}; // steps[v] brings v-1 to v
+    // steps[v] brings v-1 to v
+    static const Step steps[] = {nullptr, nullptr, &toVersion2, &toVersion3, &toVersion4, &toVersion5, &toVersion6};
     for (int v = from + 1; v <= currentSchemaVersion; ++v) {
         steps[v](server, database);
         setVersion(server, database, v);
@@ -511,7 +522,50 @@ QStringList limitAccount(db::Connection &admin, const Settings &settings, const 
     return set;
 }
 
+// Headquarters' rights, on every host where its account exists: reading the
+// prefix's databases, and the settlement mark of each church's transfers.
+QStringList limitHqAccount(db::Connection &admin, const Settings &settings, const QString &user, const QStringList &flags)
+{
+    QStringList set;
+    for (const QString &host : settings.admin.hosts) {
+        const QString who = accountName(admin, user, host);
+        try {
+            admin.execute(QStringLiteral("REVOKE ALL PRIVILEGES, GRANT OPTION FROM %1").arg(who));
+        } catch (const db::DbError &e) {
+            if (e.code() == 1269) // no such account on this host
+                continue;
+            throw;
+        }
+        const QString pattern = likeEscaped(settings.server.prefix) + QLatin1Char('%');
+        admin.execute(QStringLiteral("GRANT SELECT ON %1.* TO %2").arg(identifier(pattern), who));
+        for (const QString &flag : flags)
+            admin.execute(QStringLiteral("GRANT UPDATE (`baixa`) ON %1.`repasse` TO %2")
+                              .arg(identifier(settings.churchDatabase(flag)), who));
+        set << QStringLiteral("%1@%2: agora só SELECT em %3 e UPDATE (baixa) em repasse de %4 igreja(s)")
+                   .arg(user, host, pattern)
+                   .arg(flags.size());
+    }
+    return set;
+}
+
 } // namespace
+
+QString hqAccountName(const Settings &settings)
+{
+    return settings.server.prefix + QStringLiteral("sede_geral");
+}
+
+ChurchAccount hqAccount(db::Connection &admin, const Settings &settings)
+{
+    const ChurchAccount account{hqAccountName(settings), randomPassword()};
+    for (const QString &host : settings.admin.hosts) {
+        const QString who = accountName(admin, account.user, host);
+        admin.execute(QStringLiteral("CREATE USER IF NOT EXISTS %1 IDENTIFIED BY %2").arg(who, admin.literal(account.password)));
+        admin.execute(QStringLiteral("ALTER USER %1 IDENTIFIED BY %2").arg(who, admin.literal(account.password)));
+    }
+    limitHqAccount(admin, settings, account.user, churchFlags(admin, settings));
+    return account;
+}
 
 QStringList programRights()
 {
@@ -638,6 +692,7 @@ QStringList applyGrants(db::Connection &admin, const Settings &settings)
         const QString database = settings.churchDatabase(flag);
         changed << limitAccount(admin, settings, database, likeEscaped(database));
     }
+    changed << limitHqAccount(admin, settings, hqAccountName(settings), flags);
     return changed;
 }
 

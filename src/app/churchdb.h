@@ -86,11 +86,20 @@ struct ChurchAccount
 };
 ChurchAccount churchAccount(db::Connection &admin, const Settings &settings, const QString &flag);
 
+// Headquarters' account: prefix + "sede_geral" (longer than any flag), on
+// every host of [admin] hosts, created or renewed with a new random password.
+// It may read every church database of the prefix and change, in each
+// church's transfers, only the settlement mark (baixa); nothing else.
+QString hqAccountName(const Settings &settings);
+ChurchAccount hqAccount(db::Connection &admin, const Settings &settings);
+
 // Brings an installation to least privilege: the [server] account and every
 // church account get exactly programRights() (on the prefix's databases, or on
 // their church's), and the guards of every church of this schema version are
 // made by the administration account (an older church's are made by its
-// upgrade, as every upgrade ends). Returns what it changed, one line each.
+// upgrade, as every upgrade ends); headquarters' account, where it exists,
+// gets its rights again (a church made since included). Returns what it
+// changed, one line each.
 QStringList applyGrants(db::Connection &admin, const Settings &settings);
 
 } // namespace churchdb

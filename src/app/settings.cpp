@@ -264,6 +264,11 @@ Settings Settings::load(const QString &explicitFile)
         }
     }
 
+    const QString sede = QStringLiteral("sede");
+    s.sede.user = ini.value(sede, "user");
+    s.sede.password = ini.value(sede, "password");
+    check(s.sede.password.isEmpty() || !s.sede.user.isEmpty(), file, QStringLiteral("[sede] precisa de user."));
+
     // Hidden modules switched on; a name we do not know is said, not ignored.
     for (const QString &part : ini.value(QStringLiteral("menu"), "modulosOcultos").split(u',', Qt::SkipEmptyParts)) {
         const QString nome = part.trimmed();
@@ -286,7 +291,7 @@ Settings Settings::load(const QString &explicitFile)
         s.contact.phone = phone;
 
     bool holdsSecret = !s.server.password.isEmpty() || !s.backup.password.isEmpty() || !s.admin.password.isEmpty()
-        || !s.security.salt1.isEmpty();
+        || !s.sede.password.isEmpty() || !s.security.salt1.isEmpty();
     for (const Account &account : std::as_const(s.churchAccounts))
         holdsSecret = holdsSecret || !account.password.isEmpty();
     const auto perms = info.permissions();
@@ -331,6 +336,16 @@ db::ConnectParams Settings::adminParams() const
     if (!admin.user.isEmpty()) {
         p.user = admin.user;
         p.password = admin.password;
+    }
+    return p;
+}
+
+db::ConnectParams Settings::sedeParams() const
+{
+    db::ConnectParams p = connectParams();
+    if (!sede.user.isEmpty()) {
+        p.user = sede.user;
+        p.password = sede.password;
     }
     return p;
 }

@@ -83,6 +83,9 @@ struct Settings
     } admin;
     // [igreja.FLAG] sections by flag, exactly as written.
     QMap<QString, Account> churchAccounts;
+    // [sede]: headquarters' account (ovelio-admin hq-account), which reads the
+    // books of every church of the prefix and settles their transfers.
+    Account sede;
 
     struct Contact
     {
@@ -113,6 +116,10 @@ struct Settings
     // The server with the administration account ([admin]; [server]'s when
     // the file has no [admin] section, which ovelio-admin warns about).
     db::ConnectParams adminParams() const;
+    // The server with headquarters' account ([sede]); without that section,
+    // with the program's account (which reads every church of the prefix
+    // unless per-church accounts are in use).
+    db::ConnectParams sedeParams() const;
 };
 
 // The settings of this program run, set once at start-up.

@@ -17,6 +17,8 @@
 #include "pastoral/aconselhamento.h"
 #include "school/ebd.h"
 #include "school/presencas.h"
+#include "finance/registrarRepasse.h"
+#include "finance/resumoFinanceiro.h"
 #include "reports/carteiras.h"
 #include "finance/balancete.h"
 #include "members/conjuges.h"
@@ -281,7 +283,8 @@ void Tfm_login::buildMenu()
         {1, &Tfm_login::N12, "N12", "-", false, true, false, nullptr},
         {1, &Tfm_login::AbrirMs1, "AbrirMs1", "Reabrir Mês", true, true, false, &Tfm_login::AbrirMs1Click},
         {1, &Tfm_login::N15, "N15", "-", false, true, false, nullptr},
-        {1, &Tfm_login::RegistrarRepasse1, "RegistrarRepasse1", "Registrar Repasse", false, false, false, nullptr},
+        {1, &Tfm_login::RegistrarRepasse1, "RegistrarRepasse1", "Registrar Repasse", false, false, false,
+         &Tfm_login::RegistrarRepasse1Click},
         {0, &Tfm_login::Relatrios1, "Relatrios1", "Relatórios", false, true, true, nullptr},
         {1, &Tfm_login::Administrativo1, "Administrativo1", "Administrativo", false, true, true, nullptr},
         {2, &Tfm_login::Membros2, "Membros2", "Membros", true, true, false, &Tfm_login::Membros2Click},
@@ -300,7 +303,8 @@ void Tfm_login::buildMenu()
         {1, &Tfm_login::SEDE1, "SEDE1", "SEDE", false, false, true, nullptr},
         {2, &Tfm_login::Repasse1, "Repasse1", "Repasse", true, true, false, &Tfm_login::Repasse1Click},
         {2, &Tfm_login::N21, "N21", "-", true, true, false, nullptr},
-        {2, &Tfm_login::ResumoFinanceiro1, "ResumoFinanceiro1", "Resumo Financeiro", true, true, false, nullptr},
+        {2, &Tfm_login::ResumoFinanceiro1, "ResumoFinanceiro1", "Resumo Financeiro", true, true, false,
+         &Tfm_login::ResumoFinanceiro1Click},
         {1, &Tfm_login::N23, "N23", "-", false, true, false, nullptr},
         {0, &Tfm_login::EBD1, "EBD1", "Departamentos", false, true, true, nullptr},
         {1, &Tfm_login::Salas1, "Salas1", "EBD", false, false, true, nullptr},
@@ -588,6 +592,16 @@ void Tfm_login::Professores2Click()
 void Tfm_login::Matrcular1Click()
 {
     ui::openModal(fm_matricula, this);
+}
+
+void Tfm_login::RegistrarRepasse1Click()
+{
+    ui::openModal(fm_registrarRepasse, this);
+}
+
+void Tfm_login::ResumoFinanceiro1Click()
+{
+    ui::openModal(fm_resumoFinanceiro, this);
 }
 
 void Tfm_login::LanarPresenas1Click()

@@ -92,6 +92,8 @@ public:
     void Casais1Click();
     void Aniversriantes1Click();
     void Repasse1Click();
+    void RegistrarRepasse1Click();
+    void ResumoFinanceiro1Click();
     void Fechar1Click();
 
     // Loads a big listing in the background behind the loading screen; false

@@ -7,6 +7,7 @@
 //   ovelio-admin [--config FILE] restore FLAG FILE [--confirm FLAG]
 //   ovelio-admin [--config FILE] church-account FLAG
 //   ovelio-admin [--config FILE] grants
+//   ovelio-admin [--config FILE] hq-account
 //
 // It connects with the administration account ([admin]). The password is read
 // from the first line of standard input, never from the command line.
@@ -38,6 +39,7 @@ const char *const usageText = "uso: ovelio-admin [--config ARQUIVO] create-churc
                  "     ovelio-admin [--config ARQUIVO] restore FLAG ARQUIVO [--confirm FLAG]\n"
                  "     ovelio-admin [--config ARQUIVO] church-account FLAG\n"
                  "     ovelio-admin [--config ARQUIVO] grants\n"
+                 "     ovelio-admin [--config ARQUIVO] hq-account\n"
                  "     ovelio-admin --version | --help\n"
                  "A senha é lida da primeira linha da entrada padrão.\n";
 
@@ -203,6 +205,29 @@ int accounts(const QString &configFile, const QString &flag)
     return 0;
 }
 
+// hq-account: headquarters' account, and the section its workstations need.
+int hqAccount(const QString &configFile)
+{
+    try {
+        const Settings settings = loadSettings(configFile);
+        db::Connection admin;
+        admin.connect(settings.adminParams());
+        const churchdb::ChurchAccount account = churchdb::hqAccount(admin, settings);
+        std::cerr << "Conta da sede criada ou renovada, com senha nova: lê os bancos de todas as igrejas de "
+                  << settings.server.prefix.toStdString() << " e só dá baixa nos repasses. Nas estações da sede, "
+                  << "acrescente ao arquivo de configuração (chmod 600); rode ovelio-admin grants depois de criar "
+                     "uma igreja nova:\n";
+        std::cout << "[sede]\n"
+                  << "user=" << account.user.toStdString() << '\n'
+                  << "password=" << account.password.toStdString() << '\n';
+    } catch (const SettingsError &e) {
+        return failure(e.message());
+    } catch (const db::DbError &e) {
+        return failure(e.message());
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -241,6 +266,8 @@ int main(int argc, char *argv[])
     const QString command = args.takeFirst();
     if (command == QLatin1String("grants") && args.isEmpty())
         return accounts(configFile, {});
+    if (command == QLatin1String("hq-account") && args.isEmpty())
+        return hqAccount(configFile);
     const bool create = command == QLatin1String("create-church") && args.size() == 1;
     const bool setPassword = command == QLatin1String("set-password") && args.size() == 2;
     const bool upgrade = command == QLatin1String("upgrade-church") && args.size() == 1;

@@ -60,7 +60,7 @@ const QMap<QString, QString> expectedTables = {
     {"anoref", "cod_anoRef int, ano int"},
     {"repasse",
      "cod_rep int, data date, user varchar(15), comprovante longblob, mes_ref varchar(20), ano_ref int, "
-     "baixa varchar(10), enviado int, cod_anoRef int"},
+     "baixa varchar(10), enviado int, cod_anoRef int, valor decimal(12,2)"},
     {"balanco",
      "cod_bal int, cod_oferta int, cod_diz int, cod_desp int, data date, discriminacao varchar(80), "
      "receita double, despesa double, saldo double"},
@@ -153,7 +153,8 @@ TEST_F(SchemaTest, KeysUniqueKeysAndForeignKeys)
     unique.sort();
     EXPECT_EQ(unique, QStringList({"anoref.ano", "balancetesmensais.ano", "balancetesmensais.mes", "ebd_aula.cod_turma",
                                    "ebd_aula.data", "ebd_presenca.cod_aula", "ebd_presenca.cod_mem", "foto.cod_dep",
-                                   "foto.cod_mem", "membroturma.cod_mem", "professores.cod_mem", "turma.nomeTurma",
+                                   "foto.cod_mem", "membroturma.cod_mem", "professores.cod_mem", "repasse.ano_ref",
+                                   "repasse.mes_ref", "turma.nomeTurma",
                                    "users.cod_mem", "users.login"}));
     EXPECT_EQ(primary.size(), expectedTables.size() - 1); // pessoa has none
     EXPECT_FALSE(primary.contains(QStringLiteral("pessoa.PS_NOME")));

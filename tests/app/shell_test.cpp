@@ -769,8 +769,11 @@ TEST_F(ShellTest, HiddenModulesSwitchedOnBySettingAreForTheProfilesThatSeeEveryt
             fm_login->show();
             signIn(QStringLiteral("U%1").arg(profiles.indexOf(perfil)), QStringLiteral("senha"), m_flag);
             QStringList want = expectedFor(perfil);
+            // SEDE reaches headquarters' reports once shown; the treasurer registers transfers.
             if (perfil == QLatin1String("ADMINISTRADOR") || perfil == QLatin1String("PLENO")
-                || (perfil == QLatin1String("SEDE") && modulo == QLatin1String("GabinetePastoral")))
+                || (perfil == QLatin1String("SEDE")
+                    && (modulo == QLatin1String("GabinetePastoral") || modulo == QLatin1String("SEDE")))
+                || (perfil == QLatin1String("FINANCEIRO") && modulo == QLatin1String("RegistrarRepasse")))
                 want += entries.value(modulo);
             want.sort();
             QStringList got = usable(fm_login->menu);

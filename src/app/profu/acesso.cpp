@@ -180,14 +180,20 @@ void setamenu(QLabel *priv, QMenuBar *menu)
             on({3}); on({3, 4});
         }
         // Hidden modules the installation switched on: for the profiles that see everything,
-        // and for SEDE where its own rules already open them; for no one else.
+        // for SEDE where its own rules already open them, and the registering of
+        // transfers for the treasurer too; for no one else.
         for (const QString &modulo : appSettings().modulosOcultos) {
             QAction *item = itemDoModulo(menu, modulo);
             const bool pode = perfil == QLatin1String("ADMINISTRADOR") || perfil == QLatin1String("PLENO")
                 || (perfil == QLatin1String("SEDE")
-                    && (modulo == QLatin1String("GabinetePastoral") || modulo == QLatin1String("SEDE")));
+                    && (modulo == QLatin1String("GabinetePastoral") || modulo == QLatin1String("SEDE")))
+                || (perfil == QLatin1String("FINANCEIRO") && modulo == QLatin1String("RegistrarRepasse"));
             if (item)
                 habilita(item, pode);
+            // Headquarters' reports sit under "Relatórios", which SEDE's own rule
+            // closes: shown, they are reached (its other report menus stay closed).
+            if (item && perfil == QLatin1String("SEDE") && modulo == QLatin1String("SEDE"))
+                on({2});
         }
     } catch (const std::exception &e) {
         ui::errorBox(QStringLiteral("Erro de Configuração de Menu\r") + QString::fromUtf8(e.what()));

@@ -1,0 +1,102 @@
+#pragma once
+
+#include "ui/datascreen.h"
+
+#include <QByteArray>
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <optional>
+
+class QAction;
+class QComboBox;
+class QDateEdit;
+class QDoubleSpinBox;
+class QLabel;
+class QMenuBar;
+class QPushButton;
+class QTableWidget;
+namespace db {
+class Connection;
+}
+
+// A church's transfers to its headquarters, as the church registers them:
+// one a closed month, with its receipt; changed or removed only until
+// headquarters settles it.
+namespace repasses {
+
+struct Repasse
+{
+    int cod = 0; // 0: not registered yet
+    int ano = 0;
+    int mes = 0; // 1 .. 12
+    QDate data;  // the day of the transfer
+    qint64 valorCentavos = 0;
+    QByteArray comprovante; // the receipt's picture
+    bool enviado = false;
+    bool baixado = false;
+    QString user;
+};
+
+struct MesFechado
+{
+    int ano = 0;
+    int mes = 0;
+    double parte = 0; // the share the closing worked out (5 %)
+};
+
+// The closed months, latest first.
+QList<MesFechado> mesesFechados(db::Connection &connection);
+// The transfer registered for a month, if any.
+std::optional<Repasse> busca(db::Connection &connection, int ano, int mes);
+// The year's transfers, by month.
+QList<Repasse> doAno(db::Connection &connection, int ano);
+// Registers a transfer (sent, by the signed-in login) or replaces the one of
+// its month; in one transaction, the reference year made when missing.
+// Refused (db::DbError) for an open month, a day after today, no amount or
+// receipt, a transfer settled by headquarters, or one registered meanwhile
+// by another workstation.
+void registra(db::Connection &connection, const Repasse &r);
+// Removes a transfer not settled yet; refused (db::DbError) otherwise.
+void exclui(db::Connection &connection, int cod);
+
+} // namespace repasses
+
+// "Registrar Repasse".
+class Tfm_registrarRepasse : public ui::DataScreen
+{
+    Q_OBJECT
+public:
+    explicit Tfm_registrarRepasse(QWidget *parent = nullptr);
+    ~Tfm_registrarRepasse() override;
+
+    QComboBox *ComboMes;     // the closed months
+    QLabel *LabelParte;      // the share the closing worked out
+    QLabel *LabelSituacao;   // registered, settled...
+    QDateEdit *DateRepasse;
+    QDoubleSpinBox *SpinValor;
+    QLabel *ImageComprovante;
+    QPushButton *BitBtnArquivo, *BitBtnColar, *BitBtnGravar, *BitBtnExcluir;
+    QTableWidget *GradeAno; // the year's transfers
+    QMenuBar *MainMenu1;
+    QAction *Fechar1;
+
+    void mesEscolhido();
+    void BitBtnArquivoClick();
+    void BitBtnColarClick();
+    void BitBtnGravarClick();
+    void BitBtnExcluirClick();
+    // The receipt as it will be saved (tests and the file and clipboard buttons).
+    void setComprovante(const QByteArray &bytes);
+
+protected:
+    void formShow() override;
+
+private:
+    void mostraAno(int ano);
+
+    std::optional<repasses::Repasse> m_atual;
+    QByteArray m_comprovante;
+};
+
+extern Tfm_registrarRepasse *fm_registrarRepasse;

@@ -1,0 +1,266 @@
+#include "finance/sede.h"
+
+#include "db/connection.h"
+
+#include <QHash>
+#include <QLocale>
+#include <algorithm>
+
+namespace sede {
+
+namespace {
+
+QString nomeDoBanco(const QString &name)
+{
+    return QLatin1Char('`') + QString(name).replace(QLatin1Char('`'), QStringLiteral("``")) + QLatin1Char('`');
+}
+
+// One church's reading: its name and latest closing, its year's closing
+// rows and its year's transfers, as rows of one shape.
+QString leitura(db::Connection &c, const QString &banco, int ano)
+{
+    const QString b = nomeDoBanco(banco);
+    const QString f = c.literal(banco);
+    QStringList meses;
+    for (const QString &m : sede::meses())
+        meses << QLatin1Char('\'') + m + QLatin1Char('\'');
+    return QStringLiteral(
+               "SELECT %1 AS f, 'c' AS k, 0 AS m, NULL AS a, NULL AS b, NULL AS c, NULL AS d, "
+               "(SELECT nomeIgreja FROM %2.config ORDER BY codConfig LIMIT 1) AS t, "
+               "(SELECT MAX(dtRef) FROM %2.balancetesmensais) AS dt "
+               "UNION ALL SELECT %1, 'b', mes, receita, despesa, saldo, MEAN, NULL, NULL "
+               "FROM %2.balancetesmensais WHERE ano = %3 "
+               "UNION ALL SELECT %1, 'r', FIELD(mes_ref, %4), cod_rep, enviado, valor, NULL, baixa, data "
+               "FROM %2.repasse WHERE ano_ref = %3")
+        .arg(f, b)
+        .arg(ano)
+        .arg(meses.join(u','));
+}
+
+void recebe(const db::Result &r, QHash<QString, Igreja *> &porBanco)
+{
+    for (const db::Row &row : r.rows) {
+        Igreja *i = porBanco.value(row[0].toString());
+        if (!i)
+            continue;
+        const QString k = row[1].toString();
+        if (k == QLatin1String("c")) {
+            const QString nome = row[7].toString().trimmed();
+            if (!nome.isEmpty())
+                i->nome = nome;
+            i->ultimoFechado = row[8].toDate();
+            continue;
+        }
+        const int mes = row[2].toInt();
+        if (mes < 1 || mes > 12)
+            continue; // a month the transfers do not know
+        Mes &m = i->meses[mes - 1];
+        if (k == QLatin1String("b")) {
+            m.fechado = true;
+            m.receita = row[3].toDouble();
+            m.despesa = row[4].toDouble();
+            m.saldo = row[5].toDouble();
+            m.parte = row[6].toDouble();
+        } else if (k == QLatin1String("r")) {
+            m.codRepasse = row[3].toInt();
+            m.enviado = row[4].toInt() == 1;
+            m.valorRepasse = row[5].toDouble();
+            m.baixado = row[7].toString() == QLatin1String("1");
+            m.dataRepasse = row[8].toDate();
+        }
+    }
+}
+
+QString motivo(const db::DbError &e, const QString &flag)
+{
+    switch (e.code()) {
+    case 1054: // a column it lacks
+    case 1146: // a table it lacks
+        return QStringLiteral("banco incompleto ou de uma versão anterior do programa (%1); atualize-o com "
+                              "ovelio-admin upgrade-church %2")
+            .arg(e.message(), flag);
+    case 1142: // no right on a table
+    case 1143: // no right on a column
+    case 1044: // no right on the database
+        return QStringLiteral("a conta da sede não pode ler este banco (%1); ajuste com ovelio-admin grants").arg(e.message());
+    default:
+        return e.message();
+    }
+}
+
+} // namespace
+
+const QStringList &meses()
+{
+    static const QStringList m = {QStringLiteral("JAN"), QStringLiteral("FEV"), QStringLiteral("MAR"),
+                                  QStringLiteral("ABR"), QStringLiteral("MAIO"), QStringLiteral("JUN"),
+                                  QStringLiteral("JUL"), QStringLiteral("AGO"), QStringLiteral("SET"),
+                                  QStringLiteral("OUT"), QStringLiteral("NOV"), QStringLiteral("DEZ")};
+    return m;
+}
+
+int numeroDoMes(const QString &mesRef)
+{
+    return int(meses().indexOf(mesRef)) + 1;
+}
+
+int Igreja::mesesEmAberto(int ano, const QDate &hoje) const
+{
+    int n = 0;
+    for (int m = 1; m <= 12; ++m)
+        if (!meses[m - 1].fechado && QDate(ano, m, 1).addMonths(1) <= QDate(hoje.year(), hoje.month(), 1))
+            ++n;
+    return n;
+}
+
+int Igreja::repassesFaltando() const
+{
+    return int(std::count_if(meses.cbegin(), meses.cend(), [](const Mes &m) { return m.fechado && !m.enviado; }));
+}
+
+namespace {
+template<typename F> double soma(const std::array<Mes, 12> &meses, F f)
+{
+    double t = 0;
+    for (const Mes &m : meses)
+        t += f(m);
+    return t;
+}
+} // namespace
+
+double Igreja::totalReceita() const { return soma(meses, [](const Mes &m) { return m.receita; }); }
+double Igreja::totalDespesa() const { return soma(meses, [](const Mes &m) { return m.despesa; }); }
+double Igreja::totalParte() const { return soma(meses, [](const Mes &m) { return m.parte; }); }
+double Igreja::totalRepassado() const
+{
+    return soma(meses, [](const Mes &m) { return m.enviado ? m.valorRepasse : 0.0; });
+}
+double Igreja::totalBaixado() const
+{
+    return soma(meses, [](const Mes &m) { return m.enviado && m.baixado ? m.valorRepasse : 0.0; });
+}
+
+QStringList bancosDasIgrejas(db::Connection &connection, const QString &prefix)
+{
+    QString pattern = prefix;
+    pattern.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('_'), QStringLiteral("\\_"))
+        .replace(QLatin1Char('%'), QStringLiteral("\\%"));
+    // Church databases only: those that hold the member register (a restore's
+    // scratch copy, "<church>__restauro", is no church).
+    const db::Result r = connection.query(
+        QStringLiteral("SELECT TABLE_SCHEMA FROM information_schema.TABLES WHERE TABLE_SCHEMA LIKE :p "
+                       "AND TABLE_NAME = 'membros' AND TABLE_SCHEMA NOT LIKE '%\\_\\_%' ORDER BY TABLE_SCHEMA"),
+        {{QStringLiteral("p"), pattern + QLatin1Char('%')}});
+    QStringList bancos;
+    for (const db::Row &row : r.rows)
+        bancos << row.front().toString();
+    return bancos;
+}
+
+QList<Igreja> resumo(db::Connection &connection, const QString &prefix, int ano, int batch)
+{
+    const QStringList bancos = bancosDasIgrejas(connection, prefix);
+    QList<Igreja> igrejas;
+    igrejas.reserve(bancos.size());
+    for (const QString &banco : bancos) {
+        Igreja i;
+        i.banco = banco;
+        i.flag = banco.mid(prefix.size());
+        i.nome = i.flag;
+        igrejas << i;
+    }
+    QHash<QString, Igreja *> porBanco;
+    for (Igreja &i : igrejas)
+        porBanco.insert(i.banco, &i);
+    batch = std::max(1, batch);
+    for (qsizetype from = 0; from < igrejas.size(); from += batch) {
+        const qsizetype to = std::min<qsizetype>(from + batch, igrejas.size());
+        QStringList partes;
+        for (qsizetype k = from; k < to; ++k)
+            partes << leitura(connection, igrejas[k].banco, ano);
+        try {
+            recebe(connection.query(partes.join(QStringLiteral(" UNION ALL "))), porBanco);
+        } catch (const db::DbError &e) {
+            if (db::isLostSession(e.code()))
+                throw; // the server, not a church
+            // One church of the batch cannot be read: each on its own, to say which.
+            for (qsizetype k = from; k < to; ++k) {
+                try {
+                    recebe(connection.query(partes[k - from]), porBanco);
+                } catch (const db::DbError &one) {
+                    if (db::isLostSession(one.code()))
+                        throw;
+                    igrejas[k].erro = motivo(one, igrejas[k].flag);
+                }
+            }
+        }
+    }
+    // By name; those that could not be read (named by their flag) after them.
+    std::sort(igrejas.begin(), igrejas.end(), [](const Igreja &a, const Igreja &b) {
+        if (a.erro.isEmpty() != b.erro.isEmpty())
+            return a.erro.isEmpty();
+        const int c = QString::localeAwareCompare(a.nome, b.nome);
+        return c != 0 ? c < 0 : a.banco < b.banco;
+    });
+    return igrejas;
+}
+
+QByteArray csv(const QList<Igreja> &igrejas, int ano)
+{
+    QLocale br(QLocale::Portuguese, QLocale::Brazil);
+    br.setNumberOptions(QLocale::OmitGroupSeparator);
+    auto numero = [&br](double v) { return br.toString(v, 'f', 2); };
+    auto campo = [](QString t) {
+        if (t.contains(u';') || t.contains(u'"') || t.contains(u'\n') || t.contains(u'\r'))
+            t = QLatin1Char('"') + t.replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
+        return t;
+    };
+    QStringList linhas;
+    linhas << QStringLiteral("Igreja;Banco;Ano;Mês;Situação;Receita;Despesa;Saldo;Parte da sede;Repasse;Valor do repasse;"
+                             "Data do repasse;Baixado;Observação");
+    const QDate hoje = QDate::currentDate();
+    for (const Igreja &i : igrejas) {
+        if (!i.erro.isEmpty()) {
+            linhas << QStringList{campo(i.nome), campo(i.banco), QString::number(ano), QString(), QString(), QString(),
+                                  QString(), QString(), QString(), QString(), QString(), QString(), QString(),
+                                  campo(QStringLiteral("não lida: ") + i.erro)}
+                          .join(u';');
+            continue;
+        }
+        for (int m = 1; m <= 12; ++m) {
+            const Mes &x = i.meses[m - 1];
+            const bool futuro = QDate(ano, m, 1) > hoje;
+            const QString situacao = x.fechado ? QStringLiteral("fechado")
+                                               : futuro ? QStringLiteral("a vir") : QStringLiteral("aberto");
+            const QString repasse = x.codRepasse == 0 ? QStringLiteral("não registrado")
+                                                      : x.enviado ? QStringLiteral("enviado") : QStringLiteral("não enviado");
+            linhas << QStringList{campo(i.nome),
+                                  campo(i.banco),
+                                  QString::number(ano),
+                                  meses().at(m - 1),
+                                  situacao,
+                                  x.fechado ? numero(x.receita) : QString(),
+                                  x.fechado ? numero(x.despesa) : QString(),
+                                  x.fechado ? numero(x.saldo) : QString(),
+                                  x.fechado ? numero(x.parte) : QString(),
+                                  repasse,
+                                  x.codRepasse ? numero(x.valorRepasse) : QString(),
+                                  x.dataRepasse.isValid() ? x.dataRepasse.toString(QStringLiteral("dd/MM/yyyy")) : QString(),
+                                  x.baixado ? QStringLiteral("sim") : QStringLiteral("não"),
+                                  QString()}
+                          .join(u';');
+        }
+    }
+    return QByteArray("\xEF\xBB\xBF") + linhas.join(QStringLiteral("\r\n")).toUtf8() + "\r\n";
+}
+
+bool baixa(db::Connection &connection, const QString &banco, int codRepasse)
+{
+    return connection.execute(QStringLiteral("UPDATE %1.repasse SET baixa = '1' WHERE cod_rep = :c AND enviado = 1 "
+                                             "AND NOT baixa <=> '1'")
+                                  .arg(nomeDoBanco(banco)),
+                              {{QStringLiteral("c"), codRepasse}})
+        == 1;
+}
+
+} // namespace sede
