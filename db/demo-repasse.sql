@@ -12,10 +12,10 @@ SELECT YEAR(CURDATE()) FROM DUAL WHERE YEAR(CURDATE()) NOT IN (SELECT `ano` FROM
 
 SET @ultimoFechado = (SELECT MAX(`dtRef`) FROM `balancetesmensais`);
 
-INSERT INTO `repasse` (`data`, `user`, `mes_ref`, `ano_ref`, `baixa`, `enviado`, `cod_anoRef`)
-SELECT b.`dtRef` + INTERVAL 1 MONTH + INTERVAL 4 DAY, 'INICIAL',
+INSERT INTO `repasse` (`data`, `user`, `mes_ref`, `ano_ref`, `baixa`, `enviado`, `cod_anoRef`, `valor`)
+SELECT LEAST(b.`dtRef` + INTERVAL 1 MONTH + INTERVAL 4 DAY, CURDATE()), 'INICIAL',
   ELT(MONTH(b.`dtRef`), 'JAN', 'FEV', 'MAR', 'ABR', 'MAIO', 'JUN', 'JUL', 'AGO', 'SET', 'OUT', 'NOV', 'DEZ'),
-  YEAR(b.`dtRef`), IF(b.`dtRef` < @ultimoFechado, '1', '0'), 1, a.`cod_anoRef`
+  YEAR(b.`dtRef`), IF(b.`dtRef` < @ultimoFechado, '1', '0'), 1, a.`cod_anoRef`, ROUND(b.`MEAN`, 2)
 FROM `balancetesmensais` b JOIN `anoref` a ON a.`ano` = YEAR(b.`dtRef`)
 ORDER BY b.`dtRef`;
 

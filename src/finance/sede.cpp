@@ -28,8 +28,11 @@ QString leitura(db::Connection &c, const QString &banco, int ano)
                "SELECT %1 AS f, 'c' AS k, 0 AS m, NULL AS a, NULL AS b, NULL AS c, NULL AS d, "
                "(SELECT nomeIgreja FROM %2.config ORDER BY codConfig LIMIT 1) AS t, "
                "(SELECT MAX(dtRef) FROM %2.balancetesmensais) AS dt "
-               "UNION ALL SELECT %1, 'b', mes, receita, despesa, saldo, MEAN, NULL, NULL "
-               "FROM %2.balancetesmensais WHERE ano = %3 "
+               // A closing row's receipts include the balance carried over: the
+               // month's own are those less the month before's balance.
+               "UNION ALL SELECT %1, 'b', b.mes, b.receita - COALESCE((SELECT p.saldo FROM %2.balancetesmensais p "
+               "WHERE p.ano = YEAR(b.dtRef - INTERVAL 1 MONTH) AND p.mes = MONTH(b.dtRef - INTERVAL 1 MONTH)), 0), "
+               "b.despesa, b.saldo, b.MEAN, NULL, NULL FROM %2.balancetesmensais b WHERE b.ano = %3 "
                "UNION ALL SELECT %1, 'r', FIELD(mes_ref, %4), cod_rep, enviado, valor, NULL, baixa, data "
                "FROM %2.repasse WHERE ano_ref = %3")
         .arg(f, b)

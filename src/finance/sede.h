@@ -23,6 +23,8 @@ int numeroDoMes(const QString &mesRef);
 struct Mes
 {
     bool fechado = false; // the month has its closing row
+    // The month's own receipts (the closing row's less the balance carried
+    // over from the month before), its expenses and its closing balance.
     double receita = 0, despesa = 0, saldo = 0;
     double parte = 0; // the share owed to headquarters (5 % of the month's own receipts)
     int codRepasse = 0; // 0: no transfer registered for the month

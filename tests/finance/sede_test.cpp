@@ -232,20 +232,25 @@ protected:
 
     QString banco(const QString &flag) const { return QLatin1Char('`') + m_sede.churchDatabase(flag) + QLatin1Char('`'); }
 
-    // 2025's months 1..fechados closed (receipts 1000 + month, expenses 400,
-    // share 50), transfers of months 1..enviados sent (50 each), the first
-    // baixados of them settled.
+    // 2025's months 1..fechados closed as the closing stores them (own receipts
+    // 1000 + month, expenses 400, the balance carried into the next month's
+    // receipts, share 50), transfers of months 1..enviados sent (50 each), the
+    // first baixados of them settled.
     void igreja(const QString &flag, const QString &nome, int fechados, int enviados, int baixados)
     {
         db::Connection c;
         c.connect(m_settings.connectParams(m_sede.churchDatabase(flag)));
         if (c.execute(QStringLiteral("UPDATE config SET nomeIgreja = :n"), {{QStringLiteral("n"), nome}}) == 0)
             c.execute(QStringLiteral("INSERT INTO config (nomeIgreja) VALUES (:n)"), {{QStringLiteral("n"), nome}});
-        for (int m = 1; m <= fechados; ++m)
+        double saldo = 0;
+        for (int m = 1; m <= fechados; ++m) {
+            const double receita = 1000 + m + saldo;
+            saldo = receita - 400;
             c.execute(QStringLiteral("INSERT INTO balancetesmensais (mes, ano, receita, despesa, saldo, dtRef, MEAN, MEAR) "
                                      "VALUES (:m, 2025, :r, 400, :s, :d, 50, 50)"),
-                      {{QStringLiteral("m"), m}, {QStringLiteral("r"), 1000 + m}, {QStringLiteral("s"), 600 + m},
+                      {{QStringLiteral("m"), m}, {QStringLiteral("r"), receita}, {QStringLiteral("s"), saldo},
                        {QStringLiteral("d"), QDate(2025, m, 1)}});
+        }
         c.execute(QStringLiteral("INSERT INTO anoref (ano) VALUES (2025)"));
         for (int m = 1; m <= enviados; ++m)
             c.execute(QStringLiteral("INSERT INTO repasse (data, user, mes_ref, ano_ref, baixa, enviado, cod_anoRef, valor) "
@@ -282,7 +287,7 @@ TEST_F(SedeTest, EveryChurchsYearWithItsFiguresTotalsAndTheOneThatCannotBeRead)
         EXPECT_EQ(alfa.mesesEmAberto(2025, QDate(2026, 12, 13)), 0);
         EXPECT_EQ(alfa.repassesFaltando(), 0);
         EXPECT_DOUBLE_EQ(alfa.meses[4].receita, 1005);
-        EXPECT_DOUBLE_EQ(alfa.meses[4].saldo, 605);
+        EXPECT_DOUBLE_EQ(alfa.meses[4].saldo, 3015); // 5 x 600 + 1 + 2 + 3 + 4 + 5
         EXPECT_TRUE(alfa.meses[10].baixado);
         EXPECT_FALSE(alfa.meses[11].baixado);
         EXPECT_EQ(beta.ultimoFechado, QDate(2025, 10, 1));
@@ -382,7 +387,7 @@ TEST_F(SedeTest, TheCsvOpensBackWithTheSameFigures)
     }
     EXPECT_DOUBLE_EQ(receita, r[0].totalReceita() + r[1].totalReceita());
     EXPECT_EQ(abertos, 2);
-    EXPECT_TRUE(linhas.contains(QStringLiteral("IGREJA ALFA;%1alfa;2025;MAIO;fechado;1005,00;400,00;605,00;50,00;enviado;50,00;"
+    EXPECT_TRUE(linhas.contains(QStringLiteral("IGREJA ALFA;%1alfa;2025;MAIO;fechado;1005,00;400,00;3015,00;50,00;enviado;50,00;"
                                                "05/06/2025;sim;")
                                     .arg(m_sede.server.prefix)));
     EXPECT_TRUE(linhas.last().startsWith(QStringLiteral("gama;%1gama;2025;").arg(m_sede.server.prefix)));

@@ -183,6 +183,8 @@ void writeConfig(const QString &file, const Settings &s)
     group("backup", {{"user", s.backup.user}, {"password", s.backup.password}});
     if (!s.admin.user.isEmpty())
         group("admin", {{"user", s.admin.user}, {"password", s.admin.password}, {"hosts", s.admin.hosts.join(u',')}});
+    if (!s.sede.user.isEmpty())
+        group("sede", {{"user", s.sede.user}, {"password", s.sede.password}});
     for (auto it = s.churchAccounts.cbegin(); it != s.churchAccounts.cend(); ++it) {
         const QByteArray name = "igreja." + it.key().toUtf8();
         group(name.constData(), {{"user", it->user}, {"password", it->password}});

@@ -161,6 +161,43 @@ TEST_F(OvelioAdminTest, MakesAChurchAccountAndPrintsItsSection)
                          "a church that does not exist");
 }
 
+// Headquarters' account: its section printed, read back by a workstation
+// of headquarters, which then reads the churches and may settle only.
+TEST_F(OvelioAdminTest, MakesHeadquartersAccountAndPrintsItsSection)
+{
+    m_settings.server.prefix += m_flag + QStringLiteral("_");
+    testsupport::writeConfig(m_config, m_settings);
+    ASSERT_EQ(admin({QStringLiteral("create-church"), QStringLiteral("igr")}, "pw\n").exitCode, 0);
+    const QString user = m_settings.server.prefix + QStringLiteral("sede_geral");
+    auto drop = qScopeGuard([&] {
+        churchdb::dropChurch(m_server, m_settings, QStringLiteral("igr"));
+        for (const QString &host : std::as_const(m_settings.admin.hosts))
+            m_server.execute(QStringLiteral("DROP USER IF EXISTS %1@%2").arg(m_server.literal(user), m_server.literal(host)));
+    });
+    const AdminRun r = admin({QStringLiteral("hq-account")}, "");
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QStringList lines = r.out.split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 3) << r.out.toStdString();
+    EXPECT_EQ(lines[0], QStringLiteral("[sede]"));
+    EXPECT_EQ(lines[1], QStringLiteral("user=%1").arg(user));
+    ASSERT_TRUE(lines[2].startsWith(QLatin1String("password=")));
+    EXPECT_FALSE(r.err.contains(lines[2].mid(9)));
+
+    Settings sede = m_settings;
+    sede.admin = {};
+    sede.backup = {};
+    sede.sede = {user, lines[2].mid(9)};
+    const QString file = m_dir.filePath(QStringLiteral("sede.conf"));
+    testsupport::writeConfig(file, sede);
+    const Settings read = Settings::load(file);
+    db::Connection hq;
+    hq.connect(read.sedeParams());
+    const QString banco = QLatin1Char('`') + m_settings.churchDatabase(QStringLiteral("igr")) + QLatin1Char('`');
+    EXPECT_EQ(hq.query(QStringLiteral("SELECT COUNT(*) FROM %1.users").arg(banco)).rows[0][0].toInt(), 1);
+    EXPECT_EQ(hq.execute(QStringLiteral("UPDATE %1.repasse SET baixa = '1' WHERE false").arg(banco)), 0u);
+    EXPECT_THROW(hq.execute(QStringLiteral("UPDATE %1.users SET perfil = 'PLENO'").arg(banco)), db::DbError);
+}
+
 TEST_F(OvelioAdminTest, RefusesBadFlagsAndInputWithoutChangingAnything)
 {
     const struct

@@ -9,6 +9,8 @@
 #include "admin/usuarios.h"
 #include "finance/balancete.h"
 #include "finance/dizimo.h"
+#include "finance/registrarRepasse.h"
+#include "finance/resumoFinanceiro.h"
 #include "members/buscaMembros.h"
 #include "members/conjuges.h"
 #include "reports/carteiras.h"
@@ -32,6 +34,7 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
+#include <QCheckBox>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
@@ -343,6 +346,38 @@ void tour()
         return 0;
     };
     fm_login->ImpressodeCarteiras1->trigger();
+
+    // 10. The treasurer registers the latest closed month's transfer to headquarters.
+    g_screens[QStringLiteral("fm_registrarRepasse")] = captured("registrar_repasse");
+    fm_login->RegistrarRepasse1->trigger();
+
+    // 11. Headquarters signs in (profile SEDE) and reads its three churches:
+    //     the year's summary, a church in detail, and its printout.
+    g_expected = {{QStringLiteral("Você tem certeza que deseja fazer LOGOFF?"), true}};
+    fm_login->sbtnLogoff->click();
+    typeLikeAPerson(fm_login->Edit1, QStringLiteral("SEDE"));
+    typeLikeAPerson(fm_login->Edit2, QStringLiteral("ovelio"));
+    typeLikeAPerson(fm_login->Edit3, QStringLiteral("demo"));
+    fm_login->sbtnLogon->click();
+    if (fm_login->Label7->text() != QLatin1String("SEDE") || !fm_login->ResumoFinanceiro1->isEnabled()) {
+        fail(QStringLiteral("headquarters could not sign in and reach its summary"));
+        return;
+    }
+    g_screens[QStringLiteral("frxPreview")] = captured("resumo_financeiro_relatorio");
+    g_screens[QStringLiteral("fm_resumoFinanceiro")] = [](QDialog *d) {
+        auto *s = static_cast<Tfm_resumoFinanceiro *>(d);
+        d->show();
+        settle(d);
+        if (s->igrejas().size() < 3)
+            fail(QStringLiteral("headquarters reads %1 churches, not the demo's three").arg(s->igrejas().size()));
+        s->GradeIgrejas->selectRow(0);
+        settle(d);
+        capture("resumo_financeiro");
+        s->BitBtnImprimir->click();
+        d->close();
+        return 0;
+    };
+    fm_login->ResumoFinanceiro1->trigger();
 }
 
 } // namespace
