@@ -500,6 +500,19 @@ QString randomPassword()
     return password;
 }
 
+// Every right of an account taken away; false when there is no such account.
+bool revokeAll(db::Connection &admin, const QString &who)
+{
+    try {
+        admin.execute(QStringLiteral("REVOKE ALL PRIVILEGES, GRANT OPTION FROM %1").arg(who));
+    } catch (const db::DbError &e) {
+        if (e.code() == 1269) // ER_REVOKE_GRANTS: no such account on this host
+            return false;
+        throw;
+    }
+    return true;
+}
+
 // Exactly the program's rights on the databases a GRANT pattern names, for
 // the account on every host of [admin] hosts where it exists. One line for
 // each account set.
@@ -508,13 +521,8 @@ QStringList limitAccount(db::Connection &admin, const Settings &settings, const 
     QStringList set;
     for (const QString &host : settings.admin.hosts) {
         const QString who = accountName(admin, user, host);
-        try {
-            admin.execute(QStringLiteral("REVOKE ALL PRIVILEGES, GRANT OPTION FROM %1").arg(who));
-        } catch (const db::DbError &e) {
-            if (e.code() == 1269) // ER_REVOKE_GRANTS: no such account on this host
-                continue;
-            throw;
-        }
+        if (!revokeAll(admin, who))
+            continue;
         admin.execute(QStringLiteral("GRANT %1 ON %2.* TO %3")
                           .arg(programRights().join(QStringLiteral(", ")), identifier(pattern), who));
         set << QStringLiteral("%1@%2: agora só %3 em %4").arg(user, host, programRights().join(QStringLiteral(", ")), pattern);
@@ -529,13 +537,8 @@ QStringList limitHqAccount(db::Connection &admin, const Settings &settings, cons
     QStringList set;
     for (const QString &host : settings.admin.hosts) {
         const QString who = accountName(admin, user, host);
-        try {
-            admin.execute(QStringLiteral("REVOKE ALL PRIVILEGES, GRANT OPTION FROM %1").arg(who));
-        } catch (const db::DbError &e) {
-            if (e.code() == 1269) // no such account on this host
-                continue;
-            throw;
-        }
+        if (!revokeAll(admin, who))
+            continue;
         const QString pattern = likeEscaped(settings.server.prefix) + QLatin1Char('%');
         admin.execute(QStringLiteral("GRANT SELECT ON %1.* TO %2").arg(identifier(pattern), who));
         for (const QString &flag : flags)

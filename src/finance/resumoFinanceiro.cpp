@@ -292,9 +292,7 @@ void Tfm_resumoFinanceiro::igrejaEscolhida()
     GradeMeses->setRowCount(12);
     for (int m = 1; m <= 12; ++m) {
         const sede::Mes &x = i.meses[m - 1];
-        const QString situacao = x.fechado ? QStringLiteral("fechado")
-                                 : QDate(m_anoLido, m, 1) > hoje ? QStringLiteral("a vir")
-                                                                   : QStringLiteral("aberto");
+        const QString situacao = x.situacao(m_anoLido, m, hoje);
         const QString repasse = x.codRepasse == 0 ? QStringLiteral("-")
                                 : x.enviado       ? dinheiro(x.valorRepasse)
                                                   : QStringLiteral("não enviado");

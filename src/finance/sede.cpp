@@ -107,6 +107,13 @@ int numeroDoMes(const QString &mesRef)
     return int(meses().indexOf(mesRef)) + 1;
 }
 
+QString Mes::situacao(int ano, int mes, const QDate &hoje) const
+{
+    if (fechado)
+        return QStringLiteral("fechado");
+    return QDate(ano, mes, 1) > hoje ? QStringLiteral("a vir") : QStringLiteral("aberto");
+}
+
 int Igreja::mesesEmAberto(int ano, const QDate &hoje) const
 {
     int n = 0;
@@ -232,9 +239,7 @@ QByteArray csv(const QList<Igreja> &igrejas, int ano)
         }
         for (int m = 1; m <= 12; ++m) {
             const Mes &x = i.meses[m - 1];
-            const bool futuro = QDate(ano, m, 1) > hoje;
-            const QString situacao = x.fechado ? QStringLiteral("fechado")
-                                               : futuro ? QStringLiteral("a vir") : QStringLiteral("aberto");
+            const QString situacao = x.situacao(ano, m, hoje);
             const QString repasse = x.codRepasse == 0 ? QStringLiteral("não registrado")
                                                       : x.enviado ? QStringLiteral("enviado") : QStringLiteral("não enviado");
             linhas << QStringList{campo(i.nome),

@@ -32,6 +32,9 @@ struct Mes
     bool baixado = false;
     double valorRepasse = 0;
     QDate dataRepasse;
+
+    // "fechado", "aberto", or "a vir" (a month not begun yet), for month mes of ano.
+    QString situacao(int ano, int mes, const QDate &hoje) const;
 };
 
 struct Igreja
