@@ -443,6 +443,7 @@ CREATE TABLE `aviso` (
 
 -- Member records of an earlier system, kept as they came.
 CREATE TABLE `pessoa` (
+  `cod_pessoa` int NOT NULL AUTO_INCREMENT INVISIBLE,
   `PS_NOME` varchar(40) DEFAULT NULL,
   `PS_LOGRADOURO` varchar(60) DEFAULT NULL,
   `PS_CEP` varchar(10) DEFAULT NULL,
@@ -458,7 +459,8 @@ CREATE TABLE `pessoa` (
   `PS_DT_NASCIMENTO` datetime DEFAULT NULL,
   `PS_ESTADO_CIVIL` varchar(13) DEFAULT NULL,
   `PS_GRAU_INSTRUCAO` varchar(20) DEFAULT NULL,
-  `PS_SITUACAO` varchar(50) DEFAULT NULL
+  `PS_SITUACAO` varchar(50) DEFAULT NULL,
+  PRIMARY KEY (`cod_pessoa`)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 
 SET FOREIGN_KEY_CHECKS = 1;

@@ -252,7 +252,7 @@ void toVersion5(db::Connection &server, const QString &database)
 // 5 -> 6: the Sunday school's attendance, a class's meeting on a day and who
 // of its pupils was there; a transfer's amount, and one transfer a month
 // (duplicates are listed and nothing is changed). The guard of settled
-// transfers is made at the end of the upgrade.
+// transfers is made at the end of the upgrade. Every table gets a primary key.
 void toVersion6(db::Connection &server, const QString &database)
 {
     server.execute(QStringLiteral("USE %1").arg(identifier(database)));
@@ -264,6 +264,15 @@ void toVersion6(db::Connection &server, const QString &database)
                                    "Deixe um só por mês e rode a atualização de novo."));
     server.execute(QStringLiteral("ALTER TABLE `repasse` ADD COLUMN IF NOT EXISTS `valor` decimal(12,2) DEFAULT NULL"));
     server.execute(QStringLiteral("ALTER TABLE `repasse` ADD UNIQUE KEY IF NOT EXISTS `uq_repasse_ano_mes` (`ano_ref`, `mes_ref`)"));
+    // Every table keyed, as a cluster's replication needs: the earlier system's
+    // records get a key of their own, invisible to SELECT * (their layout stays).
+    const db::Result keyed = server.query(
+        QStringLiteral("SELECT COUNT(*) FROM information_schema.TABLE_CONSTRAINTS WHERE CONSTRAINT_SCHEMA = :banco "
+                       "AND TABLE_NAME = 'pessoa' AND CONSTRAINT_TYPE = 'PRIMARY KEY'"),
+        {{QStringLiteral("banco"), database}});
+    if (keyed.rows[0][0].toInt() == 0)
+        server.execute(QStringLiteral("ALTER TABLE `pessoa` ADD COLUMN IF NOT EXISTS `cod_pessoa` int NOT NULL "
+                                      "AUTO_INCREMENT INVISIBLE FIRST, ADD PRIMARY KEY (`cod_pessoa`)"));
     static const QRegularExpression table(QStringLiteral("^\\s*CREATE\\s+TABLE\\s+`?(ebd_aula|ebd_presenca)`?"),
                                           QRegularExpression::CaseInsensitiveOption);
     for (QString statement : scriptStatements(QStringLiteral("schema.sql"))) {

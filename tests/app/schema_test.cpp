@@ -1,7 +1,9 @@
+#include "app/churchdb.h"
 #include "app/profu/profu.h"
 #include "support/testsupport.h"
 
 #include <QMap>
+#include <QFile>
 #include <QRegularExpression>
 
 using testsupport::ChurchDbTest;
@@ -95,7 +97,7 @@ const QMap<QString, QString> expectedTables = {
      "cod_aud bigint(20), quando datetime(6), login varchar(80), conta varchar(141), tabela varchar(30), chave int, "
      "operacao varchar(6), antes longtext, depois longtext"},
     {"pessoa",
-     "PS_NOME varchar(40), PS_LOGRADOURO varchar(60), PS_CEP varchar(10), PS_DDD varchar(5), "
+     "cod_pessoa int, PS_NOME varchar(40), PS_LOGRADOURO varchar(60), PS_CEP varchar(10), PS_DDD varchar(5), "
      "PS_TELEFONE varchar(20), PS_CPF varchar(20), PS_CI varchar(20), PS_EXPEDICAO varchar(10), "
      "PS_DT_EMISSAO_CI date, PS_SEXO varchar(10), PS_TIPO_SANGUE varchar(5), PS_MAIL varchar(50), "
      "PS_DT_NASCIMENTO datetime, PS_ESTADO_CIVIL varchar(13), PS_GRAU_INSTRUCAO varchar(20), "
@@ -129,7 +131,10 @@ TEST_F(SchemaTest, EveryTableHasItsColumnsInOrderWithTheirTypes)
         actual[c[0].toString()] << c[1].toString() + QLatin1Char(' ') + type;
         // Every table's key is an auto-increment integer named first.
         if (c[3].toString() == QLatin1String("PRI") && c[0].toString() != QLatin1String("versao_schema")) {
-            EXPECT_EQ(c[4].toString(), QLatin1String("auto_increment")) << c[1].toString().toStdString();
+            // pessoa's, added for the cluster, is invisible: SELECT * keeps its layout.
+            EXPECT_EQ(c[4].toString(), c[0].toString() == QLatin1String("pessoa") ? QLatin1String("auto_increment, INVISIBLE")
+                                                                                   : QLatin1String("auto_increment"))
+                << c[1].toString().toStdString();
         }
     }
     for (auto it = expectedTables.cbegin(); it != expectedTables.cend(); ++it)
@@ -156,8 +161,9 @@ TEST_F(SchemaTest, KeysUniqueKeysAndForeignKeys)
                                    "foto.cod_mem", "membroturma.cod_mem", "professores.cod_mem", "repasse.ano_ref",
                                    "repasse.mes_ref", "turma.nomeTurma",
                                    "users.cod_mem", "users.login"}));
-    EXPECT_EQ(primary.size(), expectedTables.size() - 1); // pessoa has none
-    EXPECT_FALSE(primary.contains(QStringLiteral("pessoa.PS_NOME")));
+    // Every table keyed (a cluster replicates rows by their key).
+    EXPECT_EQ(primary.size(), expectedTables.size());
+    EXPECT_TRUE(primary.contains(QStringLiteral("pessoa.cod_pessoa")));
 
     const db::Result fks = info(QStringLiteral(
         "SELECT k.TABLE_NAME, k.COLUMN_NAME, k.REFERENCED_TABLE_NAME, k.REFERENCED_COLUMN_NAME, r.DELETE_RULE, "
@@ -193,6 +199,36 @@ TEST_F(SchemaTest, KeysUniqueKeysAndForeignKeys)
     for (const db::Row &r : procedures.rows)
         routines << r[0].toString();
     EXPECT_EQ(routines, QStringList({"auditar", "livro_trava", "reset_autoInc", "setLcTimeNames"}));
+}
+
+// What a Galera cluster replicates: InnoDB tables with a primary key, written
+// by statements it can replicate. The schema's script is read as the server
+// reads it; the tables it made are checked above (InnoDB, every one keyed).
+TEST_F(SchemaTest, TheSchemaIsOneAClusterReplicates)
+{
+    QFile file(churchdb::sqlDir() + QStringLiteral("/schema.sql"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString script = QString::fromUtf8(file.readAll());
+    const struct
+    {
+        const char *pattern;
+        const char *why;
+    } refused[] = {
+        {"\\bLOCK\\s+TABLES?\\b", "explicit table locks are not replicated"},
+        {"\\bENGINE\\s*=\\s*(?!InnoDB\\b)\\w+", "only InnoDB is replicated"},
+        {"\\bCREATE\\s+(TEMPORARY\\s+)?TABLE\\b[^;]*\\bSELECT\\b", "CREATE TABLE ... SELECT"},
+        {"\\bGET_LOCK\\s*\\(", "user locks are not replicated"},
+        {"\\bCREATE\\s+TEMPORARY\\b", "temporary tables"},
+    };
+    for (const auto &r : refused) {
+        const QRegularExpression re(QLatin1String(r.pattern), QRegularExpression::CaseInsensitiveOption);
+        EXPECT_FALSE(re.match(script).hasMatch()) << r.why << ": " << re.match(script).captured(0).toStdString();
+    }
+    const db::Result tables = info(QStringLiteral(
+        "SELECT t.TABLE_NAME FROM information_schema.TABLES t WHERE t.TABLE_SCHEMA = :db AND (t.ENGINE <> 'InnoDB' OR "
+        "NOT EXISTS (SELECT 1 FROM information_schema.TABLE_CONSTRAINTS c WHERE c.CONSTRAINT_SCHEMA = t.TABLE_SCHEMA "
+        "AND c.TABLE_NAME = t.TABLE_NAME AND c.CONSTRAINT_TYPE = 'PRIMARY KEY'))"));
+    EXPECT_TRUE(tables.rows.empty()) << tables.rows.front().front().toString().toStdString();
 }
 
 TEST_F(SchemaTest, ForeignKeysRefuseDeletingAReferencedMember)

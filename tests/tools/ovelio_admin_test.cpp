@@ -337,6 +337,16 @@ TEST_F(OvelioAdminTest, UpgradesAnOlderChurchKeepingEveryRowAndTwiceChangesNothi
                            "AND TABLE_COLLATION NOT LIKE 'utf8mb4%'"),
             {{QStringLiteral("d"), database}});
         EXPECT_TRUE(old.rows.empty()) << old.rows.front().front().toString().toStdString();
+        // Every table InnoDB and keyed, as a cluster replicates them.
+        EXPECT_EQ(m_server.query(QStringLiteral("SELECT COUNT(*) FROM information_schema.TABLES t WHERE t.TABLE_SCHEMA = :d "
+                                                "AND (t.ENGINE <> 'InnoDB' OR NOT EXISTS (SELECT 1 FROM "
+                                                "information_schema.TABLE_CONSTRAINTS c WHERE c.CONSTRAINT_SCHEMA = "
+                                                "t.TABLE_SCHEMA AND c.TABLE_NAME = t.TABLE_NAME AND c.CONSTRAINT_TYPE = "
+                                                "'PRIMARY KEY'))"),
+                                 {{QStringLiteral("d"), database}})
+                      .rows[0][0]
+                      .toInt(),
+                  0);
         // The tables of the later versions are there.
         EXPECT_EQ(m_server.query(QStringLiteral("SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA = :d "
                                                 "AND TABLE_NAME IN ('ebd_aula', 'ebd_presenca')"),
