@@ -196,6 +196,24 @@ Settings Settings::load(const QString &explicitFile)
     }
     check(!s.server.host.isEmpty() || !s.server.socket.isEmpty(), file,
           QStringLiteral("[server] precisa de host (ou socket)."));
+    // host=a:3306,b:3306: the nodes of a cluster (a node without a port takes port=).
+    if (s.server.host.contains(u',') || s.server.host.contains(u':')) {
+        static const QRegularExpression node(QStringLiteral("^(\\[[0-9A-Fa-f:.]+\\]|[A-Za-z0-9._-]+)(?::(\\d{1,5}))?$"));
+        for (const QString &part : s.server.host.split(u',')) {
+            const QRegularExpressionMatch m = node.match(part.trimmed());
+            const uint p = m.captured(2).isEmpty() ? s.server.port : m.captured(2).toUInt();
+            check(m.hasMatch() && p > 0 && p < 65536, file,
+                  QStringLiteral("[server] host: \"%1\" não é um nó (máquina ou máquina:porta).").arg(part.trimmed()));
+            QString name = m.captured(1);
+            if (name.startsWith(u'['))
+                name = name.mid(1, name.size() - 2);
+            s.server.nodes.append({name, p});
+        }
+        s.server.host = s.server.nodes.first().host;
+        s.server.port = s.server.nodes.first().port;
+        if (s.server.nodes.size() == 1)
+            s.server.nodes.clear(); // one server with its port
+    }
     s.server.sslCa = ini.value(server, "ssl-ca");
     s.server.sslCert = ini.value(server, "ssl-cert");
     s.server.sslKey = ini.value(server, "ssl-key");
@@ -310,6 +328,7 @@ db::ConnectParams Settings::connectParams(const QString &database) const
     db::ConnectParams p;
     p.host = server.host.isEmpty() ? QStringLiteral("localhost") : server.host;
     p.port = server.port;
+    p.nodes = server.nodes;
     p.socket = server.socket;
     p.user = server.user;
     p.password = server.password;

@@ -9,7 +9,8 @@
 
 // The installation's settings: an INI file, never compiled in.
 //
-//   [server]   host, port (3306), socket, user, password, prefix, readTimeout, writeTimeout,
+//   [server]   host (one, or a cluster's nodes: a:3306,b:3306), port (3306), socket, user,
+//              password, prefix, readTimeout, writeTimeout,
 //              ssl-ca, ssl-cert, ssl-key, ssl (required, the default with ssl-ca, or disabled)
 //   [security] salt1, salt2, initialPassword
 //   [paths]    reports, backup
@@ -37,6 +38,9 @@ struct Settings
     {
         QString host;
         unsigned port = 3306;
+        // host=a:3306,b:3306,c:3306: a cluster's nodes, in the order they are
+        // tried (host and port are then the first's).
+        QList<db::ConnectParams::Node> nodes;
         QString socket;
         QString user;
         QString password;

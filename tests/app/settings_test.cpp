@@ -147,6 +147,40 @@ TEST(Settings, TlsIsRequiredWhenACertificateAuthorityIsGiven)
     EXPECT_FALSE(Settings::load(write(dir, validIni, ownerOnly)).server.sslRequired);
 }
 
+// host= a cluster's nodes, in order; a node without a port takes port=.
+TEST(Settings, AClustersNodesInTheHostKey)
+{
+    QTemporaryDir dir;
+    const struct
+    {
+        const char *host;
+        const char *nodes; // "host:port ..." or "-" for one server; "!" refused
+        const char *first;
+    } cases[] = {
+        {"db.example", "-", "db.example:3310"},
+        {"db.example:3307", "-", "db.example:3307"},
+        {"10.0.0.1:3306,10.0.0.2:3306, 10.0.0.3", "10.0.0.1:3306 10.0.0.2:3306 10.0.0.3:3310", "10.0.0.1:3306"},
+        {"[::1]:3306,db2", "::1:3306 db2:3310", "::1:3306"},
+        {"a:99999,b", "!", ""},
+        {"a,,b", "!", ""},
+        {"a:b,c", "!", ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.host);
+        const QByteArray ini = QByteArray(validIni).replace("host=db.example", QByteArray("host=") + c.host + "\nport=3310");
+        if (QByteArray(c.nodes) == "!") {
+            EXPECT_THROW(Settings::load(write(dir, ini, ownerOnly)), SettingsError);
+            continue;
+        }
+        const db::ConnectParams p = Settings::load(write(dir, ini, ownerOnly)).connectParams(QStringLiteral("igr_x"));
+        QStringList nodes;
+        for (const db::ConnectParams::Node &n : p.nodes)
+            nodes << QStringLiteral("%1:%2").arg(n.host).arg(n.port);
+        EXPECT_EQ(nodes.isEmpty() ? QStringLiteral("-") : nodes.join(u' '), QLatin1String(c.nodes));
+        EXPECT_EQ(QStringLiteral("%1:%2").arg(p.host).arg(p.port), QLatin1String(c.first));
+    }
+}
+
 TEST(Settings, MissingFileIsAnError)
 {
     QTemporaryDir dir;

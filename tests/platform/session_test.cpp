@@ -256,4 +256,55 @@ TEST(OwnServerTest, SurvivesARestartAndIgnoresTheServersSqlMode)
     }
 }
 
+// Two servers as the nodes of a cluster: the session opens on the first and,
+// when it goes away, goes on on the next; a write in flight is never sent
+// twice; the first node back is not flapped to.
+TEST(OwnServerTest, ASessionGoesOnOnTheNextNodeWhenItsNodeGoesAway)
+{
+    testsupport::OwnServer a, b;
+    ASSERT_TRUE(a.start());
+    ASSERT_TRUE(b.start());
+    for (testsupport::OwnServer *s : {&a, &b}) {
+        db::Connection root;
+        root.connect(s->rootParams());
+        root.execute(QStringLiteral("CREATE USER 'no'@'127.0.0.1' IDENTIFIED BY 'senha-dos-nos'"));
+        root.execute(QStringLiteral("GRANT SELECT ON *.* TO 'no'@'127.0.0.1'"));
+    }
+    db::ConnectParams p;
+    p.user = QStringLiteral("no");
+    p.password = QStringLiteral("senha-dos-nos");
+    p.nodes = {{QStringLiteral("127.0.0.1"), a.port()}, {QStringLiteral("127.0.0.1"), b.port()}};
+    p.host = p.nodes.first().host;
+    p.port = p.nodes.first().port;
+    p.idleCheckMs = -1; // the fall is met by the statements themselves
+    db::Connection conn;
+    conn.connect(p);
+    auto porta = [&conn] { return conn.query(QStringLiteral("SELECT @@port")).rows[0][0].toUInt(); };
+    EXPECT_EQ(porta(), a.port());
+
+    // A read when its node has gone: run once more, on the next node.
+    ASSERT_TRUE(a.stop());
+    EXPECT_EQ(porta(), b.port());
+    EXPECT_EQ(conn.params().port, b.port());
+
+    // A write whose node goes: it fails (its fate unknown), and is not sent again.
+    ASSERT_TRUE(a.start());
+    ASSERT_TRUE(b.stop());
+    EXPECT_THROW(conn.execute(QStringLiteral("DO 1")), DbError);
+    EXPECT_EQ(porta(), a.port());
+    ASSERT_TRUE(b.start());
+    EXPECT_EQ(porta(), a.port()); // the first answering node keeps the session
+
+    // No node at all: said, with every node tried.
+    ASSERT_TRUE(a.stop());
+    ASSERT_TRUE(b.stop());
+    try {
+        porta();
+        ADD_FAILURE() << "answered";
+    } catch (const DbError &e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("Nenhum nó do servidor respondeu."))) << e.what();
+        EXPECT_TRUE(e.message().contains(QStringLiteral("127.0.0.1:%1").arg(b.port()))) << e.what();
+    }
+}
+
 } // namespace

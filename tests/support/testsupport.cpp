@@ -107,6 +107,12 @@ qint64 OwnServer::pid() const
     return f.open(QIODevice::ReadOnly) ? f.readAll().trimmed().toLongLong() : 0;
 }
 
+unsigned OwnServer::port() const
+{
+    QFile f(m_dir.filePath(QStringLiteral("port")));
+    return f.open(QIODevice::ReadOnly) ? f.readAll().trimmed().toUInt() : 0;
+}
+
 Settings onOwnServer(const Settings &base, const OwnServer &server)
 {
     Settings own = base;

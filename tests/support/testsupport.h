@@ -39,6 +39,7 @@ public:
     bool stop();
     QString socket() const;
     qint64 pid() const;
+    unsigned port() const; // its TCP port on 127.0.0.1
     // Root of the server, over its socket.
     db::ConnectParams rootParams() const;
 

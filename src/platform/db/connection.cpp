@@ -242,7 +242,65 @@ void Connection::connect(const ConnectParams &params)
     open(params);
 }
 
+// With nodes, each in turn from the one in use: the first that answers and is
+// synced. Without, the one server.
 void Connection::open(const ConnectParams &params)
+{
+    if (params.nodes.isEmpty() || !params.socket.isEmpty()) {
+        openNode(params);
+        return;
+    }
+    const qsizetype n = params.nodes.size();
+    qsizetype from = 0;
+    for (qsizetype i = 0; i < n; ++i)
+        if (params.nodes[i].host == params.host && params.nodes[i].port == params.port)
+            from = i;
+    QStringList failures;
+    DbError last(QString(), 0);
+    for (qsizetype k = 0; k < n; ++k) {
+        ConnectParams p = params;
+        p.host = params.nodes[(from + k) % n].host;
+        p.port = params.nodes[(from + k) % n].port;
+        try {
+            openNode(p);
+            return;
+        } catch (const DbError &e) {
+            failures << QStringLiteral("%1:%2: %3").arg(p.host).arg(p.port).arg(e.message());
+            last = DbError(e.message(), e.code(), e.sqlState());
+        }
+    }
+    throw DbError(QStringLiteral("Nenhum nó do servidor respondeu.\r") + failures.join(QLatin1Char('\r')), last.code(),
+                  last.sqlState());
+}
+
+// A Galera node takes statements only while it is part of the cluster and
+// synced with it; a server that is no cluster node is taken as it is.
+void Connection::requireSynced()
+{
+    try {
+        run(QStringLiteral("SELECT @@GLOBAL.wsrep_on, (SELECT VARIABLE_VALUE FROM information_schema.GLOBAL_STATUS "
+                           "WHERE VARIABLE_NAME = 'WSREP_READY'), (SELECT VARIABLE_VALUE FROM information_schema.GLOBAL_STATUS "
+                           "WHERE VARIABLE_NAME = 'WSREP_LOCAL_STATE_COMMENT')"));
+    } catch (const DbError &e) {
+        if (e.code() == 1193) // a server built without cluster support
+            return;
+        throw;
+    }
+    ResultPtr res(mysql_store_result(m_mysql));
+    MYSQL_ROW r = res ? mysql_fetch_row(res.get()) : nullptr;
+    if (!r || !r[0] || qstrcmp(r[0], "0") == 0 || qstricmp(r[0], "OFF") == 0)
+        return; // no cluster node
+    const QString ready = QString::fromUtf8(r[1] ? r[1] : "");
+    const QString state = QString::fromUtf8(r[2] ? r[2] : "");
+    if (ready.compare(QLatin1String("ON"), Qt::CaseInsensitive) != 0 || state != QLatin1String("Synced"))
+        throw DbError(QStringLiteral("O nó %1:%2 não está sincronizado com o cluster (%3).")
+                          .arg(m_params.host)
+                          .arg(m_params.port)
+                          .arg(state.isEmpty() ? ready : state),
+                      2013);
+}
+
+void Connection::openNode(const ConnectParams &params)
 {
     MYSQL *m = mysql_init(nullptr);
     if (!m)
@@ -302,6 +360,8 @@ void Connection::open(const ConnectParams &params)
     m_mysql = m;
     m_params = params;
     try {
+        if (params.nodes.size() > 1)
+            requireSynced();
         configureSession();
     } catch (...) {
         closeHandle();

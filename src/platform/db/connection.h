@@ -8,6 +8,7 @@
 #include <QVariant>
 #include <QVariantMap>
 #include <QElapsedTimer>
+#include <QList>
 #include <atomic>
 #include <functional>
 #include <vector>
@@ -37,6 +38,16 @@ struct ConnectParams
     // After this long unused, the session is checked before the next statement
     // (a server restart or an idle timeout is then mended before anything is sent).
     int idleCheckMs = 1000;
+    // The nodes of a cluster, in the order they are tried: when set, host and
+    // port are the node in use. A session opens on the first that answers and,
+    // when it is a Galera node, is synced with the cluster; a session lost
+    // opens again on the next ones, under the rules below.
+    struct Node
+    {
+        QString host;
+        unsigned port = 3306;
+    };
+    QList<Node> nodes;
 };
 
 enum class ColumnType { Integer, Float, Text, Blob, Date, DateTime, Time, Other };
@@ -141,6 +152,8 @@ public:
 private:
     class Use;
     void open(const ConnectParams &params);
+    void openNode(const ConnectParams &params);
+    void requireSynced();
     void closeHandle();
     // After an error with this code: a lost session is closed, to be opened
     // again by the next statement (and breaks a transaction in progress).
