@@ -1,0 +1,238 @@
+// The books on a three-node Galera cluster (scripts/cluster), real nodes and
+// real kills. One cluster for the whole group: started before the first test,
+// stopped after the last. scripts/test runs them after the other tests.
+#include "app/churchdb.h"
+#include "app/settings.h"
+#include "db/connection.h"
+
+#include <QDate>
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+#include <signal.h>
+
+namespace {
+
+constexpr int nodes = 3;
+
+bool cluster(const char *what, const QString &dir, QString *output = nullptr)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(QStringLiteral(OVELIO_SOURCE_DIR "/scripts/cluster"),
+            {QString::fromLatin1(what), QStringLiteral("--dir"), dir, QStringLiteral("--nodes"), QString::number(nodes)});
+    const bool ok = p.waitForFinished(300000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    if (output)
+        *output = QString::fromUtf8(p.readAll());
+    return ok;
+}
+
+class ClusterTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        s_dir = new QTemporaryDir;
+        QString out;
+        if (!cluster("start", s_dir->path(), &out)) {
+            s_failure = QStringLiteral("scripts/cluster start failed: ") + out;
+            return;
+        }
+        QFile conf(s_dir->filePath(QStringLiteral("cluster.conf")));
+        QFile full(s_dir->filePath(QStringLiteral("full.conf")));
+        if (!conf.open(QIODevice::ReadOnly) || !full.open(QIODevice::WriteOnly)) {
+            s_failure = QStringLiteral("no cluster.conf");
+            return;
+        }
+        full.write(conf.readAll() + "\n[security]\nsalt1=AbcdEfgh.ijk\nsalt2=1234\ninitialPassword=123\n");
+        full.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        full.close();
+        try {
+            s_settings = new Settings(Settings::load(full.fileName()));
+            s_flag = QStringLiteral("c%1").arg(QRandomGenerator::global()->generate() & 0xffffff, 6, 16, QLatin1Char('0'));
+            db::Connection admin;
+            admin.connect(s_settings->adminParams());
+            churchdb::createChurch(admin, *s_settings, s_flag, QStringLiteral("segredo"));
+        } catch (const std::exception &e) {
+            s_failure = QString::fromUtf8(e.what());
+        }
+    }
+
+    static void TearDownTestSuite()
+    {
+        if (s_dir)
+            cluster("stop", s_dir->path());
+        delete s_settings;
+        s_settings = nullptr;
+        delete s_dir;
+        s_dir = nullptr;
+    }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(s_failure.isEmpty()) << s_failure.toStdString();
+    }
+
+    // The church on one node only (1 .. 3).
+    static db::ConnectParams onNode(int node)
+    {
+        db::ConnectParams p = s_settings->connectParams(s_settings->churchDatabase(s_flag));
+        p.host = p.nodes.at(node - 1).host;
+        p.port = p.nodes.at(node - 1).port;
+        p.nodes.clear();
+        return p;
+    }
+    // The church on the cluster, the session starting on one node.
+    static db::ConnectParams startingOn(int node)
+    {
+        db::ConnectParams p = s_settings->connectParams(s_settings->churchDatabase(s_flag));
+        p.host = p.nodes.at(node - 1).host;
+        p.port = p.nodes.at(node - 1).port;
+        return p;
+    }
+    static int count(db::Connection &c, const QString &sql) { return c.query(sql).rows.at(0).at(0).toInt(); }
+    static qint64 pidOf(int node)
+    {
+        QFile f(s_dir->filePath(QStringLiteral("node%1/pid").arg(node)));
+        return f.open(QIODevice::ReadOnly) ? f.readAll().trimmed().toLongLong() : 0;
+    }
+
+    static QTemporaryDir *s_dir;
+    static Settings *s_settings;
+    static QString s_flag;
+    static QString s_failure;
+};
+
+QTemporaryDir *ClusterTest::s_dir = nullptr;
+Settings *ClusterTest::s_settings = nullptr;
+QString ClusterTest::s_flag;
+QString ClusterTest::s_failure;
+
+const QString tithe = QStringLiteral("INSERT INTO dizimo (data, descriminacao, receita, cod_mem, sit) "
+                                     "VALUES (:d, 'DÍZIMO DE MEMBRO COD [1]', :v, 1, 'A')");
+
+// A month closed on one node is closed on every node: the guards are there too.
+TEST_F(ClusterTest, AClosedMonthIsClosedFromEveryNode)
+{
+    db::Connection n1, n2, n3;
+    n1.connect(onNode(1));
+    n2.connect(onNode(2));
+    n3.connect(onNode(3));
+    n1.execute(tithe, {{QStringLiteral("d"), QDate(2020, 1, 10)}, {QStringLiteral("v"), 10}});
+    n1.execute(QStringLiteral("INSERT INTO balancetesmensais (mes, ano, receita, despesa, saldo, dtRef, MEAN, MEAR) "
+                              "VALUES (1, 2020, 10, 0, 10, '2020-01-01', 0.5, 0.5)"));
+    n1.execute(QStringLiteral("UPDATE dizimo SET sit = 'F' WHERE data <= '2020-01-31'"));
+    for (db::Connection *c : {&n2, &n3}) {
+        EXPECT_THROW(c->execute(tithe, {{QStringLiteral("d"), QDate(2020, 1, 20)}, {QStringLiteral("v"), 5}}), db::DbError);
+        EXPECT_THROW(c->execute(QStringLiteral("UPDATE dizimo SET receita = 1 WHERE data = '2020-01-10'")), db::DbError);
+        EXPECT_THROW(c->execute(QStringLiteral("DELETE FROM dizimo WHERE data = '2020-01-10'")), db::DbError);
+        EXPECT_EQ(count(*c, QStringLiteral("SELECT COUNT(*) FROM dizimo WHERE data <= '2020-01-31'")), 1);
+    }
+}
+
+// A close on one node and a tithe of that month on another: whichever
+// commits second fails (the books row both write is certified once), so the
+// month is never closed with a tithe left out; nothing is lost or doubled.
+TEST_F(ClusterTest, ACloseAndATitheOnTwoNodesNeverLeaveATitheUncounted)
+{
+    for (const bool titheFirst : {false, true}) {
+        SCOPED_TRACE(titheFirst ? "the tithe commits first" : "the close commits first");
+        const int month = titheFirst ? 3 : 2;
+        const QDate day(2020, month, 10);
+        db::Connection closer, treasurer;
+        closer.connect(onNode(1));
+        treasurer.connect(onNode(2));
+        db::Transaction saving(treasurer);
+        treasurer.execute(tithe, {{QStringLiteral("d"), day}, {QStringLiteral("v"), 25}});
+        db::Transaction closing(closer);
+        closer.execute(QStringLiteral("INSERT INTO balancetesmensais (mes, ano, receita, despesa, saldo, dtRef, MEAN, MEAR) "
+                                      "VALUES (:m, 2020, 0, 0, 0, :d, 0, 0)"),
+                       {{QStringLiteral("m"), month}, {QStringLiteral("d"), QDate(2020, month, 1)}});
+        closer.execute(QStringLiteral("UPDATE dizimo SET sit = 'F' WHERE data <= LAST_DAY(:d) AND sit = 'A'"),
+                       {{QStringLiteral("d"), day}});
+        bool tithed = false, closed = false;
+        auto commit = [](db::Transaction &t) {
+            try {
+                t.commit();
+                return true;
+            } catch (const db::DbError &) {
+                return false;
+            }
+        };
+        if (titheFirst) {
+            tithed = commit(saving);
+            closed = commit(closing);
+        } else {
+            closed = commit(closing);
+            tithed = commit(saving);
+        }
+        EXPECT_TRUE(tithed != closed) << "tithe " << tithed << " close " << closed;
+        QThread::msleep(300); // every node applies what was committed
+        for (int node = 1; node <= nodes; ++node) {
+            db::Connection c;
+            c.connect(onNode(node));
+            EXPECT_EQ(count(c, QStringLiteral("SELECT COUNT(*) FROM dizimo WHERE data = '%1'").arg(day.toString(Qt::ISODate))),
+                      tithed ? 1 : 0)
+                << node;
+            EXPECT_EQ(count(c, QStringLiteral("SELECT COUNT(*) FROM balancetesmensais WHERE ano = 2020 AND mes = %1").arg(month)),
+                      closed ? 1 : 0)
+                << node;
+            // Never a closed month with an open tithe in it.
+            EXPECT_EQ(count(c, QStringLiteral("SELECT COUNT(*) FROM dizimo d JOIN balancetesmensais b ON b.ano = YEAR(d.data) "
+                                              "AND b.mes = MONTH(d.data) WHERE d.sit = 'A'")),
+                      0)
+                << node;
+        }
+        if (closed) // the month after is closed next: leave the books as the loop found them
+            continue;
+        db::Connection c;
+        c.connect(onNode(1));
+        c.execute(QStringLiteral("INSERT INTO balancetesmensais (mes, ano, receita, despesa, saldo, dtRef, MEAN, MEAR) "
+                                 "VALUES (:m, 2020, 25, 0, 25, :d, 1.25, 1.25)"),
+                  {{QStringLiteral("m"), month}, {QStringLiteral("d"), QDate(2020, month, 1)}});
+        c.execute(QStringLiteral("UPDATE dizimo SET sit = 'F' WHERE data <= LAST_DAY(:d) AND sit = 'A'"), {{QStringLiteral("d"), day}});
+    }
+}
+
+// The node in use killed in the middle of a Sunday's entries: the session goes
+// on on another node; every tithe saved is there once; the killed node comes
+// back, rejoins and holds every row.
+TEST_F(ClusterTest, TheNodeInUseKilledNoTitheLostOrDoubled)
+{
+    db::Connection c;
+    c.connect(startingOn(3));
+    const int before = count(c, QStringLiteral("SELECT COUNT(*) FROM dizimo"));
+    int saved = 0, failed = 0;
+    for (int i = 0; i < 40; ++i) {
+        if (i == 15)
+            ASSERT_EQ(::kill(pid_t(pidOf(3)), SIGKILL), 0);
+        try {
+            c.execute(tithe, {{QStringLiteral("d"), QDate::currentDate()}, {QStringLiteral("v"), 100 + i}});
+            ++saved;
+        } catch (const db::DbError &) {
+            ++failed; // its reply lost with its node: never sent again
+        }
+    }
+    EXPECT_LE(failed, 1);
+    EXPECT_NE(c.params().port, startingOn(3).port);
+    db::Connection other;
+    other.connect(onNode(1));
+    const int after = count(other, QStringLiteral("SELECT COUNT(*) FROM dizimo"));
+    // The one whose reply was lost may have been written: once at most.
+    EXPECT_GE(after - before, saved);
+    EXPECT_LE(after - before, saved + failed);
+    EXPECT_EQ(count(other, QStringLiteral("SELECT COUNT(*) FROM (SELECT receita FROM dizimo WHERE data = CURDATE() "
+                                          "GROUP BY receita HAVING COUNT(*) > 1) twice")),
+              0);
+    // Back again: it rejoins and holds every row.
+    QString out;
+    ASSERT_TRUE(cluster("start", s_dir->path(), &out)) << out.toStdString();
+    db::Connection back;
+    back.connect(onNode(3));
+    EXPECT_EQ(count(back, QStringLiteral("SELECT COUNT(*) FROM dizimo")), after);
+}
+
+} // namespace
