@@ -325,6 +325,13 @@ Fechamento fecha(db::Connection &conn, db::Dataset *listagem, const Processament
         enviando = true;
         t.commit();
     } catch (const db::DbError &e) {
+        if (e.code() == 1213) {
+            // Rolled back for a conflicting write: on a cluster, another node
+            // committed a money write (or a close) first. Nothing was closed.
+            restaura();
+            f.resultado = Resultado::Mudou;
+            return f;
+        }
         if (enviando && db::isLostSession(e.code())) {
             // The link fell on the commit: the server may have closed the month.
             try {

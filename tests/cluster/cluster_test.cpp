@@ -4,6 +4,7 @@
 #include "app/churchdb.h"
 #include "app/settings.h"
 #include "db/connection.h"
+#include "db/dataset.h"
 
 #include <QDate>
 #include <QFile>
@@ -233,6 +234,48 @@ TEST_F(ClusterTest, TheNodeInUseKilledNoTitheLostOrDoubled)
     db::Connection back;
     back.connect(onNode(3));
     EXPECT_EQ(count(back, QStringLiteral("SELECT COUNT(*) FROM dizimo")), after);
+}
+
+// The same member edited on two nodes: as on one server. Changes by key keep
+// both; changes checked against every value refuse the later, and nothing is
+// merged silently.
+TEST_F(ClusterTest, TheSameMemberEditedOnTwoNodesAsOnOneServer)
+{
+    db::Connection here, there;
+    here.connect(startingOn(1)); // sessions of the cluster: they wait for what the others committed
+    there.connect(startingOn(2));
+    here.execute(QStringLiteral("INSERT INTO membros (cod_mem, nomec, cidade, tel_cel) VALUES (900, 'ANA LIMA', 'RECIFE', '1')"));
+    auto edit = [](db::Connection &c, db::Dataset::UpdateMode mode, const char *field, const QString &value) {
+        auto ds = std::make_unique<db::Dataset>(QStringLiteral("tb_membros"), &c);
+        ds->setTableName(QStringLiteral("membros"));
+        ds->setUpdateMode(mode);
+        ds->open();
+        EXPECT_TRUE(ds->locate(QStringLiteral("cod_mem"), 900));
+        ds->edit();
+        ds->field(QLatin1String(field)).setValue(value);
+        return ds;
+    };
+    auto row = [&] {
+        db::Connection c;
+        c.connect(onNode(3));
+        c.execute(QStringLiteral("SET SESSION wsrep_sync_wait = 1"));
+        const db::Row r = c.query(QStringLiteral("SELECT cidade, tel_cel FROM membros WHERE cod_mem = 900")).rows.at(0);
+        return r[0].toString() + QLatin1Char('|') + r[1].toString();
+    };
+    {
+        auto mine = edit(here, db::Dataset::UpdateMode::ByKey, "cidade", QStringLiteral("OLINDA"));
+        auto theirs = edit(there, db::Dataset::UpdateMode::ByKey, "tel_cel", QStringLiteral("2"));
+        theirs->post();
+        mine->post();
+        EXPECT_EQ(row(), QStringLiteral("OLINDA|2"));
+    }
+    {
+        auto mine = edit(here, db::Dataset::UpdateMode::AllValues, "cidade", QStringLiteral("CARUARU"));
+        auto theirs = edit(there, db::Dataset::UpdateMode::AllValues, "tel_cel", QStringLiteral("3"));
+        theirs->post();
+        EXPECT_THROW(mine->post(), db::DbError);
+        EXPECT_EQ(row(), QStringLiteral("OLINDA|3"));
+    }
 }
 
 } // namespace

@@ -298,6 +298,11 @@ void Connection::requireSynced()
                           .arg(m_params.port)
                           .arg(state.isEmpty() ? ready : state),
                       2013);
+    // Reads, changes and deletions wait until this node has applied what the
+    // cluster committed before them: a session sees what other nodes wrote
+    // (also after moving to another node), and a change is judged against it,
+    // as on one server.
+    run(QStringLiteral("SET SESSION wsrep_sync_wait = 3"));
 }
 
 void Connection::openNode(const ConnectParams &params)
