@@ -314,9 +314,10 @@ Verdict judge(const QByteArray &statement, const QString &database, const QStrin
                 if (word(k, "SELECT") || word(k, "DIRECTORY") || word(k, "CONNECTION") || punct(k, '\\') || punct(k, ';')
                     || punct(k, '@'))
                     return refuse();
+                // A church's tables are InnoDB: transactions, and what a cluster replicates.
                 if (word(k, "ENGINE")) {
                     const size_t e = punct(k + 1, '=') ? k + 2 : k + 1;
-                    if (!(word(e, "INNODB") || word(e, "ARIA") || word(e, "MYISAM") || word(e, "MEMORY")))
+                    if (!word(e, "INNODB"))
                         return refuse();
                 }
             }
@@ -378,15 +379,15 @@ Verdict judge(const QByteArray &statement, const QString &database, const QStrin
             i += 2;
             if (word(i, "LOCAL"))
                 ++i;
-            if (i == n)
-                return {Action::Run, {}, {}};
+            if (i == n) // a hint for speed: the load goes into a scratch database nobody else uses,
+                return {Action::Skip, {}, {}}; // and a cluster does not replicate explicit locks
             if (!punct(i, ','))
                 return refuse();
             ++i;
         }
     }
     if (word(0, "UNLOCK") && word(1, "TABLES") && n == 2)
-        return {Action::Run, {}, {}};
+        return {Action::Skip, {}, {}};
     if (word(0, "INSERT") && word(1, "INTO") && isName(2)) {
         size_t i = 3;
         if (punct(i, '(')) {

@@ -38,7 +38,8 @@ private:
 
 enum class Action {
     Run,    // a table, its rows, or a session setting of the load
-    Skip,   // names only the target database, or a trigger or routine (made again from the schema)
+    Skip,   // names only the target database, a trigger or routine (made again from the schema), or a
+            // table lock (a hint for speed, and not replicated by a cluster)
     Refuse, // anything else
 };
 

@@ -249,6 +249,7 @@ TEST_F(BackupTest, ACraftedDumpIsRefusedAndEveryChurchStaysAsItWas)
         {"reads a file", "INSERT INTO `membros` (`nomec`) VALUES (LOAD_FILE('/etc/passwd'));\n", "comandos"},
         {"a global setting", "/*!40101 SET GLOBAL general_log = 1 */;\n", "comandos"},
         {"a table on a file", "CREATE TABLE `fora` (`a` text) ENGINE=CONNECT TABLE_TYPE=CSV FILE_NAME='/etc/passwd';\n", "comandos"},
+        {"a table a cluster does not replicate", "CREATE TABLE `fora` (`a` int) ENGINE=MyISAM;\n", "comandos"},
         {"writes a file", "SELECT * FROM `users` INTO OUTFILE '/tmp/ovelio-usuarios.txt';\n", "comandos"},
         {"quotes read otherwise by the server", "SET sql_mode = 'NO_BACKSLASH_ESCAPES';\n", "comandos"},
         {"quotes read otherwise through a variable", "SET @m = 'ANSI_QUOTES';\nSET sql_mode = @m;\n", "comandos"},

@@ -1,6 +1,7 @@
 // The books on a three-node Galera cluster (scripts/cluster), real nodes and
 // real kills. One cluster for the whole group: started before the first test,
 // stopped after the last. scripts/test runs them after the other tests.
+#include "app/backup.h"
 #include "app/churchdb.h"
 #include "app/settings.h"
 #include "db/connection.h"
@@ -275,6 +276,35 @@ TEST_F(ClusterTest, TheSameMemberEditedOnTwoNodesAsOnOneServer)
         theirs->post();
         EXPECT_THROW(mine->post(), db::DbError);
         EXPECT_EQ(row(), QStringLiteral("OLINDA|3"));
+    }
+}
+
+// A church dumped from one node and loaded back through another: every node
+// has it as the dump had it, guards included (the dump's table locks, which a
+// cluster does not replicate, are left out of the load).
+TEST_F(ClusterTest, ABackupRestoredOnTheClusterReachesEveryNode)
+{
+    Settings s = *s_settings;
+    s.paths.backup = s_dir->filePath(QStringLiteral("copias"));
+    const QString database = s.churchDatabase(s_flag);
+    const backup::Resultado b = backup::fazBackup(s, database);
+    ASSERT_TRUE(b.ok) << b.mensagem.toStdString();
+    db::Connection c;
+    c.connect(onNode(2));
+    const int before = count(c, QStringLiteral("SELECT COUNT(*) FROM dizimo"));
+    c.execute(tithe, {{QStringLiteral("d"), QDate::currentDate()}, {QStringLiteral("v"), 7777}});
+    const backup::Resultado r = backup::restaura(s, database, b.arquivo);
+    ASSERT_TRUE(r.ok) << r.mensagem.toStdString();
+    for (int node = 1; node <= nodes; ++node) {
+        db::Connection n;
+        n.connect(onNode(node));
+        n.execute(QStringLiteral("SET SESSION wsrep_sync_wait = 1"));
+        EXPECT_EQ(count(n, QStringLiteral("SELECT COUNT(*) FROM dizimo")), before) << node;
+        EXPECT_EQ(count(n, QStringLiteral("SELECT COUNT(*) FROM information_schema.TRIGGERS WHERE TRIGGER_SCHEMA = '%1'")
+                               .arg(database)),
+                  29)
+            << node;
+        EXPECT_THROW(n.execute(tithe, {{QStringLiteral("d"), QDate(2020, 1, 5)}, {QStringLiteral("v"), 1}}), db::DbError) << node;
     }
 }
 
