@@ -124,15 +124,26 @@ void dropChurch(db::Connection &server, const Settings &settings, const QString 
 
 int schemaVersion(db::Connection &connection, const QString &database)
 {
-    const QString schema = database.isEmpty() ? QStringLiteral("DATABASE()") : connection.literal(database);
+    if (database.isEmpty()) {
+        // The session's own church: one statement (a database of the first
+        // version has no version table).
+        try {
+            const db::Result r = connection.query(QStringLiteral("SELECT MAX(versao) FROM versao_schema"));
+            return r.rows.empty() || r.rows.front().front().isNull() ? 1 : r.rows.front().front().toInt();
+        } catch (const db::DbError &e) {
+            if (e.code() == 1146) // no such table
+                return 1;
+            throw;
+        }
+    }
+    const QString schema = connection.literal(database);
     const db::Result has = connection.query(
         QStringLiteral("SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA = %1 "
                        "AND TABLE_NAME = 'versao_schema'")
             .arg(schema));
     if (has.rows.empty() || has.rows.front().front().toInt() == 0)
         return 1;
-    const QString table = database.isEmpty() ? QStringLiteral("versao_schema")
-                                             : identifier(database) + QStringLiteral(".versao_schema");
+    const QString table = identifier(database) + QStringLiteral(".versao_schema");
     const db::Result r = connection.query(QStringLiteral("SELECT MAX(versao) FROM %1").arg(table));
     return r.rows.empty() || r.rows.front().front().isNull() ? 1 : r.rows.front().front().toInt();
 }

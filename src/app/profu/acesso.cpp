@@ -69,19 +69,21 @@ int logon(db::Dataset *zqUsers, const QString &usuario, const QString &senha)
         zqUsers->sql().clear();
         zqUsers->unprepare();
         // The user name goes in as a literal that it can never end.
-        zqUsers->sql() << QStringLiteral("SELECT login, senha, perfil FROM users WHERE login = ")
+        // The triggers of the books write who changed the money: the login
+        // signed in on this session, set by the check itself when it matches
+        // (a round trip less), kept across a reconnect; nobody otherwise.
+        zqUsers->sql() << QStringLiteral("SELECT login, senha, perfil, @ovelio_login := login AS sessao FROM users WHERE login = ")
                               + zqUsers->connection()->literal(usuario) + QStringLiteral(" AND senha = \"") + hash
                               + QStringLiteral("\"");
         zqUsers->prepare();
         zqUsers->open();
         const bool ok = zqUsers->recordCount() > 0;
-        // The triggers of the books write who changed the money: the login
-        // signed in on this session (kept across a reconnect), or nobody.
         db::Connection *conn = zqUsers->connection();
-        conn->setSessionStatement(QStringLiteral("login"),
-                                  QStringLiteral("SET @ovelio_login = ")
-                                      + (ok ? conn->literal(zqUsers->field(QStringLiteral("login")).asString())
-                                            : QStringLiteral("NULL")));
+        if (ok)
+            conn->keepSessionStatement(QStringLiteral("login"), QStringLiteral("SET @ovelio_login = ")
+                                                                    + conn->literal(zqUsers->field(QStringLiteral("login")).asString()));
+        else
+            conn->setSessionStatement(QStringLiteral("login"), QStringLiteral("SET @ovelio_login = NULL"));
         return ok ? 1 : -1;
     } catch (const db::DbError &e) {
         ui::errorBox(QStringLiteral("Erro de Consulta no Acesso!\r") + e.message());

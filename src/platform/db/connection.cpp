@@ -380,11 +380,11 @@ void Connection::openNode(const ConnectParams &params)
 // one isolation level.
 void Connection::configureSession()
 {
-    run(QStringLiteral("SET SESSION sql_mode = 'STRICT_ALL_TABLES,NO_ZERO_IN_DATE,NO_ZERO_DATE,"
-                       "ERROR_FOR_DIVISION_BY_ZERO,NO_ENGINE_SUBSTITUTION'"));
     // Each statement sees what is committed when it starts, as a cluster node
-    // does; whatever must not change under a transaction is locked by it.
-    run(QStringLiteral("SET SESSION TRANSACTION ISOLATION LEVEL READ COMMITTED"));
+    // does; whatever must not change under a transaction is locked by it. One
+    // statement: a round trip less for an office far from the server.
+    run(QStringLiteral("SET SESSION sql_mode = 'STRICT_ALL_TABLES,NO_ZERO_IN_DATE,NO_ZERO_DATE,"
+                       "ERROR_FOR_DIVISION_BY_ZERO,NO_ENGINE_SUBSTITUTION', SESSION tx_isolation = 'READ-COMMITTED'"));
     run(QStringLiteral("SELECT @@max_allowed_packet"));
     ResultPtr res(mysql_store_result(m_mysql));
     if (res) {
@@ -394,6 +394,15 @@ void Connection::configureSession()
     }
     for (const auto &[key, sql] : m_session)
         run(sql);
+}
+
+void Connection::keepSessionStatement(const QString &key, const QString &sql)
+{
+    auto it = std::find_if(m_session.begin(), m_session.end(), [&](const auto &entry) { return entry.first == key; });
+    if (it != m_session.end())
+        it->second = sql;
+    else
+        m_session.emplace_back(key, sql);
 }
 
 void Connection::setSessionStatement(const QString &key, const QString &sql)

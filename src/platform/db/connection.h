@@ -106,6 +106,9 @@ public:
     // A statement that configures the session, run now and after every reconnect
     // (one per key: a later one replaces it).
     void setSessionStatement(const QString &key, const QString &sql);
+    // The same, for a setting a statement of the caller's has just made on
+    // this session: kept for a session opened again, not sent now.
+    void keepSessionStatement(const QString &key, const QString &sql);
     // The largest statement the server takes (its max_allowed_packet).
     quint64 maxStatementBytes() const { return m_maxPacket; }
     // This session's id on the server (for KILL).
