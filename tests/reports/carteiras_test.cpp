@@ -5,7 +5,6 @@
 #include "reports/carteiras.h"
 #include "support/testsupport.h"
 
-#include <QBuffer>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QImage>
@@ -84,11 +83,8 @@ protected:
             church.execute(QStringLiteral("INSERT INTO config (nomeIgreja) VALUES ('IGREJA DA ESPERANÇA')"));
         QImage foto(40, 50, QImage::Format_RGB32);
         foto.fill(Qt::red);
-        QByteArray png;
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        foto.save(&buffer, "PNG");
-        church.execute(QStringLiteral("UPDATE membros SET foto = :f WHERE cod_mem = 605"), {{QStringLiteral("f"), png}});
+        church.execute(QStringLiteral("UPDATE membros SET foto = :f WHERE cod_mem = 605"),
+                       {{QStringLiteral("f"), testsupport::pngOf(foto)}});
     }
 
     void TearDown() override
