@@ -157,8 +157,7 @@ int main(int argc, char *argv[])
             {"sign-in", [&] {
                  if (profu::conexao(conn, QStringLiteral("Internet"), far.churchDatabase(flag)) != 1)
                      throw db::DbError(QStringLiteral("no connection"));
-                 churchdb::schemaVersion(conn);
-                 churchdb::missingRights(conn, far.churchDatabase(flag));
+                 churchdb::signInCheck(conn, far.churchDatabase(flag));
                  if (profu::logon(dmQ->zqUsers, QStringLiteral("INICIAL"), QStringLiteral("bench")) != 1)
                      throw db::DbError(QStringLiteral("sign-in refused"));
                  dmQ->zqUsers->close();

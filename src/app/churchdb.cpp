@@ -596,22 +596,21 @@ QStringList programRights()
             QStringLiteral("EXECUTE")};
 }
 
-QStringList missingRights(db::Connection &connection, const QString &database)
+namespace {
+
+// The account's own rights on a database (:banco). The views show an
+// ordinary account only its own rights; an account that may see others' is
+// narrowed to its own by name.
+const char *const ownRights =
+    "SELECT DISTINCT PRIVILEGE_TYPE FROM ("
+    "SELECT GRANTEE, PRIVILEGE_TYPE FROM information_schema.USER_PRIVILEGES "
+    "UNION ALL SELECT GRANTEE, PRIVILEGE_TYPE FROM information_schema.SCHEMA_PRIVILEGES "
+    "WHERE BINARY :banco LIKE TABLE_SCHEMA) g, "
+    "(SELECT SUBSTRING_INDEX(CURRENT_USER(), '@', -1) AS host, CURRENT_USER() AS eu) c "
+    "WHERE GRANTEE = CONCAT('''', LEFT(c.eu, CHAR_LENGTH(c.eu) - CHAR_LENGTH(c.host) - 1), '''@''', c.host, '''')";
+
+QStringList missingOf(const QStringList &has)
 {
-    // The views show an ordinary account only its own rights; an account that
-    // may see others' is narrowed to its own by name.
-    const db::Result r = connection.query(
-        QStringLiteral("SELECT DISTINCT PRIVILEGE_TYPE FROM ("
-                       "SELECT GRANTEE, PRIVILEGE_TYPE FROM information_schema.USER_PRIVILEGES "
-                       "UNION ALL SELECT GRANTEE, PRIVILEGE_TYPE FROM information_schema.SCHEMA_PRIVILEGES "
-                       "WHERE BINARY :banco LIKE TABLE_SCHEMA) g, "
-                       "(SELECT SUBSTRING_INDEX(CURRENT_USER(), '@', -1) AS host, CURRENT_USER() AS eu) c "
-                       "WHERE GRANTEE = CONCAT('''', LEFT(c.eu, CHAR_LENGTH(c.eu) - CHAR_LENGTH(c.host) - 1), "
-                       "'''@''', c.host, '''')"),
-        {{QStringLiteral("banco"), database}});
-    QStringList has;
-    for (const db::Row &row : r.rows)
-        has << row.front().toString().toUpper();
     if (has.contains(QLatin1String("ALL PRIVILEGES")))
         return {};
     QStringList missing;
@@ -619,6 +618,38 @@ QStringList missingRights(db::Connection &connection, const QString &database)
         if (!has.contains(right))
             missing << right;
     return missing;
+}
+
+} // namespace
+
+QStringList missingRights(db::Connection &connection, const QString &database)
+{
+    const db::Result r = connection.query(QString::fromLatin1(ownRights), {{QStringLiteral("banco"), database}});
+    QStringList has;
+    for (const db::Row &row : r.rows)
+        has << row.front().toString().toUpper();
+    return missingOf(has);
+}
+
+SignInCheck signInCheck(db::Connection &connection, const QString &database)
+{
+    SignInCheck check;
+    try {
+        const db::Result r = connection.query(
+            QStringLiteral("SELECT (SELECT MAX(versao) FROM versao_schema), "
+                           "(SELECT GROUP_CONCAT(PRIVILEGE_TYPE SEPARATOR ',') FROM (%1) d)")
+                .arg(QLatin1String(ownRights)),
+            {{QStringLiteral("banco"), database}});
+        const db::Row &row = r.rows.front();
+        check.version = row[0].isNull() ? 1 : row[0].toInt();
+        check.missing = missingOf(row[1].toString().toUpper().split(u',', Qt::SkipEmptyParts));
+    } catch (const db::DbError &e) {
+        if (e.code() != 1146) // a database of the first version has no version table
+            throw;
+        check.version = 1;
+        check.missing = missingRights(connection, database);
+    }
+    return check;
 }
 
 QStringList remakeGuards(db::Connection &admin, const QString &database)

@@ -69,6 +69,15 @@ QStringList programRights();
 // (granted to the account itself or to every database: roles are not looked at).
 QStringList missingRights(db::Connection &connection, const QString &database);
 
+// What sign-in checks of the session's church, in one statement: its schema
+// version and the program's rights its account lacks.
+struct SignInCheck
+{
+    int version = 1;
+    QStringList missing;
+};
+SignInCheck signInCheck(db::Connection &connection, const QString &database);
+
 // The triggers and procedures of a church made again from schema.sql by the
 // connection's account (CREATE OR REPLACE: no moment without a guard). The
 // guards run with their maker's rights, so they must be made by the

@@ -41,7 +41,7 @@ void TCon::execute()
     synchronize([this] { atualizaTela(); });
 
     int connected = profu::conexao(dmConn->zConnR, QStringLiteral("Internet"), base);
-    if (connected == 1 && (!schemaAtual() || !direitosCompletos(base)))
+    if (connected == 1 && !igrejaUtilizavel(base))
         connected = -2;
     if (connected == -2) {
         caption(QStringLiteral("Sem Conexão...Tente Novamente!"));
@@ -87,18 +87,23 @@ void TCon::execute()
     }
 }
 
-// A church database older than this program is refused, and the person is
-// told how to bring it up to date.
-bool TCon::schemaAtual()
+bool TCon::igrejaUtilizavel(const QString &base)
 {
-    int version = 0;
+    churchdb::SignInCheck check;
     try {
-        version = churchdb::schemaVersion(dmConn->zConnR);
+        check = churchdb::signInCheck(dmConn->zConnR, base);
     } catch (const db::DbError &e) {
         ui::errorBox(QStringLiteral("Erro de Consulta no Acesso!\r") + e.message());
         dmConn->zConnR.disconnect();
         return false;
     }
+    return schemaAtual(check.version) && direitosCompletos(base, check.missing);
+}
+
+// A church database older than this program is refused, and the person is
+// told how to bring it up to date.
+bool TCon::schemaAtual(int version)
+{
     if (version >= churchdb::currentSchemaVersion)
         return true;
     ui::showMessage(QStringLiteral("O banco de dados desta igreja está na versão %1 e este programa precisa da "
@@ -113,16 +118,8 @@ bool TCon::schemaAtual()
 
 // An account without a right the program needs is said at sign-in, naming
 // the right and the database, not found out later at a save.
-bool TCon::direitosCompletos(const QString &base)
+bool TCon::direitosCompletos(const QString &base, const QStringList &faltam)
 {
-    QStringList faltam;
-    try {
-        faltam = churchdb::missingRights(dmConn->zConnR, base);
-    } catch (const db::DbError &e) {
-        ui::errorBox(QStringLiteral("Erro de Consulta no Acesso!\r") + e.message());
-        dmConn->zConnR.disconnect();
-        return false;
-    }
     if (faltam.isEmpty())
         return true;
     const QString conta = appSettings().connectParams(base).user;

@@ -21,8 +21,11 @@ protected:
 
 private:
     void caption(const QString &text);
-    bool schemaAtual();
-    bool direitosCompletos(const QString &base);
+    // The church's schema version and the account's rights, read in one
+    // statement; false (after saying why) when either keeps the sign-in out.
+    bool igrejaUtilizavel(const QString &base);
+    bool schemaAtual(int version);
+    bool direitosCompletos(const QString &base, const QStringList &faltam);
 
     QString m_usuario;
     QString m_senha;
