@@ -39,9 +39,17 @@ protected:
     {
         s_dir = new QTemporaryDir;
         QString out;
+        // A start that fails (seen once on a loaded machine) is tried once
+        // more from scratch; both outputs are told when it fails again.
         if (!cluster("start", s_dir->path(), &out)) {
-            s_failure = QStringLiteral("scripts/cluster start failed: ") + out;
-            return;
+            QString again;
+            cluster("stop", s_dir->path());
+            delete s_dir;
+            s_dir = new QTemporaryDir;
+            if (!cluster("start", s_dir->path(), &again)) {
+                s_failure = QStringLiteral("scripts/cluster start failed twice:\n%1\n%2").arg(out, again);
+                return;
+            }
         }
         QFile conf(s_dir->filePath(QStringLiteral("cluster.conf")));
         QFile full(s_dir->filePath(QStringLiteral("full.conf")));
@@ -277,6 +285,42 @@ TEST_F(ClusterTest, TheSameMemberEditedOnTwoNodesAsOnOneServer)
         EXPECT_THROW(mine->post(), db::DbError);
         EXPECT_EQ(row(), QStringLiteral("OLINDA|3"));
     }
+}
+
+// A save of cached changes (as the money screens save) rolled back at commit
+// because another node committed a change of the same row first is sent once
+// more, whole: it lands once, after the other. (A single statement in
+// autocommit is retried by the cluster itself.)
+TEST_F(ClusterTest, ASaveBeatenByAnotherNodeIsSentOnceMore)
+{
+    db::Connection here, there;
+    here.connect(startingOn(2));
+    there.connect(onNode(1));
+    here.execute(QStringLiteral("INSERT INTO membros (cod_mem, nomec, cidade, tel_cel) VALUES (901, 'BIA', 'NATAL', '1')"));
+    db::Dataset ds(QStringLiteral("tb_membros"), &here);
+    ds.setTableName(QStringLiteral("membros"));
+    ds.setUpdateMode(db::Dataset::UpdateMode::ByKey);
+    ds.setCachedUpdates(true);
+    ds.open();
+    ASSERT_TRUE(ds.locate(QStringLiteral("cod_mem"), 901));
+    int commits = 0;
+    // Just before this save commits, node 1 commits a change of the same row.
+    here.setFaultHook([&](const QString &sql) {
+        if (sql.startsWith(QLatin1String("COMMIT")) && commits++ == 0)
+            there.execute(QStringLiteral("UPDATE membros SET tel_cel = '2' WHERE cod_mem = 901"));
+        return false;
+    });
+    ds.edit();
+    ds.field(QStringLiteral("cidade")).setValue(QStringLiteral("MOSSORÓ"));
+    ds.post();
+    ds.applyUpdates();
+    ds.commitUpdates();
+    here.setFaultHook({});
+    EXPECT_EQ(commits, 2); // refused once by the cluster, then sent again
+    db::Connection c;
+    c.connect(startingOn(3));
+    const db::Row r = c.query(QStringLiteral("SELECT cidade, tel_cel FROM membros WHERE cod_mem = 901")).rows.at(0);
+    EXPECT_EQ(r[0].toString() + QLatin1Char('|') + r[1].toString(), QStringLiteral("MOSSORÓ|2"));
 }
 
 // A church dumped from one node and loaded back through another: every node

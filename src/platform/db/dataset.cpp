@@ -1527,11 +1527,24 @@ void Dataset::applyUpdates()
     const bool outermost = m_connection->transactionDepth() == 0;
     bool committing = false;
     try {
-        Transaction transaction(*m_connection);
-        for (const Pending &p : m_pending)
-            writePending(p);
-        committing = true;
-        transaction.commit();
+        // A save of its own rolled back whole for a conflicting write (a
+        // deadlock, or on a cluster another node's commit first) is sent once
+        // more: nothing of the first try stayed, so nothing is doubled.
+        for (int attempt = 0;; ++attempt) {
+            try {
+                Transaction transaction(*m_connection);
+                for (const Pending &p : m_pending)
+                    writePending(p);
+                committing = true;
+                transaction.commit();
+                break;
+            } catch (const DbError &e) {
+                if (!(e.code() == 1213 && outermost && attempt == 0))
+                    throw;
+                restore();
+                committing = false;
+            }
+        }
     } catch (const DbError &e) {
         if (!(committing && outermost && isLostSession(e.code()))) {
             restore();
