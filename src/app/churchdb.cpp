@@ -184,6 +184,22 @@ void toVersion2(db::Connection &server, const QString &database)
     server.execute(QStringLiteral("SET FOREIGN_KEY_CHECKS = 1"));
 }
 
+// Tables of schema.sql that a step adds, each made only where it is missing.
+void criaTabelasDoSchema(db::Connection &server, const QStringList &tabelas)
+{
+    static const QRegularExpression create(QStringLiteral("^\\s*CREATE\\s+TABLE\\s+`?(\\w+)`?"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    for (QString statement : scriptStatements(QStringLiteral("schema.sql"))) {
+        statement.remove(leadingComments());
+        const QRegularExpressionMatch m = create.match(statement);
+        if (!m.hasMatch() || !tabelas.contains(m.captured(1)))
+            continue;
+        statement.replace(m.capturedStart(0), m.capturedLength(0),
+                          QStringLiteral("CREATE TABLE IF NOT EXISTS `%1`").arg(m.captured(1)));
+        server.execute(statement);
+    }
+}
+
 // 2 -> 3: the index of open entries by date (the guards of closed months,
 // first made here, are made anew by the next step).
 void toVersion3(db::Connection &server, const QString &database)
@@ -221,27 +237,13 @@ void toVersion4(db::Connection &server, const QString &database)
                                    "HAVING COUNT(*) > 1 ORDER BY ano, mes"),
                     QStringLiteral("%1 tem mais de um fechamento para o mesmo mês (codBalMen entre parênteses): %2. "
                                    "Deixe um só por mês e rode a atualização de novo."));
-    static const QRegularExpression table(QStringLiteral("^\\s*CREATE\\s+TABLE\\s+`?(livro_caixa|auditoria)`?"),
-                                          QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression books(QStringLiteral("^\\s*INSERT\\s+INTO\\s+`livro_caixa`"),
-                                          QRegularExpression::CaseInsensitiveOption);
     for (const char *old : {"dizimo", "ofertas", "despesa"})
         for (const char *op : {"ins", "upd", "del"})
             server.execute(QStringLiteral("DROP TRIGGER IF EXISTS `%1_mes_fechado_%2`").arg(QLatin1String(old), QLatin1String(op)));
     server.execute(QStringLiteral("ALTER TABLE `balancetesmensais` ADD UNIQUE KEY IF NOT EXISTS "
                                   "`uq_balancetesmensais_ano_mes` (`ano`, `mes`)"));
-    for (QString statement : scriptStatements(QStringLiteral("schema.sql"))) {
-        statement.remove(leadingComments());
-        if (const QRegularExpressionMatch m = table.match(statement); m.hasMatch()) {
-            statement.replace(m.capturedStart(0), m.capturedLength(0),
-                              QStringLiteral("CREATE TABLE IF NOT EXISTS `%1`").arg(m.captured(1)));
-        } else if (books.match(statement).hasMatch()) {
-            statement.replace(QRegularExpression(QStringLiteral("^\\s*INSERT")), QStringLiteral("INSERT IGNORE"));
-        } else {
-            continue;
-        }
-        server.execute(statement);
-    }
+    criaTabelasDoSchema(server, {QStringLiteral("livro_caixa"), QStringLiteral("auditoria")});
+    server.execute(QStringLiteral("INSERT IGNORE INTO `livro_caixa` (`cod_livro`, `versao`) VALUES (1, 0)"));
     // The guards themselves: made at the end of the upgrade (upgradeDatabase).
 }
 
@@ -284,17 +286,7 @@ void toVersion6(db::Connection &server, const QString &database)
     if (keyed.rows[0][0].toInt() == 0)
         server.execute(QStringLiteral("ALTER TABLE `pessoa` ADD COLUMN IF NOT EXISTS `cod_pessoa` int NOT NULL "
                                       "AUTO_INCREMENT INVISIBLE FIRST, ADD PRIMARY KEY (`cod_pessoa`)"));
-    static const QRegularExpression table(QStringLiteral("^\\s*CREATE\\s+TABLE\\s+`?(ebd_aula|ebd_presenca)`?"),
-                                          QRegularExpression::CaseInsensitiveOption);
-    for (QString statement : scriptStatements(QStringLiteral("schema.sql"))) {
-        statement.remove(leadingComments());
-        const QRegularExpressionMatch m = table.match(statement);
-        if (!m.hasMatch())
-            continue;
-        statement.replace(m.capturedStart(0), m.capturedLength(0),
-                          QStringLiteral("CREATE TABLE IF NOT EXISTS `%1`").arg(m.captured(1)));
-        server.execute(statement);
-    }
+    criaTabelasDoSchema(server, {QStringLiteral("ebd_aula"), QStringLiteral("ebd_presenca")});
 }
 
 } // namespace

@@ -25,6 +25,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -172,10 +173,6 @@ void exclui(db::Connection &connection, int cod)
 
 namespace {
 
-QString dinheiro(double v)
-{
-    return db::formatMoney(v);
-}
 
 } // namespace
 
@@ -260,6 +257,8 @@ Tfm_registrarRepasse::Tfm_registrarRepasse(QWidget *parent)
     telas::onClick(Fechar1, [this] { close(); });
 
     connect(ComboMes, &QComboBox::activated, this, [this] { ui::guarded([this] { mesEscolhido(); }); });
+    connect(DateRepasse, &QDateEdit::dateChanged, this, [this] { m_alterado = m_alterado || !m_mostrando; });
+    connect(SpinValor, &QDoubleSpinBox::valueChanged, this, [this] { m_alterado = m_alterado || !m_mostrando; });
     connect(BitBtnArquivo, &QPushButton::clicked, this, [this] { ui::guarded([this] { BitBtnArquivoClick(); }); });
     connect(BitBtnColar, &QPushButton::clicked, this, [this] { ui::guarded([this] { BitBtnColarClick(); }); });
     connect(BitBtnGravar, &QPushButton::clicked, this, [this] { ui::guarded([this] { BitBtnGravarClick(); }); });
@@ -291,6 +290,8 @@ void Tfm_registrarRepasse::formShow()
 void Tfm_registrarRepasse::setComprovante(const QByteArray &bytes)
 {
     m_comprovante = bytes;
+    if (!m_mostrando)
+        m_alterado = true;
     const QImage image = bytes.isEmpty() ? QImage() : ui::decodePicture(bytes, 1024);
     if (image.isNull()) {
         ImageComprovante->setPixmap({});
@@ -309,8 +310,9 @@ void Tfm_registrarRepasse::mesEscolhido()
     for (const repasses::MesFechado &m : repasses::mesesFechados(dmConn->zConnR))
         if (m.ano == ano && m.mes == mes)
             parte = m.parte;
-    LabelParte->setText(dinheiro(parte));
+    LabelParte->setText(db::formatMoney(parte));
     m_atual = repasses::busca(dmConn->zConnR, ano, mes);
+    const QScopedValueRollback<bool> mostrando(m_mostrando, true);
     if (m_atual && m_atual->enviado) {
         DateRepasse->setDate(m_atual->data.isValid() ? m_atual->data : QDate::currentDate());
         SpinValor->setValue(double(m_atual->valorCentavos) / 100.0);
@@ -331,6 +333,7 @@ void Tfm_registrarRepasse::mesEscolhido()
         w->setEnabled(livre);
     BitBtnExcluir->setEnabled(livre && m_atual.has_value());
     mostraAno(ano);
+    m_alterado = false;
 }
 
 void Tfm_registrarRepasse::mostraAno(int ano)
@@ -341,7 +344,7 @@ void Tfm_registrarRepasse::mostraAno(int ano)
         const repasses::Repasse &x = lista[i];
         const QStringList textos = {QStringLiteral("%1/%2").arg(sede::meses().value(x.mes - 1)).arg(x.ano),
                                     x.data.isValid() ? x.data.toString(QStringLiteral("dd/MM/yyyy")) : QString(),
-                                    x.enviado ? dinheiro(double(x.valorCentavos) / 100.0) : QString(),
+                                    x.enviado ? db::formatMoney(double(x.valorCentavos) / 100.0) : QString(),
                                     x.enviado ? QStringLiteral("sim") : QStringLiteral("não"),
                                     x.baixado ? QStringLiteral("sim") : QStringLiteral("não")};
         for (int c = 0; c < textos.size(); ++c) {
@@ -416,7 +419,7 @@ void Tfm_registrarRepasse::BitBtnGravarClick()
         if (agora->enviado
             && !ui::confirm(QStringLiteral("Já existe um repasse registrado para %1 (%2, em %3). Substituir pelos dados e o "
                                            "comprovante desta tela?")
-                                .arg(nome, dinheiro(double(agora->valorCentavos) / 100.0),
+                                .arg(nome, db::formatMoney(double(agora->valorCentavos) / 100.0),
                                      agora->data.toString(QStringLiteral("dd/MM/yyyy"))),
                             true))
             return;

@@ -91,9 +91,15 @@ public:
 
 protected:
     void formShow() override;
+    // A transfer typed and not saved is never dropped unasked.
+    bool unsavedWork() const override { return m_alterado; }
+    void saveEdits() override { BitBtnGravarClick(); }
+    void cancelEdits() override { m_alterado = false; }
 
 private:
     void mostraAno(int ano);
+    bool m_alterado = false;
+    bool m_mostrando = false;
 
     std::optional<repasses::Repasse> m_atual;
     QByteArray m_comprovante;

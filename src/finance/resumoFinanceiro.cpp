@@ -31,10 +31,6 @@ Tfm_resumoFinanceiro *fm_resumoFinanceiro = nullptr;
 
 namespace {
 
-QString dinheiro(double v)
-{
-    return db::formatMoney(v);
-}
 
 QString ultimo(const sede::Igreja &i)
 {
@@ -51,11 +47,11 @@ QStringList colunas(const sede::Igreja &i, int ano)
     const QDate hoje = QDate::currentDate();
     return {i.nome,
             ultimo(i),
-            dinheiro(i.totalReceita()),
-            dinheiro(i.totalDespesa()),
-            dinheiro(i.totalParte()),
-            dinheiro(i.totalRepassado()),
-            dinheiro(i.totalBaixado()),
+            db::formatMoney(i.totalReceita()),
+            db::formatMoney(i.totalDespesa()),
+            db::formatMoney(i.totalParte()),
+            db::formatMoney(i.totalRepassado()),
+            db::formatMoney(i.totalBaixado()),
             QString::number(i.mesesEmAberto(ano, hoje)),
             QString::number(i.repassesFaltando())};
 }
@@ -96,11 +92,11 @@ QStringList linhaDeTotais(const Totais &t, int igrejas)
 {
     return {QStringLiteral("Totais (%1 igrejas)").arg(igrejas),
             t.naoLidas ? QStringLiteral("%1 não lida(s)").arg(t.naoLidas) : QString(),
-            dinheiro(t.receita),
-            dinheiro(t.despesa),
-            dinheiro(t.parte),
-            dinheiro(t.repassado),
-            dinheiro(t.baixado),
+            db::formatMoney(t.receita),
+            db::formatMoney(t.despesa),
+            db::formatMoney(t.parte),
+            db::formatMoney(t.repassado),
+            db::formatMoney(t.baixado),
             QString::number(t.abertos),
             QString::number(t.faltando)};
 }
@@ -294,14 +290,14 @@ void Tfm_resumoFinanceiro::igrejaEscolhida()
         const sede::Mes &x = i.meses[m - 1];
         const QString situacao = x.situacao(m_anoLido, m, hoje);
         const QString repasse = x.codRepasse == 0 ? QStringLiteral("-")
-                                : x.enviado       ? dinheiro(x.valorRepasse)
+                                : x.enviado       ? db::formatMoney(x.valorRepasse)
                                                   : QStringLiteral("não enviado");
         const QStringList textos = {sede::meses().value(m - 1),
                                     situacao,
-                                    x.fechado ? dinheiro(x.receita) : QString(),
-                                    x.fechado ? dinheiro(x.despesa) : QString(),
-                                    x.fechado ? dinheiro(x.saldo) : QString(),
-                                    x.fechado ? dinheiro(x.parte) : QString(),
+                                    x.fechado ? db::formatMoney(x.receita) : QString(),
+                                    x.fechado ? db::formatMoney(x.despesa) : QString(),
+                                    x.fechado ? db::formatMoney(x.saldo) : QString(),
+                                    x.fechado ? db::formatMoney(x.parte) : QString(),
                                     repasse,
                                     x.dataRepasse.isValid() ? x.dataRepasse.toString(QStringLiteral("dd/MM/yyyy")) : QString(),
                                     x.codRepasse && x.enviado ? (x.baixado ? QStringLiteral("sim") : QStringLiteral("não")) : QString()};

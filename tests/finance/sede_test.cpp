@@ -92,6 +92,17 @@ TEST_F(RegistrarRepasseTest, AClosedMonthsTransferWithItsReceiptOnceAndUntilSett
     escolhe(s, QStringLiteral("SET/2026"));
     EXPECT_EQ(s->LabelParte->text(), QStringLiteral("R$ 50,00"));
 
+    // Typed and not saved: Esc and the window's button ask, Cancelar keeps it.
+    s->SpinValor->setValue(49);
+    messages->records.clear();
+    messages->answers = {int(ui::Answer::Cancel), int(ui::Answer::Cancel)};
+    QTest::keyClick(s, Qt::Key_Escape);
+    s->close();
+    EXPECT_EQ(messages->texts(), QStringList({QStringLiteral("Deseja salvar as alterações?"),
+                                              QStringLiteral("Deseja salvar as alterações?")}));
+    EXPECT_TRUE(s->isVisible());
+    EXPECT_DOUBLE_EQ(s->SpinValor->value(), 49);
+
     // Without a receipt: refused, nothing written.
     messages->records.clear();
     s->BitBtnGravar->click();

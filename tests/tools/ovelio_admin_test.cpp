@@ -347,6 +347,21 @@ TEST_F(OvelioAdminTest, UpgradesAnOlderChurchKeepingEveryRowAndTwiceChangesNothi
                       .rows[0][0]
                       .toInt(),
                   0);
+        // A settled transfer is guarded there too, against the program's own account.
+        db::Connection program;
+        program.connect(m_settings.connectParams(database));
+        program.execute(QStringLiteral("INSERT INTO anoref (ano) VALUES (2031)"));
+        program.execute(QStringLiteral("INSERT INTO repasse (mes_ref, ano_ref, baixa, enviado, cod_anoRef, valor) "
+                                       "SELECT 'JAN', 2031, '1', 1, cod_anoRef, 5 FROM anoref WHERE ano = 2031"));
+        EXPECT_THROW(program.execute(QStringLiteral("UPDATE repasse SET valor = 6 WHERE ano_ref = 2031")), db::DbError);
+        EXPECT_THROW(program.execute(QStringLiteral("DELETE FROM repasse WHERE ano_ref = 2031")), db::DbError);
+        EXPECT_THROW(program.execute(QStringLiteral("INSERT INTO repasse (mes_ref, ano_ref, cod_anoRef) "
+                                                    "SELECT 'JAN', 2031, cod_anoRef FROM anoref WHERE ano = 2031")),
+                     db::DbError);
+        program.execute(QStringLiteral("INSERT INTO turma (nomeTurma) VALUES ('JOVENS')"));
+        EXPECT_THROW(program.execute(QStringLiteral("INSERT INTO ebd_aula (cod_turma, data, visitantes) "
+                                                    "SELECT cod_turma, CURDATE(), -1 FROM turma LIMIT 1")),
+                     db::DbError);
         // The tables of the later versions are there.
         EXPECT_EQ(m_server.query(QStringLiteral("SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA = :d "
                                                 "AND TABLE_NAME IN ('ebd_aula', 'ebd_presenca')"),
