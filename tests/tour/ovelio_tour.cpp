@@ -27,6 +27,7 @@
 #include <QDate>
 #include <QDateEdit>
 #include <QDir>
+#include <QDoubleSpinBox>
 #include <QGuiApplication>
 #include <QLibraryInfo>
 #include <QLineEdit>
@@ -348,7 +349,24 @@ void tour()
     fm_login->ImpressodeCarteiras1->trigger();
 
     // 10. The treasurer registers the latest closed month's transfer to headquarters.
-    g_screens[QStringLiteral("fm_registrarRepasse")] = captured("registrar_repasse");
+    //     An amount typed and not saved: Esc and the window's button ask first.
+    g_screens[QStringLiteral("fm_registrarRepasse")] = [](QDialog *d) {
+        auto *s = static_cast<Tfm_registrarRepasse *>(d);
+        d->show();
+        settle(d);
+        capture("registrar_repasse");
+        s->SpinValor->setValue(s->SpinValor->value() + 1);
+        const QString ask = QStringLiteral("Deseja salvar as alterações?");
+        g_expected = {{ask, int(ui::Answer::Cancel)}, {ask, int(ui::Answer::Cancel)}};
+        QTest::keyClick(d, Qt::Key_Escape);
+        d->close();
+        if (!d->isVisible() || !g_expected.isEmpty())
+            fail(QStringLiteral("a typed transfer was dropped unasked"));
+        g_expected = {{ask, int(ui::Answer::No)}};
+        d->close();
+        g_expected.clear();
+        return 0;
+    };
     fm_login->RegistrarRepasse1->trigger();
 
     // 11. Headquarters signs in (profile SEDE) and reads its three churches:
