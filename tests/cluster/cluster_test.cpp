@@ -5,7 +5,15 @@
 #include "app/churchdb.h"
 #include "app/settings.h"
 #include "db/connection.h"
+#include "data/datamodules.h"
+#include "data/dmConexao.h"
+#include "data/dmQry.h"
+#include "data/dm_matriz.h"
 #include "db/dataset.h"
+#include "finance/balancete.h"
+#include "finance/dizimo.h"
+#include "support/testsupport.h"
+#include "ui/dbcontrols.h"
 
 #include <QDate>
 #include <QFile>
@@ -13,6 +21,9 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QAction>
+#include <QComboBox>
+#include <QPushButton>
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -104,11 +115,47 @@ protected:
         return p;
     }
     static int count(db::Connection &c, const QString &sql) { return c.query(sql).rows.at(0).at(0).toInt(); }
+    // The node (1 .. 3) a session is on.
+    static int nodeOf(const db::Connection &c)
+    {
+        for (int node = 1; node <= nodes; ++node)
+            if (c.params().nodes.at(node - 1).port == c.params().port)
+                return node;
+        return 0;
+    }
+    // SIGKILL to a node, returning once it is gone (its sockets closed).
+    static void killNode(int node)
+    {
+        const qint64 pid = pidOf(node);
+        ASSERT_GT(pid, 0);
+        ASSERT_EQ(::kill(pid_t(pid), SIGKILL), 0);
+        for (int i = 0; i < 500; ++i) {
+            QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+            if (!stat.open(QIODevice::ReadOnly) || stat.readAll().contains(") Z "))
+                return;
+            QThread::msleep(10);
+        }
+        FAIL() << "node " << node << " outlived SIGKILL";
+    }
     static qint64 pidOf(int node)
     {
         QFile f(s_dir->filePath(QStringLiteral("node%1/pid").arg(node)));
         return f.open(QIODevice::ReadOnly) ? f.readAll().trimmed().toLongLong() : 0;
     }
+
+    // What a screen stands on: the program's settings, its data modules, and
+    // messages and modal screens recorded instead of shown.
+    struct Screens
+    {
+        Screens()
+        {
+            setAppSettings(*s_settings);
+            createDataModules(&modules);
+        }
+        QObject modules;
+        testsupport::MessageRecorder messages;
+        testsupport::ModalDriver modal;
+    };
 
     static QTemporaryDir *s_dir;
     static Settings *s_settings;
@@ -218,7 +265,7 @@ TEST_F(ClusterTest, TheNodeInUseKilledNoTitheLostOrDoubled)
     int saved = 0, failed = 0;
     for (int i = 0; i < 40; ++i) {
         if (i == 15)
-            ASSERT_EQ(::kill(pid_t(pidOf(3)), SIGKILL), 0);
+            killNode(3);
         try {
             c.execute(tithe, {{QStringLiteral("d"), QDate::currentDate()}, {QStringLiteral("v"), 100 + i}});
             ++saved;
@@ -350,6 +397,152 @@ TEST_F(ClusterTest, ABackupRestoredOnTheClusterReachesEveryNode)
             << node;
         EXPECT_THROW(n.execute(tithe, {{QStringLiteral("d"), QDate(2020, 1, 5)}, {QStringLiteral("v"), 1}}), db::DbError) << node;
     }
+}
+
+// A Sunday's tithes typed on the tithe screen, the node its session is on
+// killed at each statement of a save in turn: before the statement reaches
+// the node, and after the node did it and before the reply came back. The
+// save goes through on another node, or says it failed and keeps what was
+// typed for the next try; every tithe is then in the books exactly once, and
+// the killed node comes back holding every row.
+TEST_F(ClusterTest, TheTitheScreensNodeKilledAtEveryStatementOfASave)
+{
+    Screens screens;
+    auto &messages = screens.messages;
+    db::Connection &app = dmConn->zConnR;
+    app.connect(startingOn(1));
+    app.execute(QStringLiteral("INSERT INTO membros (nomec, sexo) VALUES ('JOAO DO DOMINGO', 'M')"));
+    auto screen = std::make_unique<Tfm_diz>();
+    screen->show();
+    testsupport::pickMember(screens.modal, screen.get(), QStringLiteral("JOAO DO DOMINGO"));
+    ASSERT_TRUE(dmQ->zqMembros->active());
+    auto type = [&](const QString &amount) {
+        screen->Inserir1->trigger();
+        testsupport::typeInto(screen->DBEdit2, amount);
+    };
+    auto inBooks = [&](int amount) {
+        db::Connection c;
+        c.connect(startingOn(2));
+        return count(c, QStringLiteral("SELECT COUNT(*) FROM dizimo WHERE receita = %1 AND data = CURDATE()").arg(amount));
+    };
+
+    // The statements of one save, counted on a save nothing disturbs.
+    int statements = 0;
+    app.setFaultHook([&](const QString &) {
+        ++statements;
+        return false;
+    });
+    type(QStringLiteral("7001,00"));
+    screen->Salvar1->trigger();
+    app.setFaultHook({});
+    ASSERT_EQ(inBooks(7001), 1);
+    ASSERT_GT(statements, 2);
+
+    int amount = 7010;
+    for (const bool replyLost : {false, true}) {
+        for (int n = 1; n <= statements; ++n, ++amount) {
+            SCOPED_TRACE(QStringLiteral("node killed %1 statement %2").arg(replyLost ? "after" : "before").arg(n).toStdString());
+            const QString typed = QStringLiteral("%1,00").arg(amount);
+            type(typed);
+            int at = 0, killed = 0;
+            const auto hook = [&](const QString &) {
+                if (++at != n)
+                    return false;
+                killed = nodeOf(app);
+                killNode(killed);
+                return replyLost; // after: the reply is lost with its node
+            };
+            if (replyLost)
+                app.setReplyLostHook(hook);
+            else
+                app.setFaultHook(hook);
+            messages.records.clear();
+            screen->Salvar1->trigger();
+            app.setFaultHook({});
+            app.setReplyLostHook({});
+            ASSERT_NE(killed, 0);
+            if (screen->editing()) {
+                // Not saved: said so, and what was typed is kept for the next try.
+                EXPECT_FALSE(messages.records.isEmpty());
+                EXPECT_EQ(screen->DBEdit2->text(), typed);
+                EXPECT_EQ(inBooks(amount), 0);
+                messages.records.clear();
+                screen->Salvar1->trigger();
+                EXPECT_FALSE(screen->editing()) << messages.texts().join(u'|').toStdString();
+            }
+            EXPECT_NE(nodeOf(app), killed); // the screen went on on another node
+            EXPECT_EQ(inBooks(amount), 1);
+            EXPECT_FALSE(dm1->tb_dizimo->updatesPending());
+            QString out;
+            ASSERT_TRUE(cluster("start", s_dir->path(), &out)) << out.toStdString();
+            db::Connection back;
+            back.connect(onNode(killed));
+            EXPECT_EQ(count(back, QStringLiteral("SELECT COUNT(*) FROM dizimo WHERE receita = %1").arg(amount)), 1);
+        }
+    }
+    screen.reset();
+    app.disconnect();
+}
+
+// The balance screen closing a month on node 1 while node 2 saves a tithe of
+// that month: the cluster refuses the close at its commit (both wrote the
+// books row, the tithe first), the screen says to process the month again,
+// and processed again it closes with the tithe counted.
+TEST_F(ClusterTest, TheBalanceScreensCloseBeatenByATitheOnAnotherNode)
+{
+    Screens screens;
+    db::Connection &app = dmConn->zConnR;
+    app.connect(startingOn(1));
+    db::Connection there;
+    there.connect(onNode(2));
+    there.execute(QStringLiteral("INSERT INTO ofertas (data, descriminacao, receita, sit) VALUES ('2021-04-04', 'OFERTA', 300, 'A')"));
+    auto screen = std::make_unique<Tfm_bal>();
+    screen->show();
+    auto processa = [&] {
+        screen->ComboBox2->setCurrentText(QStringLiteral("2021"));
+        screen->ComboBox1->setCurrentText(QStringLiteral("ABRIL"));
+        screen->ComboBox1Change();
+        screen->btProcessar->click();
+    };
+    auto fecha = [&] {
+        screens.messages.records.clear();
+        screens.messages.answers << true;
+        screen->btFechamentoMes->click();
+        return screens.messages.texts().value(screens.messages.texts().size() - 1);
+    };
+    processa();
+    ASSERT_TRUE(screen->btFechamentoMes->isEnabled());
+    bool tithed = false;
+    app.setFaultHook([&](const QString &sql) {
+        if (!tithed && sql.startsWith(QLatin1String("COMMIT"))) {
+            tithed = true;
+            there.execute(tithe, {{QStringLiteral("d"), QDate(2021, 4, 20)}, {QStringLiteral("v"), 45}});
+        }
+        return false;
+    });
+    EXPECT_EQ(fecha(), QStringLiteral("Os lançamentos do mês mudaram desde o processamento. Processe o mês novamente."));
+    app.setFaultHook({});
+    ASSERT_TRUE(tithed);
+    EXPECT_TRUE(screen->btProcessar->isEnabled());
+    EXPECT_EQ(count(there, QStringLiteral("SELECT COUNT(*) FROM balancetesmensais WHERE ano = 2021 AND mes = 4")), 0);
+    EXPECT_EQ(count(there, QStringLiteral("SELECT COUNT(*) FROM ofertas WHERE data = '2021-04-04' AND sit = 'A'")), 1);
+
+    processa();
+    EXPECT_EQ(fecha(), QStringLiteral("Mês de ABRIL Fechado c/ Sucesso!"));
+    for (int node = 1; node <= nodes; ++node) {
+        db::Connection c;
+        c.connect(onNode(node));
+        c.execute(QStringLiteral("SET SESSION wsrep_sync_wait = 1"));
+        // The month's own receipts: its closing row's less the balance carried over.
+        EXPECT_EQ(c.query(QStringLiteral("SELECT receita - COALESCE((SELECT saldo FROM balancetesmensais WHERE dtRef < '2021-04-01' "
+                                         "ORDER BY dtRef DESC LIMIT 1), 0) FROM balancetesmensais WHERE ano = 2021 AND mes = 4"))
+                      .rows.at(0).at(0).toDouble(),
+                  345.0)
+            << node;
+        EXPECT_EQ(count(c, QStringLiteral("SELECT COUNT(*) FROM dizimo WHERE data = '2021-04-20' AND sit = 'F'")), 1) << node;
+    }
+    screen.reset();
+    app.disconnect();
 }
 
 } // namespace

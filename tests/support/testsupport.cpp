@@ -329,9 +329,9 @@ QStringList columnOf(const db::Dataset *dataset, const char *field)
     return out;
 }
 
-void ScreenTest::pickMember(QWidget *screen, const QString &name, bool pick)
+void pickMember(ModalDriver &modal, QWidget *screen, const QString &name, bool pick)
 {
-    modal->on(QStringLiteral("fm_buscaMembros"), [name, pick](QDialog *d) {
+    modal.on(QStringLiteral("fm_buscaMembros"), [name, pick](QDialog *d) {
         auto *s = static_cast<Tfm_buscaMembros *>(d);
         d->show();
         s->Edit1->setText(name);

@@ -126,6 +126,11 @@ namespace testsupport {
 
 // A church database, the settings of this run, the data modules, and
 // recorded messages and modal screens: what a screen test stands on.
+// F2 on the screen, and the member search as a person uses it: `name`
+// searched and its first row double-clicked; with `pick` false, searched and
+// closed without a pick.
+void pickMember(ModalDriver &modal, QWidget *screen, const QString &name, bool pick = true);
+
 class ScreenTest : public ChurchDbTest
 {
 protected:
@@ -133,10 +138,7 @@ protected:
     void TearDown() override;
     // The application connection, to this test's church.
     void connectApplication();
-    // F2 on the screen, and the member search as a person uses it: `name`
-    // searched and its first row double-clicked; with `pick` false, searched
-    // and closed without a pick.
-    void pickMember(QWidget *screen, const QString &name, bool pick = true);
+    void pickMember(QWidget *screen, const QString &name, bool pick = true) { testsupport::pickMember(*modal, screen, name, pick); }
 
     std::unique_ptr<QObject> modules;
     std::unique_ptr<MessageRecorder> messages;
