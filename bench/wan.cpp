@@ -22,9 +22,14 @@
 #include "data/dmQry.h"
 #include "db/connection.h"
 #include "db/dataset.h"
+#include "finance/dizimo.h"
 #include "finance/fechamento.h"
 #include "finance/relDOD.h"
 #include "members/buscaMembros.h"
+#include "ui/dbcontrols.h"
+#include "ui/messages.h"
+
+#include <QAction>
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -95,6 +100,21 @@ void fill(db::Connection &c)
                              "100, 100 FROM seq_1_to_200"));
 }
 
+// Confirmations answered Yes (a second tithe of the day is meant here); any
+// other message is kept: an action that says something went wrong.
+class Answers : public ui::MessageSink
+{
+public:
+    QVariant deliver(const ui::MessageRecord &m) override
+    {
+        if (m.kind == ui::MessageKind::Confirm)
+            return true;
+        said << m.text;
+        return {};
+    }
+    QStringList said;
+};
+
 struct Acao
 {
     const char *nome;
@@ -153,6 +173,9 @@ int main(int argc, char *argv[])
             return false;
         });
         Tfm_buscaMembros *busca = nullptr;
+        Tfm_diz *diz = nullptr;
+        Answers answers;
+        ui::setMessageSink(&answers);
         const Acao acoes[] = {
             {"sign-in", [&] {
                  if (profu::conexao(conn, QStringLiteral("Internet"), far.churchDatabase(flag)) != 1)
@@ -176,28 +199,26 @@ int main(int argc, char *argv[])
                  busca->DBGrid1DblClick();
              }},
             {"tithes of a member", [&] {
-                 dm1->tb_dizimo->close();
+                 // Picked on the tithe screen: the member, then the member's tithes.
                  db::Dataset *q = dmQ->zqMembros;
                  q->close();
                  q->sql() = QStringList{QStringLiteral("select * from membros"), QStringLiteral("where cod_mem = 5")};
                  q->open();
                  busca->DBGrid1DblClick();
-             }},
-            {"save a tithe", [&] {
-                 db::Dataset *t = dm1->tb_dizimo;
-                 t->append();
-                 t->field(QStringLiteral("data")).setValue(QDate::currentDate());
-                 t->field(QStringLiteral("receita")).setValue(50.0);
-                 t->field(QStringLiteral("descriminacao")).setValue(QStringLiteral("DÍZIMO DE MEMBRO COD [5]"));
-                 t->field(QStringLiteral("sit")).setValue(QStringLiteral("A"));
-                 t->field(QStringLiteral("cod_mem")).setValue(5);
-                 t->post();
-                 t->applyUpdates();
-                 t->commitUpdates();
              },
              [&] {
-                 if (!dm1->tb_dizimo->active())
-                     dm1->tb_dizimo->open();
+                 if (!diz)
+                     diz = new Tfm_diz;
+             }},
+            {"save a tithe", [&] {
+                 // The screen's own save: its checks, the save, the list read again.
+                 diz->Salvar1->trigger();
+                 if (diz->editing() || !answers.said.isEmpty())
+                     throw db::DbError(QStringLiteral("the tithe was not saved: ") + answers.said.join(u'|'));
+             },
+             [&] {
+                 diz->Inserir1->trigger();
+                 dm1->tb_dizimo->field(QStringLiteral("receita")).setValue(50.0);
              }},
             {"process a month (1 000 entries)", [&] {
                  fechamento::processa(dmQ->zqBalanco, dmQ->zqBalancetesMensais, 2025, 6, QStringLiteral("MAIO"));
@@ -230,7 +251,9 @@ int main(int argc, char *argv[])
             worst = std::max(worst, best);
             worstTrips = std::max(worstTrips, trips);
         }
+        delete diz;
         delete busca;
+        ui::setMessageSink(nullptr);
         conn.setFaultHook({});
         conn.disconnect();
         QMetaObject::invokeMethod(&inThread, [&] { delete proxy; }, Qt::BlockingQueuedConnection);

@@ -210,7 +210,21 @@ void Tfm_diz::Salvar1Click()
         ui::showMessage(dateRefused);
         return;
     }
-    if (profu::verficaMesFechado(date, dmQ->zqBalancetesMensais)) {
+    // One statement before the save (a round trip counts at a distance): is
+    // the day in a closed month (the server refuses it too; this says so
+    // plainly), and the member's other tithe that day, if any (not the row
+    // being edited).
+    const db::Field key = tithes->field(QStringLiteral("cod_diz"));
+    const db::Row antes =
+        tithes->connection()
+            ->query(QStringLiteral("SELECT (SELECT LAST_DAY(MAX(dtRef)) FROM balancetesmensais) >= :d, "
+                                   "(SELECT receita FROM dizimo WHERE cod_mem = :m AND data = :d AND NOT cod_diz <=> :id "
+                                   "ORDER BY cod_diz LIMIT 1)"),
+                    {{QStringLiteral("m"), code},
+                     {QStringLiteral("d"), date},
+                     {QStringLiteral("id"), key.isNull() ? QVariant() : key.value()}})
+            .rows.at(0);
+    if (antes[0].toInt() == 1) {
         ui::showMessage(mesFechado);
         DBEdit3->setFocus();
         return;
@@ -222,7 +236,7 @@ void Tfm_diz::Salvar1Click()
         DBEdit2->setFocus();
         return;
     }
-    if (!segundoDoDiaConfirmado(code, date))
+    if (!antes[1].isNull() && !segundoDoDiaConfirmado(date, antes[1].toDouble()))
         return;
     tithes->field(QStringLiteral("descriminacao"))
         .setValue(QStringLiteral("DÍZIMO DE MEMBRO COD [%1]").arg(code.isValid() ? code.toLongLong() : 0));
@@ -235,23 +249,12 @@ void Tfm_diz::Salvar1Click()
 }
 
 // The same member's tithe on the same day twice is the commonest slip: asked
-// first, "Não" the default. Only another row counts, not the one edited.
-bool Tfm_diz::segundoDoDiaConfirmado(const QVariant &code, const QDate &date)
+// first, "Não" the default.
+bool Tfm_diz::segundoDoDiaConfirmado(const QDate &date, double outro)
 {
-    db::Dataset *tithes = dm1->tb_dizimo;
-    if (!code.isValid() || code.isNull())
-        return true;
-    const db::Field key = tithes->field(QStringLiteral("cod_diz"));
-    const db::Result outro = tithes->connection()->query(
-        QStringLiteral("SELECT receita FROM dizimo WHERE cod_mem = :m AND data = :d AND NOT cod_diz <=> :id "
-                       "ORDER BY cod_diz LIMIT 1"),
-        {{QStringLiteral("m"), code}, {QStringLiteral("d"), date}, {QStringLiteral("id"), key.isNull() ? QVariant() : key.value()}});
-    if (outro.rows.empty())
-        return true;
     const QString nome = dmQ->zqMembros->findField(QStringLiteral("nomec")).asString();
     return ui::confirm(QStringLiteral("Já existe um dízimo de %1 em %2 (%3). Gravar outro?")
-                           .arg(nome, date.toString(QStringLiteral("dd/MM/yyyy")),
-                                db::formatMoney(outro.rows.front().front().toDouble())),
+                           .arg(nome, date.toString(QStringLiteral("dd/MM/yyyy")), db::formatMoney(outro)),
                        true);
 }
 

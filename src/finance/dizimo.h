@@ -61,7 +61,7 @@ private:
     // A tithe whose stored date lies in a closed month is neither edited nor deleted.
     bool mesFechadoDoDizimo();
     // Another tithe of the member on that day: saved only when the person says so.
-    bool segundoDoDiaConfirmado(const QVariant &code, const QDate &date);
+    bool segundoDoDiaConfirmado(const QDate &date, double outro);
 };
 
 extern Tfm_diz *fm_diz;

@@ -231,8 +231,9 @@ TEST_F(DizimoTest, ASecondTitheOfTheDayIsAskedFirst)
         EXPECT_EQ(messages->records[0].text, question);
         EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM dizimo WHERE data = CURDATE()")), yes ? 2 : 1);
         EXPECT_EQ(dm1->tb_dizimo->state(), yes ? Dataset::State::Browse : Dataset::State::Insert);
-        if (!yes)
+        if (!yes) {
             EXPECT_EQ(fm_diz->DBEdit2->text(), QStringLiteral("75,50"));
+        }
     }
     // Another day: nothing asked; that tithe edited again: still nothing.
     fm_diz->Inserir1->trigger();

@@ -113,8 +113,9 @@ TEST_F(BuscaTest, EachSearchIsPickedWithTheKeyboardAsWithTheMouse)
                 EXPECT_EQ(row, w.row);
                 EXPECT_TRUE(value.contains(QStringLiteral("ANA"))) << value.toStdString();
             }
-            if (auto *membros = qobject_cast<Tfm_buscaMembros *>(d))
+            if (auto *membros = qobject_cast<Tfm_buscaMembros *>(d)) {
                 EXPECT_EQ(membros->escolheu(), w.picks);
+            }
             delete d;
         }
     }

@@ -16,6 +16,8 @@
 #include <QFileInfo>
 #include <QPageLayout>
 #include <QPainter>
+#include <QAbstractTextDocumentLayout>
+#include <QTextBlock>
 #include <QTextTable>
 #include <QPdfWriter>
 #include <QPrintPreviewDialog>
@@ -270,6 +272,42 @@ ReportDataset *Report::dataset(const QString &name) const
     return nullptr;
 }
 
+namespace {
+
+// The document laid out on pages of this body (again only when the size
+// changed: a layout of a long listing is most of its cost). A listing's table
+// with its header repeated on every page whose last row ends at a page's foot
+// leaves the table's own bottom edge for a page of its own, with nothing on it
+// but the repeated header over an empty row: such a table has its borders
+// collapsed, which keeps the edge with the row. Only then: collapsed borders
+// make a long table's layout several times slower.
+void layOut(QTextDocument &doc, const QSizeF &body)
+{
+    if (doc.pageSize() != body)
+        doc.setPageSize(body);
+    const qreal page = body.height();
+    if (page <= 0)
+        return;
+    QAbstractTextDocumentLayout *layout = doc.documentLayout();
+    for (QTextFrame *frame : doc.rootFrame()->childFrames()) {
+        auto *table = qobject_cast<QTextTable *>(frame);
+        if (!table || table->rows() == 0)
+            continue;
+        QTextTableFormat format = table->format();
+        if (format.headerRowCount() <= 0 || format.borderCollapse())
+            continue;
+        const QTextBlock last = table->cellAt(table->rows() - 1, 0).firstCursorPosition().block();
+        const qreal lastRow = layout->blockBoundingRect(last).top();
+        const qreal end = layout->frameBoundingRect(table).bottom();
+        if (int(end / page) != int(lastRow / page)) {
+            format.setBorderCollapse(true);
+            table->setFormat(format);
+        }
+    }
+}
+
+} // namespace
+
 void Report::prepare()
 {
     namespace mu = kainjow::mustache;
@@ -388,18 +426,7 @@ void Report::prepare()
     if (!tmpl.error_message().empty())
         throw ReportError(QString::fromStdString(tmpl.error_message()).toStdString());
     doc->setHtml(QString::fromStdString(html));
-    // A listing's table with its header repeated on every page has its borders
-    // collapsed: otherwise a last row that ends at a page's foot leaves the
-    // table's own bottom edge for a page of its own, with nothing on it but
-    // the repeated header over an empty row.
-    for (QTextFrame *frame : doc->rootFrame()->childFrames())
-        if (auto *table = qobject_cast<QTextTable *>(frame)) {
-            QTextTableFormat format = table->format();
-            if (format.headerRowCount() > 0 && !format.borderCollapse()) {
-                format.setBorderCollapse(true);
-                table->setFormat(format);
-            }
-        }
+    layOut(*doc, bodySize(pageLayout()));
     m_doc = std::move(doc);
 }
 
@@ -463,7 +490,7 @@ void Report::paint(QPagedPaintDevice *device, const std::function<void(int, int)
         return;
     }
     const QSizeF body = bodySize(device->pageLayout());
-    m_doc->setPageSize(body);
+    layOut(*m_doc, body);
     const double scale = device->logicalDpiX() / screenDpi;
     const int pages = m_doc->pageCount();
     QPainter painter(device);
