@@ -28,6 +28,7 @@
 #include "members/buscaMembros.h"
 #include "ui/dbcontrols.h"
 #include "ui/messages.h"
+#include "ui/modal.h"
 
 #include <QAction>
 
@@ -176,6 +177,16 @@ int main(int argc, char *argv[])
         Tfm_diz *diz = nullptr;
         Answers answers;
         ui::setMessageSink(&answers);
+        // The member search, as a person uses it: a name typed, searched, the first found double-clicked.
+        ui::setModalDriver([](QDialog *d) {
+            if (d->objectName() != QLatin1String("fm_buscaMembros"))
+                return d->exec();
+            auto *b = static_cast<Tfm_buscaMembros *>(d);
+            b->Edit1->setText(QStringLiteral("ANA MEMBRO 5"));
+            b->BitBtn1Click();
+            b->DBGrid1DblClick();
+            return int(QDialog::Accepted);
+        });
         const Acao acoes[] = {
             {"sign-in", [&] {
                  if (profu::conexao(conn, QStringLiteral("Internet"), far.churchDatabase(flag)) != 1)
@@ -198,17 +209,15 @@ int main(int argc, char *argv[])
                  busca->BitBtn1Click();
                  busca->DBGrid1DblClick();
              }},
-            {"tithes of a member", [&] {
-                 // Picked on the tithe screen: the member, then the member's tithes.
-                 db::Dataset *q = dmQ->zqMembros;
-                 q->close();
-                 q->sql() = QStringList{QStringLiteral("select * from membros"), QStringLiteral("where cod_mem = 5")};
-                 q->open();
-                 busca->DBGrid1DblClick();
-             },
-             [&] {
-                 if (!diz)
-                     diz = new Tfm_diz;
+            {"tithes: open, F2 and pick a member", [&] {
+                 // The tithe screen opened, F2, the name searched and picked:
+                 // the member, then the member's tithes.
+                 delete diz;
+                 diz = new Tfm_diz;
+                 diz->show();
+                 diz->FormKeyDown(Qt::Key_F2, Qt::NoModifier);
+                 if (diz->DBEdit5->text().isEmpty())
+                     throw db::DbError(QStringLiteral("no member picked on the tithe screen"));
              }},
             {"save a tithe", [&] {
                  // The screen's own save: its checks, the save, the list read again.
@@ -254,6 +263,7 @@ int main(int argc, char *argv[])
         delete diz;
         delete busca;
         ui::setMessageSink(nullptr);
+        ui::setModalDriver({});
         conn.setFaultHook({});
         conn.disconnect();
         QMetaObject::invokeMethod(&inThread, [&] { delete proxy; }, Qt::BlockingQueuedConnection);
