@@ -370,6 +370,57 @@ TEST_F(ClusterTest, ASaveBeatenByAnotherNodeIsSentOnceMore)
     EXPECT_EQ(r[0].toString() + QLatin1Char('|') + r[1].toString(), QStringLiteral("MOSSORÓ|2"));
 }
 
+// Two workstations on two nodes saving tithes of the same church at once:
+// every money write writes the books row, so the save that commits second is
+// refused by the cluster at its commit and sent once more, whole. Each tithe
+// is in the books once, on every node.
+TEST_F(ClusterTest, TwoWorkstationsOnTwoNodesSaveTithesOfTheSameChurch)
+{
+    db::Connection first, second;
+    first.connect(startingOn(1));
+    second.connect(startingOn(2));
+    auto tithes = [](db::Connection &c) {
+        auto ds = std::make_unique<db::Dataset>(QStringLiteral("tb_dizimo"), &c);
+        ds->setTableName(QStringLiteral("dizimo"));
+        ds->setCachedUpdates(true);
+        ds->open();
+        return ds;
+    };
+    auto save = [](db::Dataset &ds, int amount) {
+        ds.append();
+        ds.field(QStringLiteral("data")).setValue(QDate::currentDate());
+        ds.field(QStringLiteral("descriminacao")).setValue(QStringLiteral("DÍZIMO DE MEMBRO COD [1]"));
+        ds.field(QStringLiteral("receita")).setValue(amount);
+        ds.field(QStringLiteral("cod_mem")).setValue(1);
+        ds.field(QStringLiteral("sit")).setValue(QStringLiteral("A"));
+        ds.post();
+        ds.applyUpdates();
+        ds.commitUpdates();
+    };
+    auto mine = tithes(first), theirs = tithes(second);
+    constexpr int rounds = 5;
+    int commits = 0, round = 0;
+    // Just before each of the first workstation's saves commits, the second saves one of its own.
+    first.setFaultHook([&](const QString &sql) {
+        if (sql.startsWith(QLatin1String("COMMIT")) && commits++ % 2 == 0)
+            save(*theirs, 8100 + round);
+        return false;
+    });
+    for (round = 0; round < rounds; ++round)
+        save(*mine, 8000 + round);
+    first.setFaultHook({});
+    EXPECT_EQ(commits, 2 * rounds); // each refused once by the cluster, then sent again
+    QThread::msleep(300); // every node applies what was committed
+    for (int node = 1; node <= nodes; ++node) {
+        db::Connection c;
+        c.connect(onNode(node));
+        EXPECT_EQ(count(c, QStringLiteral("SELECT COUNT(*) FROM dizimo WHERE receita BETWEEN 8000 AND 8199")), 2 * rounds) << node;
+        EXPECT_EQ(count(c, QStringLiteral("SELECT COUNT(DISTINCT receita) FROM dizimo WHERE receita BETWEEN 8000 AND 8199")),
+                  2 * rounds)
+            << node;
+    }
+}
+
 // A church dumped from one node and loaded back through another: every node
 // has it as the dump had it, guards included (the dump's table locks, which a
 // cluster does not replicate, are left out of the load).
