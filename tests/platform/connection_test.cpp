@@ -139,6 +139,25 @@ TEST_F(ConnectionTest, LiteralsRoundTripAsPlainData)
     EXPECT_EQ(church.query(QStringLiteral("SELECT COUNT(*) FROM membros")).rows[0][0].toInt(), 11);
 }
 
+// Dates as the server sends them read back as dates; a zero date, or a zero
+// month or day (rows an older, lenient server kept), as an empty date.
+TEST_F(ConnectionTest, DatesReadBackAsDatesAndZeroDatesAsEmpty)
+{
+    church.execute(QStringLiteral("SET SESSION sql_mode = ''"));
+    const db::Result r = church.query(QStringLiteral(
+        "SELECT CAST('2024-02-29' AS DATE), CAST('0001-01-01' AS DATE), CAST('9999-12-31' AS DATE), "
+        "CAST('0000-00-00' AS DATE), CAST('2020-00-00' AS DATE), CAST('2020-05-00' AS DATE), CAST(NULL AS DATE)"));
+    ASSERT_EQ(r.rows.size(), 1u);
+    const db::Row &row = r.rows[0];
+    EXPECT_EQ(row[0], QVariant(QDate(2024, 2, 29)));
+    EXPECT_EQ(row[1], QVariant(QDate(1, 1, 1)));
+    EXPECT_EQ(row[2], QVariant(QDate(9999, 12, 31)));
+    for (size_t i = 3; i < row.size(); ++i) {
+        EXPECT_EQ(row[i].metaType(), QMetaType::fromType<QDate>()) << i;
+        EXPECT_TRUE(row[i].isNull()) << i << " " << row[i].toString().toStdString();
+    }
+}
+
 TEST_F(ConnectionTest, ParametersOfEachTypeBecomeTypedLiterals)
 {
     QByteArray allBytes;

@@ -83,6 +83,25 @@ QVariant nullOf(const Column &c)
 }
 
 // One cell of the text protocol as a typed value.
+// A DATE as the server sends it ("YYYY-MM-DD"), read without making a string
+// (a listing has one in every row); anything else by Qt's own reading.
+QDate isoDate(const char *data, unsigned long length)
+{
+    auto number = [data](int from, int count) {
+        int v = 0;
+        for (int i = from; i < from + count; ++i) {
+            if (data[i] < '0' || data[i] > '9')
+                return -1;
+            v = v * 10 + (data[i] - '0');
+        }
+        return v;
+    };
+    if (length != 10 || data[4] != '-' || data[7] != '-')
+        return QDate::fromString(QString::fromLatin1(data, qsizetype(length)), Qt::ISODate);
+    const int y = number(0, 4), m = number(5, 2), d = number(8, 2);
+    return y > 0 && m > 0 && d > 0 ? QDate(y, m, d) : QDate(); // the zero date is no date
+}
+
 QVariant cellValue(const Column &c, const char *data, unsigned long length)
 {
     if (!data)
@@ -103,7 +122,7 @@ QVariant cellValue(const Column &c, const char *data, unsigned long length)
     case ColumnType::Float:
         return QByteArray::fromRawData(data, qsizetype(length)).toDouble();
     case ColumnType::Date: {
-        const QDate d = QDate::fromString(QString::fromLatin1(data, qsizetype(length)), Qt::ISODate);
+        const QDate d = isoDate(data, length);
         return d.isValid() ? QVariant(d) : nullOf(c); // the zero date reads as empty
     }
     case ColumnType::DateTime: {
