@@ -49,6 +49,15 @@ int usage()
     return exitUsage;
 }
 
+// An account's section of the settings file, on standard output only (it
+// holds the password).
+void printSection(const QString &section, const churchdb::ChurchAccount &account)
+{
+    std::cout << '[' << section.toStdString() << "]\n"
+              << "user=" << account.user.toStdString() << '\n'
+              << "password=" << account.password.toStdString() << '\n';
+}
+
 int failure(const QString &text)
 {
     std::cerr << "ovelio-admin: " << text.simplified().toStdString() << '\n';
@@ -194,9 +203,7 @@ int accounts(const QString &configFile, const QString &flag)
         const churchdb::ChurchAccount account = churchdb::churchAccount(admin, settings, flag);
         std::cerr << "Conta da igreja " << flag.toStdString() << " criada ou renovada, com senha nova. "
                   << "Nas estações desta igreja, acrescente ao arquivo de configuração (chmod 600):\n";
-        std::cout << "[igreja." << flag.toStdString() << "]\n"
-                  << "user=" << account.user.toStdString() << '\n'
-                  << "password=" << account.password.toStdString() << '\n';
+        printSection(QStringLiteral("igreja.") + flag, account);
     } catch (const SettingsError &e) {
         return failure(e.message());
     } catch (const db::DbError &e) {
@@ -217,9 +224,7 @@ int hqAccount(const QString &configFile)
                   << settings.server.prefix.toStdString() << " e só dá baixa nos repasses. Nas estações da sede, "
                   << "acrescente ao arquivo de configuração (chmod 600); rode ovelio-admin grants depois de criar "
                      "uma igreja nova:\n";
-        std::cout << "[sede]\n"
-                  << "user=" << account.user.toStdString() << '\n'
-                  << "password=" << account.password.toStdString() << '\n';
+        printSection(QStringLiteral("sede"), account);
     } catch (const SettingsError &e) {
         return failure(e.message());
     } catch (const db::DbError &e) {

@@ -82,7 +82,6 @@ QVariant nullOf(const Column &c)
     return QVariant(QMetaType::fromType<QString>());
 }
 
-// One cell of the text protocol as a typed value.
 // A DATE as the server sends it ("YYYY-MM-DD"), read without making a string
 // (a listing has one in every row); anything else by Qt's own reading.
 QDate isoDate(const char *data, unsigned long length)
@@ -102,6 +101,7 @@ QDate isoDate(const char *data, unsigned long length)
     return y > 0 && m > 0 && d > 0 ? QDate(y, m, d) : QDate(); // the zero date is no date
 }
 
+// One cell of the text protocol as a typed value.
 QVariant cellValue(const Column &c, const char *data, unsigned long length)
 {
     if (!data)

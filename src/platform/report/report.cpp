@@ -320,7 +320,8 @@ void Report::prepare()
     font.setPixelSize(12);
     doc->setDefaultFont(font);
     doc->setDocumentMargin(0);
-    doc->setPageSize(bodySize(pageLayout()));
+    const QSizeF body = bodySize(pageLayout());
+    doc->setPageSize(body);
 
     mu::data context{mu::data::type::object};
     for (auto it = m_variables.cbegin(); it != m_variables.cend(); ++it)
@@ -426,7 +427,7 @@ void Report::prepare()
     if (!tmpl.error_message().empty())
         throw ReportError(QString::fromStdString(tmpl.error_message()).toStdString());
     doc->setHtml(QString::fromStdString(html));
-    layOut(*doc, bodySize(pageLayout()));
+    layOut(*doc, body);
     m_doc = std::move(doc);
 }
 
