@@ -408,7 +408,7 @@ CREATE TABLE `patrimonio` (
 CREATE TABLE `users` (
   `cod_user` int NOT NULL AUTO_INCREMENT,
   `login` varchar(15) DEFAULT NULL,
-  `senha` varchar(32) DEFAULT NULL,
+  `senha` varchar(200) DEFAULT NULL,
   `perfil` varchar(30) DEFAULT NULL,
   `primeiroAcesso` int DEFAULT NULL,
   `dtLogin` date DEFAULT NULL,
@@ -468,7 +468,8 @@ SET FOREIGN_KEY_CHECKS = 1;
 -- Stored procedures
 
 CREATE PROCEDURE `reset_autoInc`()
-  TRUNCATE TABLE `temp_bal`;
+  SQL SECURITY INVOKER
+  DELETE FROM `temp_bal`;
 
 CREATE PROCEDURE `setLcTimeNames`()
   SET lc_time_names = 'pt_BR';
@@ -478,7 +479,7 @@ CREATE TABLE `versao_schema` (
   `versao` int NOT NULL,
   PRIMARY KEY (`versao`)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
-INSERT INTO `versao_schema` (`versao`) VALUES (6);
+INSERT INTO `versao_schema` (`versao`) VALUES (7);
 
 -- The church's books: one row that every money write and every close writes
 -- first (the triggers and the close do it), so that no two of them ever pass
@@ -486,13 +487,17 @@ INSERT INTO `versao_schema` (`versao`) VALUES (6);
 CREATE TABLE `livro_caixa` (
   `cod_livro` int NOT NULL AUTO_INCREMENT,
   `versao` bigint unsigned NOT NULL DEFAULT 0,
+  `ultimo_hash` char(64) DEFAULT NULL,
   PRIMARY KEY (`cod_livro`)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 INSERT INTO `livro_caixa` (`cod_livro`, `versao`) VALUES (1, 0);
 
 -- Who changed the money: written by the triggers only (old and new values of
--- the changed columns, as JSON). `login` is the login signed in to the program,
--- or the database account of any other client; `conta` is always the account.
+-- the changed columns, as JSON), at the server's clock. `login` is the login
+-- the server checked at sign-in for that session, or the database account of
+-- any other session ("login não verificado"); `conta` is always the account.
+-- Each row's `hash` covers its content and the row before it's hash, so an
+-- edited, removed or inserted row breaks the chain from there on.
 CREATE TABLE `auditoria` (
   `cod_aud` bigint NOT NULL AUTO_INCREMENT,
   `quando` datetime(6) NOT NULL,
@@ -503,9 +508,25 @@ CREATE TABLE `auditoria` (
   `operacao` varchar(6) NOT NULL,
   `antes` longtext DEFAULT NULL,
   `depois` longtext DEFAULT NULL,
+  `hash` char(64) DEFAULT NULL,
   PRIMARY KEY (`cod_aud`),
   KEY `idx_auditoria_quando` (`quando`),
   KEY `idx_auditoria_tabela_chave` (`tabela`, `chave`)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
+
+-- The sessions whose login the server checked: one row a connection of a
+-- server (`no`: its host and port, as a cluster has several), good only for
+-- the server's run in which it was made. `token` is the hash of the secret
+-- the workstation keeps to take its session up again on a new connection.
+-- Written by the sign-in routines only.
+CREATE TABLE `sessao` (
+  `no` varchar(80) NOT NULL,
+  `conexao` bigint unsigned NOT NULL,
+  `inicio` datetime(6) NOT NULL,
+  `login` varchar(15) NOT NULL,
+  `token` char(64) NOT NULL,
+  PRIMARY KEY (`no`, `conexao`),
+  KEY `idx_sessao_token` (`token`)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 
 -- The books are closed through the last day of the latest closed month. Every
@@ -520,11 +541,132 @@ BEGIN
   END IF;
   SELECT LAST_DAY(MAX(`dtRef`)) INTO fechado FROM `balancetesmensais` LOCK IN SHARE MODE;
 END//
+-- The login the server checked for this session, or NULL. A row of an
+-- earlier run of the server (whose connection numbers start again) is no
+-- one's. The server's start is the session's clock less its uptime, which
+-- the server counts on that same clock: a session that moves its clock
+-- (SET timestamp) moves both (before the start, the uptime is negative and
+-- written modulo 2^64). The sign-in recorded `inicio` by the real clock.
+CREATE FUNCTION `login_da_sessao`() RETURNS varchar(15) CHARSET utf8mb4 COLLATE utf8mb4_general_ci
+  NOT DETERMINISTIC READS SQL DATA
+  RETURN (SELECT s.`login` FROM `sessao` s,
+                 (SELECT IF(v >= 9223372036854775808, v - 18446744073709551616, v) AS segundos
+                  FROM (SELECT CAST(`VARIABLE_VALUE` AS DECIMAL(30, 0)) AS v FROM information_schema.GLOBAL_STATUS
+                        WHERE `VARIABLE_NAME` = 'UPTIME') g) u
+          WHERE s.`no` = CONCAT(@@hostname, ':', @@port) AND s.`conexao` = CONNECTION_ID()
+            AND s.`inicio` >= NOW(6) - INTERVAL (u.segundos + 1) SECOND)//
+-- One audit row, chained to the one before: the books row is held (every
+-- caller holds it already, or takes it here), so the chain has one order.
 CREATE PROCEDURE `auditar`(IN p_tabela VARCHAR(30), IN p_chave INT, IN p_operacao VARCHAR(6), IN p_antes LONGTEXT,
                            IN p_depois LONGTEXT)
-  INSERT INTO `auditoria` (`quando`, `login`, `conta`, `tabela`, `chave`, `operacao`, `antes`, `depois`)
-  VALUES (NOW(6), LEFT(COALESCE(@ovelio_login, USER()), 80), LEFT(USER(), 141), p_tabela, p_chave, p_operacao, p_antes,
-          p_depois)//
+BEGIN
+  DECLARE anterior CHAR(64);
+  DECLARE agora DATETIME(6) DEFAULT SYSDATE(6);
+  DECLARE quem VARCHAR(80) DEFAULT `login_da_sessao`();
+  DECLARE conta VARCHAR(141) DEFAULT LEFT(USER(), 141);
+  DECLARE h CHAR(64);
+  IF quem IS NULL THEN
+    SET quem = LEFT(CONCAT(SUBSTRING_INDEX(USER(), '@', 1), ' (login não verificado)'), 80);
+  END IF;
+  SELECT `ultimo_hash` INTO anterior FROM `livro_caixa` WHERE `cod_livro` = 1 FOR UPDATE;
+  SET h = `hash_auditoria`(anterior, agora, quem, conta, p_tabela, p_chave, p_operacao, p_antes, p_depois);
+  INSERT INTO `auditoria` (`quando`, `login`, `conta`, `tabela`, `chave`, `operacao`, `antes`, `depois`, `hash`)
+  VALUES (agora, quem, conta, p_tabela, p_chave, p_operacao, p_antes, p_depois, h);
+  UPDATE `livro_caixa` SET `ultimo_hash` = h WHERE `cod_livro` = 1;
+END//
+-- What an audit row's hash covers: the hash before it and every column but its
+-- key, each as text (the key too: a routine's variable and a column are written alike).
+CREATE FUNCTION `hash_auditoria`(p_anterior CHAR(64), p_quando DATETIME(6), p_login VARCHAR(80), p_conta VARCHAR(141),
+                                 p_tabela VARCHAR(30), p_chave INT, p_operacao VARCHAR(6), p_antes LONGTEXT,
+                                 p_depois LONGTEXT) RETURNS char(64) CHARSET ascii DETERMINISTIC NO SQL
+  RETURN SHA2(JSON_ARRAY(p_anterior, DATE_FORMAT(p_quando, '%Y-%m-%d %H:%i:%s.%f'), p_login, p_conta, p_tabela,
+                         CAST(p_chave AS CHAR), p_operacao, p_antes, p_depois), 256)//
+-- The entries of a closed month, as its close and its reopening audit them.
+CREATE FUNCTION `movimento_do_mes`(p_ref DATE) RETURNS longtext CHARSET utf8mb4 NOT DETERMINISTIC READS SQL DATA
+  RETURN (SELECT JSON_OBJECT('lancamentos', COUNT(*), 'receitas', ROUND(COALESCE(SUM(`receita`), 0), 2),
+                             'despesas', ROUND(COALESCE(SUM(`despesa`), 0), 2))
+          FROM (SELECT `receita`, `despesa` FROM `dizimo` WHERE `data` BETWEEN p_ref AND LAST_DAY(p_ref)
+                UNION ALL SELECT `receita`, `despesa` FROM `ofertas` WHERE `data` BETWEEN p_ref AND LAST_DAY(p_ref)
+                UNION ALL SELECT `receita`, `despesa` FROM `despesa` WHERE `data` BETWEEN p_ref AND LAST_DAY(p_ref)) m)//
+-- Sign-in, checked by the server. The workstation derives the key from the
+-- password with the account's salt (usuario_sal); the server keeps only a
+-- hash of that key, so its copy cannot be sent back in the key's place. An
+-- account of the earlier form (p_antiga, its old hash) takes the new form
+-- (p_forma, made by the workstation) at its first sign-in that matches.
+-- The token's hash lets this session be taken up on a new connection.
+CREATE FUNCTION `usuario_sal`(p_login VARCHAR(15)) RETURNS varchar(120) CHARSET ascii NOT DETERMINISTIC READS SQL DATA
+  RETURN (SELECT IF(`senha` LIKE 'pbkdf2-sha256$%', SUBSTRING_INDEX(`senha`, '$', 3), NULL) FROM `users`
+          WHERE `login` = p_login)//
+CREATE FUNCTION `senha_confere`(p_login VARCHAR(15), p_chave VARCHAR(128), p_antiga VARCHAR(32))
+  RETURNS tinyint NOT DETERMINISTIC READS SQL DATA
+BEGIN
+  DECLARE guardada VARCHAR(200);
+  SELECT `senha` INTO guardada FROM `users` WHERE `login` = p_login;
+  IF guardada LIKE 'pbkdf2-sha256$%' THEN
+    RETURN p_chave IS NOT NULL AND BINARY guardada = BINARY CONCAT(SUBSTRING_INDEX(guardada, '$', 3), '$', SHA2(p_chave, 256));
+  END IF;
+  RETURN guardada IS NOT NULL AND p_antiga IS NOT NULL AND BINARY guardada = BINARY p_antiga;
+END//
+CREATE FUNCTION `forma_valida`(p_forma VARCHAR(200)) RETURNS tinyint DETERMINISTIC NO SQL
+  RETURN p_forma REGEXP '^pbkdf2-sha256\\$[0-9]{6,7}\\$[0-9a-f]{32,64}\\$[0-9a-f]{64}$'
+         AND CAST(SUBSTRING_INDEX(SUBSTRING_INDEX(p_forma, '$', 2), '$', -1) AS UNSIGNED) >= 100000//
+CREATE PROCEDURE `entrar`(IN p_login VARCHAR(15), IN p_chave VARCHAR(128), IN p_antiga VARCHAR(32),
+                          IN p_forma VARCHAR(200), IN p_token VARCHAR(128))
+BEGIN
+  DECLARE aqui VARCHAR(80) DEFAULT CONCAT(@@hostname, ':', @@port);
+  DELETE FROM `sessao` WHERE `no` = aqui AND `conexao` = CONNECTION_ID();
+  DELETE FROM `sessao` WHERE `inicio` < SYSDATE(6) - INTERVAL 30 DAY;
+  IF `senha_confere`(p_login, p_chave, p_antiga) AND CHAR_LENGTH(p_token) >= 32 THEN
+    IF p_antiga IS NOT NULL AND `usuario_sal`(p_login) IS NULL AND `forma_valida`(p_forma) THEN
+      UPDATE `users` SET `senha` = p_forma WHERE `login` = p_login;
+    END IF;
+    INSERT INTO `sessao` (`no`, `conexao`, `inicio`, `login`, `token`)
+    SELECT aqui, CONNECTION_ID(), SYSDATE(6), `login`, SHA2(p_token, 256) FROM `users` WHERE `login` = p_login;
+  END IF;
+END//
+-- The same session on a new connection (the old one fell, or another node
+-- took over): the token is the proof.
+CREATE PROCEDURE `sessao_retomar`(IN p_token VARCHAR(128))
+BEGIN
+  DECLARE quem VARCHAR(15);
+  SELECT `login` INTO quem FROM `sessao` WHERE `token` = SHA2(p_token, 256) ORDER BY `inicio` DESC LIMIT 1;
+  IF quem IS NOT NULL THEN
+    REPLACE INTO `sessao` (`no`, `conexao`, `inicio`, `login`, `token`)
+    VALUES (CONCAT(@@hostname, ':', @@port), CONNECTION_ID(), SYSDATE(6), quem, SHA2(p_token, 256));
+  END IF;
+END//
+CREATE PROCEDURE `sessao_sair`()
+  DELETE s FROM `sessao` s JOIN `sessao` eu ON eu.`token` = s.`token`
+  WHERE eu.`no` = CONCAT(@@hostname, ':', @@port) AND eu.`conexao` = CONNECTION_ID()//
+-- A password set by someone signed in who manages the accounts (a new
+-- account's, or one reset to the initial password): it must be changed at
+-- the next sign-in.
+CREATE PROCEDURE `definir_senha`(IN p_login VARCHAR(15), IN p_forma VARCHAR(200))
+BEGIN
+  IF NOT EXISTS (SELECT 1 FROM `users` WHERE `login` = `login_da_sessao`()
+                 AND BINARY `perfil` IN ('ADMINISTRADOR', 'PLENO')) THEN
+    SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'Só quem entrou como ADMINISTRADOR ou PLENO define a senha de outra conta.';
+  END IF;
+  IF NOT `forma_valida`(p_forma) THEN
+    SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'Senha em forma inválida.';
+  END IF;
+  UPDATE `users` SET `senha` = p_forma, `primeiroAcesso` = 0 WHERE `login` = p_login;
+  IF ROW_COUNT() <> 1 THEN
+    SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'Usuário não encontrado!';
+  END IF;
+END//
+-- One's own password, changed by whoever knows the current one.
+CREATE PROCEDURE `trocar_senha`(IN p_login VARCHAR(15), IN p_chave VARCHAR(128), IN p_antiga VARCHAR(32),
+                                IN p_forma VARCHAR(200))
+BEGIN
+  IF NOT `senha_confere`(p_login, p_chave, p_antiga) THEN
+    SIGNAL SQLSTATE '45001' SET MESSAGE_TEXT = 'Senha Atual não Confere!';
+  END IF;
+  IF NOT `forma_valida`(p_forma) THEN
+    SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'Senha em forma inválida.';
+  END IF;
+  UPDATE `users` SET `senha` = p_forma WHERE `login` = p_login;
+END//
 CREATE TRIGGER `livro_caixa_sem_excluir` BEFORE DELETE ON `livro_caixa` FOR EACH ROW
   SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'O livro de caixa não pode ser excluído.'//
 CREATE TRIGGER `livro_caixa_sem_trocar` BEFORE UPDATE ON `livro_caixa` FOR EACH ROW
@@ -548,6 +690,71 @@ CREATE TRIGGER `repasse_antes_excluir` BEFORE DELETE ON `repasse` FOR EACH ROW
 BEGIN
   IF OLD.`baixa` <=> '1' THEN
     SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'Repasse já baixado pela sede: não pode ser excluído.';
+  END IF;
+END//
+-- Transfers to headquarters are audited like the books: registered,
+-- replaced, removed, settled.
+CREATE TRIGGER `repasse_auditar_incluir` AFTER INSERT ON `repasse` FOR EACH ROW
+  CALL `auditar`('repasse', NEW.`cod_rep`, 'INSERT', NULL, JSON_OBJECT('cod_rep', NEW.`cod_rep`, 'data', NEW.`data`, 'user', NEW.`user`, 'comprovante', IF(NEW.`comprovante` IS NULL, NULL, CONCAT('(arquivo de ', LENGTH(NEW.`comprovante`), ' bytes, md5 ', MD5(NEW.`comprovante`), ')')), 'mes_ref', NEW.`mes_ref`, 'ano_ref', NEW.`ano_ref`, 'baixa', NEW.`baixa`, 'enviado', NEW.`enviado`, 'cod_anoRef', NEW.`cod_anoRef`, 'valor', NEW.`valor`))//
+CREATE TRIGGER `repasse_auditar_excluir` AFTER DELETE ON `repasse` FOR EACH ROW
+  CALL `auditar`('repasse', OLD.`cod_rep`, 'DELETE', JSON_OBJECT('cod_rep', OLD.`cod_rep`, 'data', OLD.`data`, 'user', OLD.`user`, 'comprovante', IF(OLD.`comprovante` IS NULL, NULL, CONCAT('(arquivo de ', LENGTH(OLD.`comprovante`), ' bytes, md5 ', MD5(OLD.`comprovante`), ')')), 'mes_ref', OLD.`mes_ref`, 'ano_ref', OLD.`ano_ref`, 'baixa', OLD.`baixa`, 'enviado', OLD.`enviado`, 'cod_anoRef', OLD.`cod_anoRef`, 'valor', OLD.`valor`), NULL)//
+CREATE TRIGGER `repasse_auditar_alterar` AFTER UPDATE ON `repasse` FOR EACH ROW
+BEGIN
+  DECLARE antes LONGTEXT DEFAULT JSON_OBJECT('cod_rep', OLD.`cod_rep`, 'data', OLD.`data`, 'user', OLD.`user`, 'comprovante', IF(OLD.`comprovante` IS NULL, NULL, CONCAT('(arquivo de ', LENGTH(OLD.`comprovante`), ' bytes, md5 ', MD5(OLD.`comprovante`), ')')), 'mes_ref', OLD.`mes_ref`, 'ano_ref', OLD.`ano_ref`, 'baixa', OLD.`baixa`, 'enviado', OLD.`enviado`, 'cod_anoRef', OLD.`cod_anoRef`, 'valor', OLD.`valor`);
+  DECLARE depois LONGTEXT DEFAULT JSON_OBJECT('cod_rep', NEW.`cod_rep`, 'data', NEW.`data`, 'user', NEW.`user`, 'comprovante', IF(NEW.`comprovante` IS NULL, NULL, CONCAT('(arquivo de ', LENGTH(NEW.`comprovante`), ' bytes, md5 ', MD5(NEW.`comprovante`), ')')), 'mes_ref', NEW.`mes_ref`, 'ano_ref', NEW.`ano_ref`, 'baixa', NEW.`baixa`, 'enviado', NEW.`enviado`, 'cod_anoRef', NEW.`cod_anoRef`, 'valor', NEW.`valor`);
+  IF NOT (BINARY antes <=> BINARY depois) THEN
+    CALL `auditar`('repasse', NEW.`cod_rep`, 'UPDATE', antes, depois);
+  END IF;
+END//
+-- A class's offering is money counted in class: frozen once its month is
+-- closed, and audited like the books.
+CREATE TRIGGER `ebd_aula_antes_incluir` BEFORE INSERT ON `ebd_aula` FOR EACH ROW
+BEGIN
+  DECLARE fechado DATE;
+  IF NEW.`oferta` <> 0 THEN
+    CALL `livro_trava`(fechado);
+    IF NEW.`data` <= fechado THEN
+      SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'Mês fechado: a oferta da classe nesse dia não pode mais ser lançada nem mudada.';
+    END IF;
+  END IF;
+END//
+CREATE TRIGGER `ebd_aula_antes_alterar` BEFORE UPDATE ON `ebd_aula` FOR EACH ROW
+BEGIN
+  DECLARE fechado DATE;
+  IF NOT (OLD.`oferta` <=> NEW.`oferta` AND OLD.`data` <=> NEW.`data`) AND (OLD.`oferta` <> 0 OR NEW.`oferta` <> 0) THEN
+    CALL `livro_trava`(fechado);
+    IF OLD.`data` <= fechado OR NEW.`data` <= fechado THEN
+      SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'Mês fechado: a oferta da classe nesse dia não pode mais ser lançada nem mudada.';
+    END IF;
+  END IF;
+END//
+CREATE TRIGGER `ebd_aula_antes_excluir` BEFORE DELETE ON `ebd_aula` FOR EACH ROW
+BEGIN
+  DECLARE fechado DATE;
+  IF OLD.`oferta` <> 0 THEN
+    CALL `livro_trava`(fechado);
+    IF OLD.`data` <= fechado THEN
+      SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'Mês fechado: a oferta da classe nesse dia não pode mais ser lançada nem mudada.';
+    END IF;
+  END IF;
+END//
+CREATE TRIGGER `ebd_aula_auditar_incluir` AFTER INSERT ON `ebd_aula` FOR EACH ROW
+BEGIN
+  IF NEW.`oferta` <> 0 THEN
+    CALL `auditar`('ebd_aula', NEW.`cod_aula`, 'INSERT', NULL, JSON_OBJECT('cod_aula', NEW.`cod_aula`, 'cod_turma', NEW.`cod_turma`, 'data', NEW.`data`, 'oferta', NEW.`oferta`));
+  END IF;
+END//
+CREATE TRIGGER `ebd_aula_auditar_alterar` AFTER UPDATE ON `ebd_aula` FOR EACH ROW
+BEGIN
+  IF NOT (OLD.`oferta` <=> NEW.`oferta` AND OLD.`data` <=> NEW.`data` AND OLD.`cod_turma` <=> NEW.`cod_turma`)
+     AND (OLD.`oferta` <> 0 OR NEW.`oferta` <> 0) THEN
+    CALL `auditar`('ebd_aula', NEW.`cod_aula`, 'UPDATE', JSON_OBJECT('cod_aula', OLD.`cod_aula`, 'cod_turma', OLD.`cod_turma`, 'data', OLD.`data`, 'oferta', OLD.`oferta`), JSON_OBJECT('cod_aula', NEW.`cod_aula`, 'cod_turma', NEW.`cod_turma`, 'data', NEW.`data`, 'oferta', NEW.`oferta`));
+  END IF;
+END//
+CREATE TRIGGER `ebd_aula_auditar_excluir` AFTER DELETE ON `ebd_aula` FOR EACH ROW
+BEGIN
+  IF OLD.`oferta` <> 0 THEN
+    CALL `auditar`('ebd_aula', OLD.`cod_aula`, 'DELETE', JSON_OBJECT('cod_aula', OLD.`cod_aula`, 'cod_turma', OLD.`cod_turma`, 'data', OLD.`data`, 'oferta', OLD.`oferta`), NULL);
   END IF;
 END//
 CREATE TRIGGER `auditoria_sem_alterar` BEFORE UPDATE ON `auditoria` FOR EACH ROW
@@ -579,9 +786,9 @@ BEGIN
   END IF;
 END//
 CREATE TRIGGER `balancetesmensais_auditar_incluir` AFTER INSERT ON `balancetesmensais` FOR EACH ROW
-  CALL `auditar`('balancetesmensais', NEW.`codBalMen`, 'INSERT', NULL, JSON_OBJECT('codBalMen', NEW.`codBalMen`, 'mes', NEW.`mes`, 'ano', NEW.`ano`, 'receita', NEW.`receita`, 'despesa', NEW.`despesa`, 'saldo', NEW.`saldo`, 'dtRef', NEW.`dtRef`, 'MEAN', NEW.`MEAN`, 'MEAR', NEW.`MEAR`))//
+  CALL `auditar`('balancetesmensais', NEW.`codBalMen`, 'INSERT', NULL, JSON_MERGE_PATCH(JSON_OBJECT('codBalMen', NEW.`codBalMen`, 'mes', NEW.`mes`, 'ano', NEW.`ano`, 'receita', NEW.`receita`, 'despesa', NEW.`despesa`, 'saldo', NEW.`saldo`, 'dtRef', NEW.`dtRef`, 'MEAN', NEW.`MEAN`, 'MEAR', NEW.`MEAR`), `movimento_do_mes`(NEW.`dtRef`)))//
 CREATE TRIGGER `balancetesmensais_auditar_excluir` AFTER DELETE ON `balancetesmensais` FOR EACH ROW
-  CALL `auditar`('balancetesmensais', OLD.`codBalMen`, 'DELETE', JSON_OBJECT('codBalMen', OLD.`codBalMen`, 'mes', OLD.`mes`, 'ano', OLD.`ano`, 'receita', OLD.`receita`, 'despesa', OLD.`despesa`, 'saldo', OLD.`saldo`, 'dtRef', OLD.`dtRef`, 'MEAN', OLD.`MEAN`, 'MEAR', OLD.`MEAR`), NULL)//
+  CALL `auditar`('balancetesmensais', OLD.`codBalMen`, 'DELETE', JSON_MERGE_PATCH(JSON_OBJECT('codBalMen', OLD.`codBalMen`, 'mes', OLD.`mes`, 'ano', OLD.`ano`, 'receita', OLD.`receita`, 'despesa', OLD.`despesa`, 'saldo', OLD.`saldo`, 'dtRef', OLD.`dtRef`, 'MEAN', OLD.`MEAN`, 'MEAR', OLD.`MEAR`), `movimento_do_mes`(OLD.`dtRef`)), NULL)//
 -- Entries: a date always; nothing on or before the closed day added, changed
 -- or removed (text compared byte for byte); amounts in whole cents; "F" only
 -- by closing, "A" only by reopening.
@@ -667,10 +874,11 @@ BEGIN
   IF NOT (OLD.`cod_mem` <=> NEW.`cod_mem`) THEN
     SET antes = JSON_INSERT(antes, '$.cod_mem', OLD.`cod_mem`), depois = JSON_INSERT(depois, '$.cod_mem', NEW.`cod_mem`);
   END IF;
-  IF NOT (BINARY OLD.`sit` <=> BINARY NEW.`sit`) THEN
-    SET antes = JSON_INSERT(antes, '$.sit', OLD.`sit`), depois = JSON_INSERT(depois, '$.sit', NEW.`sit`);
-  END IF;
+  -- The mark alone is a close or a reopening: audited once, by its closing row.
   IF antes <> '{}' THEN
+    IF NOT (BINARY OLD.`sit` <=> BINARY NEW.`sit`) THEN
+      SET antes = JSON_INSERT(antes, '$.sit', OLD.`sit`), depois = JSON_INSERT(depois, '$.sit', NEW.`sit`);
+    END IF;
     CALL `auditar`('dizimo', NEW.`cod_diz`, 'UPDATE', antes, depois);
   END IF;
 END//
@@ -756,10 +964,11 @@ BEGIN
   IF NOT (BINARY OLD.`culto` <=> BINARY NEW.`culto`) THEN
     SET antes = JSON_INSERT(antes, '$.culto', OLD.`culto`), depois = JSON_INSERT(depois, '$.culto', NEW.`culto`);
   END IF;
-  IF NOT (BINARY OLD.`sit` <=> BINARY NEW.`sit`) THEN
-    SET antes = JSON_INSERT(antes, '$.sit', OLD.`sit`), depois = JSON_INSERT(depois, '$.sit', NEW.`sit`);
-  END IF;
+  -- The mark alone is a close or a reopening: audited once, by its closing row.
   IF antes <> '{}' THEN
+    IF NOT (BINARY OLD.`sit` <=> BINARY NEW.`sit`) THEN
+      SET antes = JSON_INSERT(antes, '$.sit', OLD.`sit`), depois = JSON_INSERT(depois, '$.sit', NEW.`sit`);
+    END IF;
     CALL `auditar`('ofertas', NEW.`cod_oferta`, 'UPDATE', antes, depois);
   END IF;
 END//
@@ -875,10 +1084,11 @@ BEGIN
   IF NOT (BINARY OLD.`nfScan` <=> BINARY NEW.`nfScan`) THEN
     SET antes = JSON_INSERT(antes, '$.nfScan', IF(OLD.`nfScan` IS NULL, NULL, CONCAT('(imagem de ', LENGTH(OLD.`nfScan`), ' bytes)'))), depois = JSON_INSERT(depois, '$.nfScan', IF(NEW.`nfScan` IS NULL, NULL, CONCAT('(imagem de ', LENGTH(NEW.`nfScan`), ' bytes)')));
   END IF;
-  IF NOT (BINARY OLD.`sit` <=> BINARY NEW.`sit`) THEN
-    SET antes = JSON_INSERT(antes, '$.sit', OLD.`sit`), depois = JSON_INSERT(depois, '$.sit', NEW.`sit`);
-  END IF;
+  -- The mark alone is a close or a reopening: audited once, by its closing row.
   IF antes <> '{}' THEN
+    IF NOT (BINARY OLD.`sit` <=> BINARY NEW.`sit`) THEN
+      SET antes = JSON_INSERT(antes, '$.sit', OLD.`sit`), depois = JSON_INSERT(depois, '$.sit', NEW.`sit`);
+    END IF;
     CALL `auditar`('despesa', NEW.`cod_desp`, 'UPDATE', antes, depois);
   END IF;
 END//

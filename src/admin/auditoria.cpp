@@ -1,4 +1,5 @@
 #include "admin/auditoria.h"
+#include "app/churchdb.h"
 
 #include "app/profu/profu.h"
 #include "data/dm2.h"
@@ -159,6 +160,10 @@ TfmAuditoria::TfmAuditoria(QWidget *parent)
     Label5 = new QLabel;
     Label5->setObjectName(QStringLiteral("Label5"));
     outer->addWidget(Label5);
+    LabelTrilha = new QLabel;
+    LabelTrilha->setObjectName(QStringLiteral("LabelTrilha"));
+    LabelTrilha->setWordWrap(true);
+    outer->addWidget(LabelTrilha);
 
     MainMenu1 = telas::menuFechar(this, outer, Fechar1);
     telas::onClick(Fechar1, [this] { close(); });
@@ -183,6 +188,10 @@ void TfmAuditoria::FormShow()
     const db::Result r = dmConn->zConnR.query(QStringLiteral("SELECT DISTINCT login FROM auditoria ORDER BY login"));
     for (const db::Row &row : r.rows)
         ComboBox2->addItem(row[0].toString(), row[0].toString());
+    // The whole trail checked each time the screen opens.
+    const churchdb::AuditCheck trilha = churchdb::verifyAudit(dmConn->zConnR, dmConn->zConnR.params().database);
+    LabelTrilha->setText(trilha.message.left(1).toUpper() + trilha.message.mid(1) + QLatin1Char('.'));
+    LabelTrilha->setStyleSheet(trilha.intact ? QString() : QStringLiteral("color: #b00020; font-weight: bold;"));
 }
 
 void TfmAuditoria::BitBtn1Click()

@@ -37,6 +37,7 @@ public:
     ~TfmAuditoria() override;
 
     QLabel *Label1, *Label2, *Label3, *Label4, *Label5;
+    QLabel *LabelTrilha; // whether the trail's chain holds, or where it breaks
     QDateEdit *DateTimePicker1, *DateTimePicker2;
     QComboBox *ComboBox1; // table
     QComboBox *ComboBox2; // login

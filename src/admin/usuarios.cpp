@@ -282,7 +282,7 @@ void Tfm_users::salvarUserClick()
     t->flush();
     const QString login = t->field(QStringLiteral("login")).asString();
     const QString perfil = t->field(QStringLiteral("perfil")).asString();
-    if (profu::hashSenha(Edit1->text()) != profu::hashSenha(Edit2->text()) || Edit1->text().isEmpty()
+    if (Edit1->text() != Edit2->text() || Edit1->text().isEmpty()
         || Edit2->text().isEmpty() || perfil.isEmpty()) {
         ui::showMessage(QStringLiteral("Verifique o Privilégio Selecionado!"));
         return;
@@ -294,14 +294,18 @@ void Tfm_users::salvarUserClick()
         ui::showMessage(QStringLiteral("Já existe um usuário com o login %1!").arg(login));
         return;
     }
-    t->field(QStringLiteral("senha")).setValue(profu::hashSenha(Edit1->text()));
     t->field(QStringLiteral("primeiroAcesso")).setValue(0);
+    // The password goes in by the database's own routine, which checks that
+    // whoever signed in here manages the accounts.
+    const QString forma = profu::formaSenha(Edit1->text());
     profu::salva(MainMenu1, t, this);
     if (editing())
         return; // the server refused it: what was chosen stays
     profu::campos(this, true);
     DBComboBox1->setEnabled(false);
     t->applyUpdates();
+    dmConn->zConnR.execute(QStringLiteral("CALL definir_senha(:l, :f)"),
+                           {{QStringLiteral("l"), login}, {QStringLiteral("f"), forma}});
     t->refresh();
     Edit1->clear();
     Edit2->clear();
@@ -517,11 +521,11 @@ void TfmResetarSenha::btAtualizarClick()
         return;
     }
     db::Dataset *t = dm1->tb_users;
-    t->edit();
-    t->field(QStringLiteral("senha")).setValue(profu::hashSenha(appSettings().security.initialPassword));
-    t->field(QStringLiteral("primeiroAcesso")).setValue(0);
-    t->post();
-    t->applyUpdates();
+    // The routine sets the password and the first-access mark together.
+    dmConn->zConnR.execute(QStringLiteral("CALL definir_senha(:l, :f)"),
+                           {{QStringLiteral("l"), t->field(QStringLiteral("login")).asString()},
+                            {QStringLiteral("f"), profu::formaSenha(appSettings().security.initialPassword)}});
+    t->refresh();
     btAtualizar->setEnabled(false);
     ui::showMessage(QStringLiteral("Senha Alterada para %1 c/ Sucesso!").arg(appSettings().security.initialPassword));
 }
@@ -579,18 +583,32 @@ void Tfm_trocarSenha::BitBtn1Click()
         return;
     }
     db::Connection &c = dmConn->zConnR;
-    const db::Params params = {{QStringLiteral("pLogin"), login}, {QStringLiteral("pSenha"), profu::hashSenha(Edit1->text())}};
+    const db::Params params = {{QStringLiteral("pLogin"), login}};
     const db::Result doLogin = c.query(QStringLiteral("SELECT COUNT(*) FROM users WHERE login = :pLogin"), params);
     if (doLogin.rows.empty() || doLogin.rows[0][0].toInt() == 0) {
         ui::showMessage(QStringLiteral("Usuário não encontrado!"));
         fim();
         return;
     }
-    // The row of this login AND this current password: exactly one, or nothing changes.
-    db::Transaction t(c);
-    const db::Result linhas =
-        c.query(QStringLiteral("SELECT cod_user FROM users WHERE login = :pLogin AND senha = :pSenha FOR UPDATE"), params);
-    if (linhas.rows.empty()) {
+    if (Edit2->text() != Edit3->text()) {
+        ui::showMessage(QStringLiteral("Senha e Repete Senha Não Conferem!"));
+        Edit2->clear();
+        Edit3->clear();
+        fim();
+        return;
+    }
+    // The database checks the current password (with the account's own salt,
+    // or its earlier form) and keeps the new one.
+    const QString sal = c.query(QStringLiteral("SELECT usuario_sal(:pLogin)"), params).rows.front().front().toString();
+    db::Params troca = params;
+    troca.insert(QStringLiteral("c"), sal.isEmpty() ? QVariant() : QVariant(profu::chaveSenha(Edit1->text(), sal)));
+    troca.insert(QStringLiteral("a"), sal.isEmpty() ? QVariant(profu::hashSenha(Edit1->text())) : QVariant());
+    troca.insert(QStringLiteral("f"), profu::formaSenha(Edit2->text()));
+    try {
+        c.execute(QStringLiteral("CALL trocar_senha(:pLogin, :c, :a, :f)"), troca);
+    } catch (const db::DbError &e) {
+        if (e.sqlState() != QByteArrayLiteral("45001"))
+            throw;
         ui::showMessage(QStringLiteral("Senha Atual não Confere!"));
         Edit1->clear();
         Edit2->clear();
@@ -598,24 +616,6 @@ void Tfm_trocarSenha::BitBtn1Click()
         fim();
         return;
     }
-    if (linhas.rows.size() > 1) {
-        ui::showMessage(QStringLiteral("Usuário não encontrado!"));
-        fim();
-        return;
-    }
-    if (profu::hashSenha(Edit2->text()) != profu::hashSenha(Edit3->text())) {
-        ui::showMessage(QStringLiteral("Senha e Repete Senha Não Conferem!"));
-        Edit2->clear();
-        Edit3->clear();
-        fim();
-        return;
-    }
-    const quint64 mudou = c.execute(QStringLiteral("UPDATE users SET senha = :pNova WHERE cod_user = :pCod"),
-                                    {{QStringLiteral("pNova"), profu::hashSenha(Edit2->text())},
-                                     {QStringLiteral("pCod"), linhas.rows[0][0]}});
-    if (mudou != 1)
-        throw db::DbError(QStringLiteral("A senha não foi trocada: o usuário mudou enquanto isso."));
-    t.commit();
     ui::showMessage(QStringLiteral("Troca de Senha Efetuada com Sucesso!"));
     Edit1->clear();
     Edit2->clear();

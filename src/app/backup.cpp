@@ -188,6 +188,27 @@ QStringList definidores(const Settings &s)
     return contas;
 }
 
+QString longoDemais(const QString &arquivo, qint64 limite)
+{
+    return QStringLiteral("O arquivo %1 tem um comando maior que %2 MB, o que o servidor aceita: não será carregado.")
+        .arg(arquivo)
+        .arg(limite >> 20);
+}
+
+// After each setting of the dump's session, the server's own reading of it:
+// quotes and backslashes must still mean what the judge took them to mean,
+// whatever way a value reached the server.
+void confereLeitura(db::Connection &conn, const QString &arquivo)
+{
+    const db::Row r = conn.query(QStringLiteral("SELECT @@sql_mode, @@character_set_client")).rows.front();
+    const QStringList modos = r[0].toString().toUpper().split(u',');
+    const QString cs = r[1].toString().toLower();
+    const bool aspas = modos.contains(QLatin1String("ANSI_QUOTES")) || modos.contains(QLatin1String("NO_BACKSLASH_ESCAPES"));
+    if (aspas || !(cs == QLatin1String("utf8mb4") || cs == QLatin1String("utf8mb3") || cs == QLatin1String("utf8")))
+        throw db::DbError(QStringLiteral("O arquivo %1 muda a leitura de aspas do servidor (%2; %3): não será carregado.")
+                              .arg(arquivo, r[0].toString(), r[1].toString()));
+}
+
 } // namespace
 
 QString pasta(const Settings &s)
@@ -306,6 +327,8 @@ QString motivoParaRecusar(const QString &arquivo, const QString &database, const
             return QStringLiteral("O arquivo %1 %2: não será carregado.").arg(arquivo, v.why);
         igreja = igreja || v.table == QLatin1String("membros");
     }
+    if (reader.tooLong())
+        return longoDemais(arquivo, reader.limit());
     if (!igreja)
         return QStringLiteral("O arquivo %1 não é o backup de uma igreja.").arg(arquivo);
     return {};
@@ -361,7 +384,9 @@ Resultado restaura(const Settings &s, const QString &database, const QString &ar
         conn.execute(QStringLiteral("CREATE DATABASE `%1` CHARACTER SET utf8mb4 COLLATE utf8mb4_general_ci").arg(copia));
         conn.execute(QStringLiteral("USE `%1`").arg(copia));
         const QStringList contas = definidores(s);
-        dumpfile::Reader reader(&entrada);
+        // No statement longer than the server takes is even read.
+        const qint64 pacote = conn.query(QStringLiteral("SELECT @@max_allowed_packet")).rows.front().front().toLongLong();
+        dumpfile::Reader reader(&entrada, std::min(pacote, dumpfile::Reader::defaultLimit));
         QByteArray comando;
         QElapsedTimer relogio;
         relogio.start();
@@ -369,13 +394,18 @@ Resultado restaura(const Settings &s, const QString &database, const QString &ar
             const dumpfile::Verdict v = dumpfile::judge(comando, database, contas);
             if (v.action == dumpfile::Action::Refuse) // the file changed since it was looked at
                 throw db::DbError(QStringLiteral("O arquivo %1 %2.").arg(arquivo, v.why));
-            if (v.action == dumpfile::Action::Run)
+            if (v.action == dumpfile::Action::Run) {
                 conn.execute(QString::fromUtf8(comando));
+                if (comando.trimmed().left(3).toUpper() == "SET")
+                    confereLeitura(conn, arquivo);
+            }
             if (progresso && relogio.elapsed() >= 100) {
                 progresso(reader.position(), entrada.size());
                 relogio.restart();
             }
         }
+        if (reader.tooLong())
+            throw db::DbError(longoDemais(arquivo, reader.limit()));
         if (progresso)
             progresso(entrada.size(), entrada.size());
         conn.disconnect();

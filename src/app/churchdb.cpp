@@ -93,7 +93,8 @@ void createChurch(db::Connection &server, const Settings &settings, const QStrin
         for (const QString &statement : statements)
             server.execute(statement);
         server.execute(QStringLiteral("UPDATE users SET senha = :senha WHERE login = \"INICIAL\""),
-                       {{QStringLiteral("senha"), profu::hashSenha(password, settings)}});
+                       {{QStringLiteral("senha"), profu::formaSenha(password)}});
+        grantChurch(server, settings, flag);
     } catch (...) {
         try {
             server.execute(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(identifier(database)));
@@ -111,7 +112,7 @@ void setPassword(db::Connection &server, const Settings &settings, const QString
     requirePassword(password);
     server.execute(QStringLiteral("USE %1").arg(identifier(database)));
     const quint64 matched = server.execute(QStringLiteral("UPDATE users SET senha = :senha WHERE login = :login"),
-                                           {{QStringLiteral("senha"), profu::hashSenha(password, settings)},
+                                           {{QStringLiteral("senha"), profu::formaSenha(password)},
                                             {QStringLiteral("login"), login}});
     if (matched == 0)
         throw db::DbError(QStringLiteral("O usuário \"%1\" não existe em %2.").arg(login, database));
@@ -289,6 +290,21 @@ void toVersion6(db::Connection &server, const QString &database)
     criaTabelasDoSchema(server, {QStringLiteral("ebd_aula"), QStringLiteral("ebd_presenca")});
 }
 
+// 6 -> 7: the server vouches for who changed what. Sessions checked by the
+// server, passwords of the new form (the old ones taken at the next sign-in),
+// the audit trail chained from here on (its earlier rows stay as they were),
+// the books row keeping the chain's last hash.
+void toVersion7(db::Connection &server, const QString &database)
+{
+    server.execute(QStringLiteral("USE %1").arg(identifier(database)));
+    server.execute(QStringLiteral("ALTER TABLE `users` MODIFY `senha` varchar(200) DEFAULT NULL"));
+    server.execute(QStringLiteral("ALTER TABLE `livro_caixa` ADD COLUMN IF NOT EXISTS `ultimo_hash` char(64) DEFAULT NULL"));
+    server.execute(QStringLiteral("ALTER TABLE `auditoria` ADD COLUMN IF NOT EXISTS `hash` char(64) DEFAULT NULL"));
+    criaTabelasDoSchema(server, {QStringLiteral("sessao")});
+    // reset_autoInc now runs with its caller's rights: made again as the schema has it.
+    server.execute(QStringLiteral("DROP PROCEDURE IF EXISTS `reset_autoInc`"));
+}
+
 } // namespace
 
 QStringList booksProblems(db::Connection &server, const QString &database)
@@ -357,7 +373,8 @@ int upgradeDatabase(db::Connection &server, const QString &database, QStringList
                               .arg(currentSchemaVersion));
     using Step = void (*)(db::Connection &, const QString &);
     // steps[v] brings v-1 to v
-    static const Step steps[] = {nullptr, nullptr, &toVersion2, &toVersion3, &toVersion4, &toVersion5, &toVersion6};
+    static const Step steps[] = {nullptr, nullptr, &toVersion2, &toVersion3, &toVersion4, &toVersion5, &toVersion6,
+                                 &toVersion7};
     for (int v = from + 1; v <= currentSchemaVersion; ++v) {
         steps[v](server, database);
         setVersion(server, database, v);
@@ -525,19 +542,52 @@ bool revokeAll(db::Connection &admin, const QString &who)
     return true;
 }
 
-// Exactly the program's rights on the databases a GRANT pattern names, for
-// the account on every host of [admin] hosts where it exists. One line for
-// each account set.
-QStringList limitAccount(db::Connection &admin, const Settings &settings, const QString &user, const QString &pattern)
+// The program's rights on one church database, as GRANT statements for
+// `who`, for the tables and routines the database has: every row of its
+// tables but the audit trail, the books row, the sessions and the password
+// column (the triggers and the sign-in routines write those, with their
+// maker's rights), and only the routines the program calls.
+QStringList programGrants(db::Connection &admin, const QString &database, const QString &who)
+{
+    static const QStringList readOnly = {QStringLiteral("auditoria"), QStringLiteral("livro_caixa"),
+                                         QStringLiteral("versao_schema")};
+    static const QString usersColumns = QStringLiteral("`cod_user`, `login`, `perfil`, `primeiroAcesso`, `dtLogin`, `dtLogout`, `cod_mem`");
+    QStringList out;
+    const QString db = identifier(database);
+    for (const QString &table : tablesOf(admin, database)) {
+        const QString on = QStringLiteral("%1.%2").arg(db, identifier(table));
+        if (table == QLatin1String("sessao") || table.contains(QLatin1String("__")))
+            continue;
+        if (table == QLatin1String("users"))
+            out << QStringLiteral("GRANT SELECT (%1), INSERT (%1), UPDATE (%1), DELETE ON %2 TO %3").arg(usersColumns, on, who);
+        else if (readOnly.contains(table))
+            out << QStringLiteral("GRANT SELECT ON %1 TO %2").arg(on, who);
+        else
+            out << QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON %1 TO %2").arg(on, who);
+    }
+    const db::Result routines = admin.query(QStringLiteral("SELECT ROUTINE_NAME, ROUTINE_TYPE FROM information_schema.ROUTINES "
+                                                           "WHERE ROUTINE_SCHEMA = :banco"),
+                                            {{QStringLiteral("banco"), database}});
+    for (const db::Row &row : routines.rows)
+        if (programRoutines().contains(row[0].toString()))
+            out << QStringLiteral("GRANT EXECUTE ON %1 %2.%3 TO %4")
+                       .arg(row[1].toString(), db, identifier(row[0].toString()), who);
+    return out;
+}
+
+// Exactly the program's rights on the given churches, for the account on
+// every host of [admin] hosts where it exists. One line for each account set.
+QStringList limitAccount(db::Connection &admin, const Settings &settings, const QString &user, const QStringList &databases)
 {
     QStringList set;
     for (const QString &host : settings.admin.hosts) {
         const QString who = accountName(admin, user, host);
         if (!revokeAll(admin, who))
             continue;
-        admin.execute(QStringLiteral("GRANT %1 ON %2.* TO %3")
-                          .arg(programRights().join(QStringLiteral(", ")), identifier(pattern), who));
-        set << QStringLiteral("%1@%2: agora só %3 em %4").arg(user, host, programRights().join(QStringLiteral(", ")), pattern);
+        for (const QString &database : databases)
+            for (const QString &grant : programGrants(admin, database, who))
+                admin.execute(grant);
+        set << QStringLiteral("%1@%2: agora só os direitos do programa em %3").arg(user, host, databases.join(QStringLiteral(", ")));
     }
     return set;
 }
@@ -584,8 +634,35 @@ ChurchAccount hqAccount(db::Connection &admin, const Settings &settings)
 
 QStringList programRights()
 {
-    return {QStringLiteral("SELECT"), QStringLiteral("INSERT"), QStringLiteral("UPDATE"), QStringLiteral("DELETE"),
-            QStringLiteral("EXECUTE")};
+    return {QStringLiteral("SELECT"), QStringLiteral("INSERT"), QStringLiteral("UPDATE"), QStringLiteral("DELETE")};
+}
+
+QStringList programRoutines()
+{
+    return {QStringLiteral("reset_autoInc"), QStringLiteral("setLcTimeNames"), QStringLiteral("livro_trava"),
+            QStringLiteral("login_da_sessao"), QStringLiteral("usuario_sal"), QStringLiteral("entrar"),
+            QStringLiteral("sessao_retomar"), QStringLiteral("sessao_sair"), QStringLiteral("definir_senha"),
+            QStringLiteral("trocar_senha")};
+}
+
+void grantChurch(db::Connection &admin, const Settings &settings, const QString &flag)
+{
+    const QString database = databaseOf(settings, flag);
+    QStringList users;
+    if (!settings.server.user.isEmpty())
+        users << settings.server.user;
+    users << database; // its own account, where it was made
+    for (const QString &user : users)
+        for (const QString &host : settings.admin.hosts) {
+            const QString who = accountName(admin, user, host);
+            try {
+                for (const QString &grant : programGrants(admin, database, who))
+                    admin.execute(grant);
+            } catch (const db::DbError &e) {
+                if (e.code() != 1133) // no such account on this host
+                    throw;
+            }
+        }
 }
 
 namespace {
@@ -597,7 +674,9 @@ const char *const ownRights =
     "SELECT DISTINCT PRIVILEGE_TYPE FROM ("
     "SELECT GRANTEE, PRIVILEGE_TYPE FROM information_schema.USER_PRIVILEGES "
     "UNION ALL SELECT GRANTEE, PRIVILEGE_TYPE FROM information_schema.SCHEMA_PRIVILEGES "
-    "WHERE BINARY :banco LIKE TABLE_SCHEMA) g, "
+    "WHERE BINARY :banco LIKE TABLE_SCHEMA "
+    "UNION ALL SELECT GRANTEE, PRIVILEGE_TYPE FROM information_schema.TABLE_PRIVILEGES "
+    "WHERE BINARY TABLE_SCHEMA = BINARY :banco AND TABLE_NAME = 'dizimo') g, "
     "(SELECT SUBSTRING_INDEX(CURRENT_USER(), '@', -1) AS host, CURRENT_USER() AS eu) c "
     "WHERE GRANTEE = CONCAT('''', LEFT(c.eu, CHAR_LENGTH(c.eu) - CHAR_LENGTH(c.host) - 1), '''@''', c.host, '''')";
 
@@ -699,7 +778,7 @@ ChurchAccount churchAccount(db::Connection &admin, const Settings &settings, con
         admin.execute(QStringLiteral("CREATE USER IF NOT EXISTS %1 IDENTIFIED BY %2").arg(who, admin.literal(account.password)));
         admin.execute(QStringLiteral("ALTER USER %1 IDENTIFIED BY %2").arg(who, admin.literal(account.password)));
     }
-    limitAccount(admin, settings, account.user, likeEscaped(database));
+    limitAccount(admin, settings, account.user, {database});
     return account;
 }
 
@@ -732,14 +811,59 @@ QStringList applyGrants(db::Connection &admin, const Settings &settings)
                            .arg(database)
                            .arg(version);
     }
+    QStringList databases;
+    for (const QString &flag : flags)
+        databases << settings.churchDatabase(flag);
     if (!settings.server.user.isEmpty())
-        changed << limitAccount(admin, settings, settings.server.user, likeEscaped(settings.server.prefix) + QLatin1Char('%'));
-    for (const QString &flag : flags) {
-        const QString database = settings.churchDatabase(flag);
-        changed << limitAccount(admin, settings, database, likeEscaped(database));
-    }
+        changed << limitAccount(admin, settings, settings.server.user, databases);
+    for (const QString &database : databases)
+        changed << limitAccount(admin, settings, database, {database});
     changed << limitHqAccount(admin, settings, hqAccountName(settings), flags);
     return changed;
+}
+
+AuditCheck verifyAudit(db::Connection &connection, const QString &database)
+{
+    // The hash worked out here, by the server's own functions in this
+    // statement: nothing of the church's (its routines) is trusted for it.
+    const QString db = identifier(database);
+    const db::Row r = connection
+                          .query(QStringLiteral(
+                                     "SELECT COUNT(*), SUM(hash IS NULL AND cod_aud < primeiro), "
+                                     "MIN(IF(cod_aud >= primeiro AND NOT (hash <=> calculado), cod_aud, NULL)), "
+                                     "(SELECT hash FROM %1.auditoria ORDER BY cod_aud DESC LIMIT 1), "
+                                     "(SELECT ultimo_hash FROM %1.livro_caixa WHERE cod_livro = 1) "
+                                     "FROM (SELECT cod_aud, hash, SHA2(JSON_ARRAY(LAG(hash) OVER (ORDER BY cod_aud), "
+                                     "DATE_FORMAT(quando, '%Y-%m-%d %H:%i:%s.%f'), login, conta, tabela, CAST(chave AS CHAR), operacao, antes, "
+                                     "depois), 256) AS calculado, "
+                                     "COALESCE((SELECT MIN(cod_aud) FROM %1.auditoria WHERE hash IS NOT NULL), ~0 >> 1) AS primeiro "
+                                     "FROM %1.auditoria) t")
+                                     .arg(db))
+                          .rows.front();
+    AuditCheck check;
+    check.rows = r[0].toLongLong();
+    check.unchained = r[1].toLongLong();
+    check.firstBroken = r[2].isNull() ? -1 : r[2].toLongLong();
+    const QString last = r[3].toString();
+    const QString head = r[4].toString();
+    if (check.firstBroken > 0) {
+        check.intact = false;
+        check.message = QStringLiteral("trilha rompida: a linha %1 da auditoria não confere com o seu conteúdo ou com a "
+                                       "linha anterior (alterada, incluída ou com linha apagada antes dela)")
+                            .arg(check.firstBroken);
+    } else if (last != head) {
+        check.firstBroken = 0;
+        check.intact = false;
+        check.message = QStringLiteral("trilha rompida no fim: a última linha da auditoria não é a que o livro de caixa "
+                                       "registrou (linhas apagadas ou incluídas no fim)");
+    } else {
+        check.firstBroken = 0;
+        check.message = QStringLiteral("trilha íntegra (%1 linhas").arg(check.rows);
+        if (check.unchained > 0)
+            check.message += QStringLiteral(", das quais %1 anteriores ao encadeamento").arg(check.unchained);
+        check.message += QLatin1Char(')');
+    }
+    return check;
 }
 
 } // namespace churchdb

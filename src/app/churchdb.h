@@ -29,7 +29,7 @@ void setPassword(db::Connection &server, const Settings &settings, const QString
 void dropChurch(db::Connection &server, const Settings &settings, const QString &flag);
 
 // The schema version db/schema.sql makes and this program needs.
-constexpr int currentSchemaVersion = 6;
+constexpr int currentSchemaVersion = 7;
 
 // The schema version of a church database (1: made before versions were kept).
 // With an empty name, the connection's own database.
@@ -64,6 +64,26 @@ QStringList churchFlags(db::Connection &server, const Settings &settings);
 
 // The rights the program's accounts have on church databases, and nothing more.
 QStringList programRights();
+
+// The routines the program calls (EXECUTE on these, on no other).
+QStringList programRoutines();
+
+// Gives the program's rights on one church to the [server] account and to the
+// church's own account, on every host of [admin] hosts where they exist (a new
+// church, or one restored into a new database).
+void grantChurch(db::Connection &admin, const Settings &settings, const QString &flag);
+
+// The audit trail's chain checked from its first row to the books row's
+// record of its last: each row's hash against its content and the row before.
+struct AuditCheck
+{
+    bool intact = true;
+    qint64 rows = 0;        // rows read
+    qint64 unchained = 0;   // rows from before the chain (an upgraded church's first)
+    qint64 firstBroken = 0; // the first row whose hash does not follow (0: the end is missing)
+    QString message;        // "trilha íntegra (…)" or what breaks it
+};
+AuditCheck verifyAudit(db::Connection &connection, const QString &database);
 
 // The program's rights the connection's account lacks on a church database
 // (granted to the account itself or to every database: roles are not looked at).

@@ -1,7 +1,9 @@
 #include "app/dumpfile.h"
 
 #include <QIODevice>
+#include <QRegularExpression>
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace dumpfile {
@@ -21,9 +23,17 @@ bool isWordChar(char c)
         || static_cast<unsigned char>(c) >= 0x80;
 }
 
+// What the server takes for the start of a "-- " comment: the two dashes
+// followed by a blank or any control character, DEL included (or the end).
+bool startsLineComment(char third)
+{
+    const auto u = static_cast<unsigned char>(third);
+    return u <= 32 || u == 0x7f;
+}
+
 } // namespace
 
-Reader::Reader(QIODevice *in) : m_in(in) {}
+Reader::Reader(QIODevice *in, qint64 limit) : m_in(in), m_limit(limit) {}
 
 bool Reader::more()
 {
@@ -52,7 +62,18 @@ bool Reader::next(QByteArray &statement)
         m_pos = 0;
     }
     auto done = [&] { return !statement.trimmed().isEmpty(); };
+    auto over = [&](qint64 size) {
+        if (size <= m_limit)
+            return false;
+        m_tooLong = true;
+        statement.clear();
+        return true;
+    };
+    if (m_tooLong)
+        return false;
     for (;;) {
+        if (over(statement.size()))
+            return false;
         const char c = at(0);
         if (c == 0 && m_pos >= m_buf.size())
             return done();
@@ -83,6 +104,8 @@ bool Reader::next(QByteArray &statement)
             // Quoted text, kept as it stands (escapes and doubled quotes included).
             qsizetype j = 1;
             for (;;) {
+                if (over(statement.size() + j))
+                    return false;
                 const char d = at(j);
                 if (d == 0 && m_pos + j >= m_buf.size())
                     break;
@@ -97,11 +120,13 @@ bool Reader::next(QByteArray &statement)
             j = std::min<qsizetype>(j, m_buf.size() - m_pos);
             statement += QByteArrayView(m_buf.constData() + m_pos, j);
             m_pos += j;
-        } else if ((c == '-' && next == '-' && (isSpace(at(2)) || at(2) == 0 || static_cast<unsigned char>(at(2)) < 32))
-                   || c == '#') {
+        } else if ((c == '-' && next == '-' && startsLineComment(at(2))) || c == '#') {
             qsizetype j = 0;
-            while (at(j) != '\n' && at(j) != 0)
+            while (at(j) != '\n' && at(j) != 0) {
+                if (over(j))
+                    return false;
                 ++j;
+            }
             m_pos += j; // the newline stays
         } else if (c == '/' && next == '*') {
             qsizetype j = 2;
@@ -129,8 +154,11 @@ bool Reader::next(QByteArray &statement)
                     continue;
                 }
             }
-            while (!(at(j) == '*' && at(j + 1) == '/') && at(j) != 0)
+            while (!(at(j) == '*' && at(j + 1) == '/') && at(j) != 0) {
+                if (over(j))
+                    return false;
                 ++j;
+            }
             m_pos += std::min<qsizetype>(j + 2, m_buf.size() - m_pos);
             statement += ' ';
         } else if (c == '*' && next == '/' && m_inExecutable) {
@@ -219,6 +247,126 @@ std::vector<Token> tokenize(const QByteArray &s)
     return out;
 }
 
+// The session variables a dump sets, by their upper-case names.
+bool dumpVariable(const QByteArray &name)
+{
+    static const char *const names[] = {"CHARACTER_SET_CLIENT", "CHARACTER_SET_RESULTS", "COLLATION_CONNECTION",
+                                        "TIME_ZONE", "UNIQUE_CHECKS", "FOREIGN_KEY_CHECKS", "SQL_MODE", "SQL_NOTES",
+                                        "NOTE_VERBOSITY", "AUTOCOMMIT", "SQL_QUOTE_SHOW_CREATE"};
+    return std::any_of(std::begin(names), std::end(names), [&](const char *n) { return name == n; });
+}
+
+// A character set (or collation) the reader reads as the server does: bytes
+// below 0x80 are themselves, and no byte of a character is a quote or a backslash.
+bool plainCharset(const QByteArray &value)
+{
+    const QByteArray v = value.toUpper();
+    for (const char *cs : {"UTF8MB4", "UTF8MB3", "UTF8"})
+        if (v == cs || v.startsWith(QByteArray(cs) + '_'))
+            return true;
+    return false;
+}
+
+// sql_mode as the dump tool writes it: mode names, none that changes how
+// quotes and backslashes are read.
+bool plainModes(const QByteArray &value)
+{
+    static const char *const lexing[] = {"NO_BACKSLASH_ESCAPES", "ANSI_QUOTES", "ANSI", "ORACLE", "MSSQL", "DB2",
+                                         "POSTGRESQL", "MAXDB"};
+    for (const QByteArray &mode : value.toUpper().split(',')) {
+        const QByteArray m = mode.trimmed();
+        if (m.isEmpty())
+            continue;
+        if (!std::all_of(m.begin(), m.end(), [](char c) { return (c >= 'A' && c <= 'Z') || c == '_' || (c >= '0' && c <= '9'); })
+            || (m[0] >= '0' && m[0] <= '9'))
+            return false;
+        if (std::any_of(std::begin(lexing), std::end(lexing), [&](const char *l) { return m == l; }))
+            return false;
+    }
+    return true;
+}
+
+// "@@x", "@@SESSION.x", "@@LOCAL.x": the session variable's name; else empty.
+QByteArray systemVariable(const Token &k)
+{
+    if (k.kind != Token::Var || !k.text.startsWith("@@"))
+        return {};
+    QByteArray name = k.text.mid(2);
+    for (const char *scope : {"SESSION.", "LOCAL."})
+        if (name.startsWith(scope))
+            name = name.mid(int(strlen(scope)));
+    return name.contains('.') ? QByteArray() : name;
+}
+
+// The dump tool's saved copies: @OLD_… and @saved_….
+bool savedCopy(const Token &k)
+{
+    static const QRegularExpression re(QStringLiteral("^@(OLD|SAVED)_[A-Z_]+$"));
+    return k.kind == Token::Var && re.match(QString::fromLatin1(k.text)).hasMatch();
+}
+
+bool setAllowed(const std::vector<Token> &t)
+{
+    const size_t n = t.size();
+    auto word = [&](size_t i, const char *w) { return i < n && t[i].kind == Token::Word && t[i].text == w; };
+    auto punct = [&](size_t i, char c) { return i < n && t[i].kind == Token::Punct && t[i].text[0] == c; };
+    auto text = [&](size_t i) { return i < n && (t[i].kind == Token::Word || t[i].kind == Token::Str); };
+    size_t i = 1;
+    for (;;) {
+        if (word(i, "NAMES")) {
+            if (!text(i + 1) || !plainCharset(t[i + 1].text))
+                return false;
+            i += 2;
+            if (word(i, "COLLATE")) {
+                if (!text(i + 1) || !plainCharset(t[i + 1].text))
+                    return false;
+                i += 2;
+            }
+        } else {
+            if (word(i, "SESSION") || word(i, "LOCAL"))
+                ++i;
+            if (i >= n)
+                return false;
+            const bool copy = savedCopy(t[i]);
+            QByteArray name = t[i].kind == Token::Word ? t[i].text : systemVariable(t[i]);
+            if (!copy && !dumpVariable(name))
+                return false;
+            ++i;
+            if (punct(i, ':'))
+                ++i;
+            if (!punct(i++, '=') || i >= n)
+                return false;
+            const Token &v = t[i++];
+            if (copy) { // a copy of one of the session's own settings, nothing else
+                if (!dumpVariable(systemVariable(v)))
+                    return false;
+            } else if (savedCopy(v)) {
+                // put back what was saved
+            } else if (name == "CHARACTER_SET_CLIENT" || name == "CHARACTER_SET_RESULTS" || name == "COLLATION_CONNECTION") {
+                if (!(v.kind == Token::Word || v.kind == Token::Str) || !plainCharset(v.text))
+                    return false;
+            } else if (name == "SQL_MODE") {
+                if (!(v.kind == Token::Str || v.kind == Token::Word) || !plainModes(v.text))
+                    return false;
+            } else if (name == "TIME_ZONE") {
+                static const QRegularExpression zone(QStringLiteral("^([+-]\\d{1,2}:\\d{2}|SYSTEM|UTC)$"),
+                                                     QRegularExpression::CaseInsensitiveOption);
+                if (v.kind != Token::Str || !zone.match(QString::fromLatin1(v.text)).hasMatch())
+                    return false;
+            } else { // switches: 0, 1, a small count
+                if (v.kind != Token::Num || v.text.size() > 2 || !std::all_of(v.text.begin(), v.text.end(), [](char c) {
+                        return c >= '0' && c <= '9';
+                    }))
+                    return false;
+            }
+        }
+        if (i == n)
+            return true;
+        if (!punct(i++, ','))
+            return false;
+    }
+}
+
 } // namespace
 
 Verdict judge(const QByteArray &statement, const QString &database, const QStringList &definers)
@@ -242,46 +390,40 @@ Verdict judge(const QByteArray &statement, const QString &database, const QStrin
         return {Action::Skip, {}, {}};
     // A trigger or routine is never run from the file (the guards are made
     // again from the schema): only its maker is looked at.
+    // Which it is, the word in the kind's place says (CREATE [OR REPLACE]
+    // [DEFINER = …] [SQL SECURITY …] TRIGGER): never a name that happens to
+    // be "function" further on.
     bool routine = false;
-    if (word(0, "CREATE"))
-        for (size_t i = 1; i < std::min<size_t>(n, 16) && !punct(i, '('); ++i)
-            routine = routine || word(i, "TRIGGER") || word(i, "PROCEDURE") || word(i, "FUNCTION");
+    if (word(0, "CREATE")) {
+        size_t i = 1;
+        if (word(i, "OR") && word(i + 1, "REPLACE"))
+            i += 2;
+        if (word(i, "DEFINER") && punct(i + 1, '=')) {
+            i += 3;
+            if (punct(i, '(') && punct(i + 1, ')'))
+                i += 2;
+            if (punct(i, '@') && isName(i + 1))
+                i += 2;
+            else if (i < n && t[i].kind == Token::Var)
+                ++i;
+        }
+        if (word(i, "SQL") && word(i + 1, "SECURITY"))
+            i += 3;
+        routine = word(i, "TRIGGER") || word(i, "PROCEDURE") || word(i, "FUNCTION");
+    }
     // name '.' name anywhere else: a table of another database.
     if (!routine)
         for (size_t i = 0; i + 2 < n; ++i)
             if (isName(i) && punct(i + 1, '.') && isName(i + 2))
                 return elsewhere(nameAt(i));
 
-    // The session of the load: its character set, modes and saved values. A
-    // mode or character set that would make the server read quotes and
-    // backslashes otherwise than this reader does is refused, directly or
-    // through a variable.
-    if (word(0, "SET")) {
-        static const char *const lexing[] = {"NO_BACKSLASH_ESCAPES", "ANSI", "ORACLE", "MSSQL", "DB2", "POSTGRESQL", "MAXDB"};
-        static const char *const multibyte[] = {"BIG5", "GBK", "GB2312", "GB18030", "SJIS", "CP932", "EUCJPMS", "UJIS",
-                                                "EUCKR", "UCS2", "UTF16", "UTF16LE", "UTF32"};
-        for (size_t i = 1; i < n; ++i) {
-            const Token &k = t[i];
-            if (k.kind == Token::Str || k.kind == Token::Word || k.kind == Token::Name) {
-                const QByteArray value = k.text.toUpper();
-                for (const char *mode : lexing)
-                    if (value.contains(mode))
-                        return refuse();
-                for (const char *charset : multibyte) // its collations too ("gbk_chinese_ci")
-                    if (value.contains(charset))
-                        return refuse();
-            }
-            if (k.kind == Token::Word
-                && (k.text == "GLOBAL" || k.text == "PASSWORD" || k.text == "ROLE" || k.text == "STATEMENT"
-                    || k.text == "SELECT" || k.text == "DEFAULT")) // DEFAULT: the server's own, unseen, modes
-                return refuse();
-            if (k.kind == Token::Var && k.text.startsWith("@@GLOBAL"))
-                return refuse();
-            if (k.kind == Token::Punct && !punct(i, '=') && !punct(i, ','))
-                return refuse();
-        }
-        return {Action::Run, {}, {}};
-    }
+    // The session of the load: only the settings the dump tool writes, to the
+    // values it writes them (its saved copies included). Nothing the reader
+    // would not know the server's reading of (modes and character sets by
+    // number, a mode that changes quotes, a multibyte character set), and
+    // nothing of the server's own (global, cluster, replication).
+    if (word(0, "SET"))
+        return setAllowed(t) ? Verdict{Action::Run, {}, {}} : refuse();
     if (word(0, "DROP")) {
         size_t i = 2;
         if (word(i, "IF") && word(i + 1, "EXISTS"))

@@ -17,9 +17,16 @@ namespace dumpfile {
 class Reader
 {
 public:
-    explicit Reader(QIODevice *in);
-    // The next statement; false at the end of the file.
+    // A statement (or a quoted text or comment in it) longer than `limit`
+    // bytes is not read on: the server would refuse it anyway, and holding it
+    // would cost its size several times over.
+    explicit Reader(QIODevice *in, qint64 limit = defaultLimit);
+    static constexpr qint64 defaultLimit = 64 << 20;
+    // The next statement; false at the end of the file, or when one was too
+    // long (then tooLong() is true).
     bool next(QByteArray &statement);
+    bool tooLong() const { return m_tooLong; }
+    qint64 limit() const { return m_limit; }
     // Bytes of the file read so far.
     qint64 position() const { return m_before + m_pos; }
 
@@ -34,6 +41,8 @@ private:
     QByteArray m_delimiter = ";";
     bool m_lineStart = true;
     bool m_inExecutable = false;
+    qint64 m_limit;
+    bool m_tooLong = false;
 };
 
 enum class Action {

@@ -126,7 +126,7 @@ TdmQ::TdmQ(db::Connection *connection, QObject *parent)
                            FieldList("cod_visPr data observacao cod_mem").mask("data", shortDateMask),
                            "dsZqVisitaPastor", dsZqVisitaPastor);
 
-    zqUsers = query("zqUsers", {QStringLiteral("select * from users")}, {}, "dsZqUsers", dsZqUsers);
+    zqUsers = query("zqUsers", {QStringLiteral("SELECT login, perfil FROM users WHERE login = login_da_sessao()")}, {}, "dsZqUsers", dsZqUsers);
     zqConfig = query("zqConfig", {QStringLiteral("select * from config")}, {}, "dsConfig", dsConfig);
 
     zqMesAnterior = query("zqMesAnterior", {}, {}, "dsZqMesAnterior", dsZqMesAnterior);

@@ -67,10 +67,12 @@ Tdm1::Tdm1(db::Connection *connection, QObject *parent)
     tb_filiacao->setMasterLink(ds_membros, QStringLiteral("cod_mem"), QStringLiteral("cod_mem"));
 
     tb_users = table("tb_users", "users",
-                     FieldList("cod_user login senha perfil cod_mem primeiroAcesso dtLogin dtLogout")
+                     FieldList("cod_user login perfil cod_mem primeiroAcesso dtLogin dtLogout")
                          .required("cod_user")
                          .required("cod_mem"),
                      "ds_users", ds_users);
+    // The password column is the sign-in routines' alone: never read here.
+    tb_users->sql() << QStringLiteral("SELECT cod_user, login, perfil, cod_mem, primeiroAcesso, dtLogin, dtLogout FROM users");
 
     tb_dizimo = table("tb_dizimo", "dizimo",
                       FieldList("cod_diz data descriminacao receita despesa saldo cod_mem sit")

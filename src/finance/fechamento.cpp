@@ -200,8 +200,9 @@ Processamento processa(db::Dataset *listagem, db::Dataset *balancetes, int ano, 
 
 void travaLivro(db::Connection &conn)
 {
-    if (conn.execute(QStringLiteral("UPDATE livro_caixa SET versao = versao + 1 WHERE cod_livro = 1")) != 1)
-        throw db::DbError(QStringLiteral("Livro de caixa ausente: rode ovelio-admin upgrade-church nesta igreja."));
+    // The database's own lock (it says when the books row is missing): the
+    // program's account writes no books row itself.
+    conn.execute(QStringLiteral("CALL livro_trava(@ovelio_fechado)"));
 }
 
 namespace {

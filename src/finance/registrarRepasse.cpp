@@ -128,7 +128,7 @@ void registra(db::Connection &connection, const Repasse &r)
                           {QStringLiteral("anoRef"), anoRef},
                           {QStringLiteral("valor"), r.valorCentavos},
                           {QStringLiteral("cod"), r.cod}};
-    const QString quem = QStringLiteral("LEFT(COALESCE(@ovelio_login, SUBSTRING_INDEX(USER(), '@', 1)), 15)");
+    const QString quem = QStringLiteral("LEFT(COALESCE(login_da_sessao(), SUBSTRING_INDEX(USER(), '@', 1)), 15)");
     if (r.cod == 0) {
         try {
             connection.execute(QStringLiteral("INSERT INTO repasse (data, user, comprovante, mes_ref, ano_ref, baixa, enviado, "

@@ -73,7 +73,7 @@ void grava(db::Connection &connection, const Aula &aula)
     // key comes back as the insert id either way.
     connection.execute(
         QStringLiteral("INSERT INTO ebd_aula (cod_turma, data, visitantes, biblias, oferta, user) "
-                       "VALUES (:t, :d, :v, :b, :o / 100, LEFT(COALESCE(@ovelio_login, USER()), 80)) "
+                       "VALUES (:t, :d, :v, :b, :o / 100, LEFT(COALESCE(login_da_sessao(), USER()), 80)) "
                        "ON DUPLICATE KEY UPDATE visitantes = VALUES(visitantes), biblias = VALUES(biblias), "
                        "oferta = VALUES(oferta), user = VALUES(user), cod_aula = LAST_INSERT_ID(cod_aula)"),
         {{QStringLiteral("t"), aula.turma},

@@ -425,7 +425,7 @@ void Tfm_login::encerraSessao()
     // Nobody is signed in on this session any more: no change is theirs.
     if (dmConn->zConnR.connected()) {
         try {
-            dmConn->zConnR.setSessionStatement(QStringLiteral("login"), QStringLiteral("SET @ovelio_login = NULL"));
+            dmConn->zConnR.setSessionStatement(QStringLiteral("login"), QStringLiteral("CALL sessao_sair()"));
         } catch (const db::DbError &) {
             // A lost session starts again without it.
         }

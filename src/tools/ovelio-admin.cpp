@@ -8,6 +8,7 @@
 //   ovelio-admin [--config FILE] church-account FLAG
 //   ovelio-admin [--config FILE] grants
 //   ovelio-admin [--config FILE] hq-account
+//   ovelio-admin [--config FILE] verify-audit FLAG
 //
 // It connects with the administration account ([admin]). The password is read
 // from the first line of standard input, never from the command line.
@@ -40,6 +41,7 @@ const char *const usageText = "uso: ovelio-admin [--config ARQUIVO] create-churc
                  "     ovelio-admin [--config ARQUIVO] church-account FLAG\n"
                  "     ovelio-admin [--config ARQUIVO] grants\n"
                  "     ovelio-admin [--config ARQUIVO] hq-account\n"
+                 "     ovelio-admin [--config ARQUIVO] verify-audit FLAG\n"
                  "     ovelio-admin --version | --help\n"
                  "A senha é lida da primeira linha da entrada padrão.\n";
 
@@ -162,6 +164,8 @@ int copyChurch(const QString &configFile, bool restore, const QString &flag, con
                                .arg(QLatin1Char('`') + database + QLatin1Char('`')));
             std::cout << "Restaurando " << file.toStdString() << " em " << database.toStdString() << '\n';
             r = backup::restaura(settings, database, file, progress);
+            if (r.ok) // a church new to this server gets the program's rights
+                churchdb::grantChurch(server, settings, flag);
         } else {
             if (!file.isEmpty() && QFileInfo::exists(file))
                 return failure(QStringLiteral("o arquivo %1 já existe: escolha outro nome.").arg(file));
@@ -233,6 +237,23 @@ int hqAccount(const QString &configFile)
     return 0;
 }
 
+// verify-audit FLAG: the audit trail's chain, whole or where it breaks (exit 1).
+int verifyAudit(const QString &configFile, const QString &flag)
+{
+    try {
+        const Settings settings = loadSettings(configFile);
+        db::Connection admin;
+        admin.connect(settings.adminParams());
+        const churchdb::AuditCheck check = churchdb::verifyAudit(admin, settings.churchDatabase(flag));
+        std::cout << settings.churchDatabase(flag).toStdString() << ": " << check.message.toStdString() << '\n';
+        return check.intact ? 0 : exitFailure;
+    } catch (const SettingsError &e) {
+        return failure(e.message());
+    } catch (const db::DbError &e) {
+        return failure(e.message());
+    }
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -279,7 +300,8 @@ int main(int argc, char *argv[])
     const bool dump = command == QLatin1String("backup") && (args.size() == 1 || args.size() == 2);
     const bool load = command == QLatin1String("restore") && args.size() == 2;
     const bool account = command == QLatin1String("church-account") && args.size() == 1;
-    if (!create && !setPassword && !upgrade && !dump && !load && !account)
+    const bool audit = command == QLatin1String("verify-audit") && args.size() == 1;
+    if (!create && !setPassword && !upgrade && !dump && !load && !account && !audit)
         return usage();
 
     const QString flag = args.at(0);
@@ -291,6 +313,8 @@ int main(int argc, char *argv[])
         return copyChurch(configFile, load, flag, args.value(1), confirmed);
     if (account)
         return accounts(configFile, flag);
+    if (audit)
+        return verifyAudit(configFile, flag);
 
     try {
         const Settings settings = loadSettings(configFile);

@@ -1,7 +1,9 @@
 #include "app/backup.h"
 #include "app/churchdb.h"
+#include "app/dumpfile.h"
 #include "support/testsupport.h"
 
+#include <QBuffer>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -259,6 +261,24 @@ TEST_F(BackupTest, ACraftedDumpIsRefusedAndEveryChurchStaysAsItWas)
          "comandos"},
         {"a statement inside quotes the reader must not split", "SET @a = 'x;'; DROP TABLE `users`, `membros`; DELETE FROM `membros`;\n",
          "comandos"},
+        // The server's reading of a setting, which the judge must not guess at.
+        {"quotes read otherwise by a mode's number", "SET sql_mode = 1048576;\n", "comandos"},
+        {"ANSI_QUOTES by its number", "SET sql_mode = 4;\n", "comandos"},
+        {"ANSI_QUOTES by a hex literal", "SET sql_mode = 0x4;\n", "comandos"},
+        {"a mode's number through the dump's own saved copy", "SET @OLD_SQL_MODE=1048576;\nSET SQL_MODE=@OLD_SQL_MODE;\n", "comandos"},
+        {"a multibyte character set by its number", "SET character_set_client = 28;\n", "comandos"},
+        {"a character set whose bytes the reader does not know", "/*!40101 SET NAMES latin1 */;\n", "comandos"},
+        {"a cluster's own setting", "SET wsrep_OSU_method = RSU;\n", "comandos"},
+        {"a setting of the server's", "SET @@session.sql_log_bin = 0;\n", "comandos"},
+        // "-- " followed by DEL is a comment to the server: a quote after it must not hide what follows.
+        {"a comment the reader took for text",
+         "CREATE TABLE `t1` (`a` int) ENGINE=InnoDB --\x7f '\n;\nINSERT INTO `users` SELECT * FROM `" + outra.toUtf8()
+             + "`.`users`;\n-- '\n;\n",
+         "grava no banco"},
+        {"a table named like a routine, tied to another church",
+         "CREATE TABLE function (`a` int, CONSTRAINT `f1` FOREIGN KEY (`a`) REFERENCES `" + outra.toUtf8()
+             + "`.`membros` (`cod_mem`)) ENGINE=InnoDB;\n",
+         "grava no banco"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -272,6 +292,58 @@ TEST_F(BackupTest, ACraftedDumpIsRefusedAndEveryChurchStaysAsItWas)
         EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM information_schema.schemata WHERE schema_name = '%1'").arg(terceira)), 1);
     }
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM information_schema.schemata WHERE schema_name IN ('%1__restauro', '%1__anterior')").arg(origem)), 0);
+}
+
+// The reader and the server agree on where a "--" comment starts, for every
+// byte that may follow the dashes; a statement longer than the reader's limit
+// is never held whole.
+TEST_F(BackupTest, TheReaderSplitsCommentsAsTheServerDoesAndHoldsNoOverlongStatement)
+{
+    for (int b = 1; b < 0x80; ++b) {
+        if (b == '\n')
+            continue;
+        SCOPED_TRACE(b);
+        const QByteArray sql = QByteArray("SELECT 'c' --") + char(b) + "zz\n";
+        bool serverComment = false;
+        try {
+            serverComment = church.query(QString::fromLatin1(sql)).rows.at(0).at(0).toString() == QLatin1String("c");
+        } catch (const db::DbError &) {
+        }
+        QBuffer in;
+        in.setData(sql + ";");
+        in.open(QIODevice::ReadOnly);
+        dumpfile::Reader reader(&in);
+        QByteArray statement;
+        ASSERT_TRUE(reader.next(statement));
+        EXPECT_EQ(statement.trimmed() == "SELECT 'c'", serverComment) << statement.constData();
+    }
+    for (const QByteArray &longo : {QByteArray("INSERT INTO `t` VALUES ('") + QByteArray(5000, 'a') + "');\n",
+                                    QByteArray("SELECT 1 -- ") + QByteArray(5000, 'a') + "\n;\n",
+                                    QByteArray("SELECT /* ") + QByteArray(5000, 'a') + " */ 1;\n",
+                                    QByteArray("SELECT ") + QByteArray(5000, '1') + ";\n"}) {
+        QBuffer in;
+        in.setData("SET NAMES utf8mb4;\n" + longo + "SELECT 2;\n");
+        in.open(QIODevice::ReadOnly);
+        dumpfile::Reader reader(&in, 1000);
+        QByteArray statement;
+        ASSERT_TRUE(reader.next(statement));
+        EXPECT_FALSE(reader.next(statement));
+        EXPECT_TRUE(reader.tooLong());
+        EXPECT_FALSE(reader.next(statement)); // and stays stopped
+    }
+    // A statement beyond what the server takes is refused while it is read.
+    const backup::Resultado b = backup::fazBackup(s, m_settings.churchDatabase(m_flag));
+    ASSERT_TRUE(b.ok) << b.mensagem.toStdString();
+    QFile f(b.arquivo);
+    f.open(QIODevice::ReadOnly);
+    QByteArray dump = f.readAll();
+    const qint64 pacote = server.query(QStringLiteral("SELECT @@max_allowed_packet")).rows[0][0].toLongLong();
+    ASSERT_LT(pacote, dumpfile::Reader::defaultLimit);
+    dump.insert(dump.lastIndexOf("-- Dump completed"),
+                "INSERT INTO `aviso` (`aviso`) VALUES ('" + QByteArray(pacote + 1024, 'a') + "');\n");
+    const backup::Resultado r = backup::restaura(s, copia, arquivo(QStringLiteral("longo.sql"), dump));
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.mensagem.contains(QStringLiteral("maior que"))) << r.mensagem.toStdString();
 }
 
 // A dump that fails while it loads changes nothing; the church's own dump

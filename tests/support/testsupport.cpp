@@ -1,4 +1,5 @@
 #include "support/testsupport.h"
+#include "app/profu/profu.h"
 #include "db/dataset.h"
 
 #include "app/churchdb.h"
@@ -369,6 +370,20 @@ void ChurchDbTest::asAdmin(const QString &sql)
         m_churchAdmin.connect(p);
     }
     m_churchAdmin.execute(sql);
+}
+
+void ChurchDbTest::addUser(const QString &login, const QString &perfil, const QString &password)
+{
+    asAdmin(QStringLiteral("INSERT INTO membros (nomec) VALUES ('CONTA %1')").arg(login));
+    m_churchAdmin.execute(QStringLiteral("INSERT INTO users (login, senha, perfil, primeiroAcesso, cod_mem) "
+                                         "VALUES (:l, :s, :p, 1, LAST_INSERT_ID())"),
+                          {{QStringLiteral("l"), login}, {QStringLiteral("s"), profu::formaSenha(password)},
+                           {QStringLiteral("p"), perfil}});
+}
+
+bool ChurchDbTest::signIn(db::Connection &conn, const QString &login, const QString &password)
+{
+    return profu::entra(conn, login, password);
 }
 
 void ChurchDbTest::applyScript(const char *file)

@@ -70,6 +70,11 @@ protected:
     // A statement the program's account may not send (DDL), on the church
     // database with the administration account.
     void asAdmin(const QString &sql);
+    // An account of the church (for a member made here), its password stored
+    // as ovelio-admin stores one; and a session signed in with it, as the
+    // program signs in (the server checks it and records the login).
+    void addUser(const QString &login, const QString &perfil, const QString &password = QStringLiteral("senha"));
+    static bool signIn(db::Connection &conn, const QString &login, const QString &password = QStringLiteral("senha"));
 
     Settings m_settings;
     QString m_flag;        // the church's flag

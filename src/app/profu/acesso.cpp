@@ -61,29 +61,57 @@ int conexao(db::Connection &connection, const QString &tipo, const QString &base
     return 1;
 }
 
+namespace {
+
+// Sends a sign-in to the server, which checks the password and records whose
+// this session is (the triggers of the books read it there). The workstation
+// derives the key with the account's salt; an account of the earlier form
+// sends its old hash once, with its new form. Returns the session's token.
+QString pedeEntrada(db::Connection &conn, const QString &usuario, const QString &senha)
+{
+    const db::Params quem = {{QStringLiteral("l"), usuario}};
+    const QString sal = conn.query(QStringLiteral("SELECT usuario_sal(:l)"), quem).rows.front().front().toString();
+    const QString token = segredoAleatorio();
+    db::Params entrada = quem;
+    entrada.insert(QStringLiteral("c"), sal.isEmpty() ? QVariant() : QVariant(chaveSenha(senha, sal)));
+    entrada.insert(QStringLiteral("a"), sal.isEmpty() ? QVariant(hashSenha(senha)) : QVariant());
+    entrada.insert(QStringLiteral("f"), sal.isEmpty() ? QVariant(formaSenha(senha)) : QVariant());
+    entrada.insert(QStringLiteral("t"), token);
+    conn.execute(QStringLiteral("CALL entrar(:l, :c, :a, :f, :t)"), entrada);
+    return token;
+}
+
+// A session opened again (the link fell, another node took over) proves
+// itself with the token; one whose sign-in failed is no one's.
+void guardaSessao(db::Connection &conn, const QString &token, bool entrou)
+{
+    conn.keepSessionStatement(QStringLiteral("login"), entrou ? QStringLiteral("CALL sessao_retomar(%1)").arg(conn.literal(token))
+                                                              : QStringLiteral("CALL sessao_sair()"));
+}
+
+} // namespace
+
+bool entra(db::Connection &conn, const QString &usuario, const QString &senha)
+{
+    const QString token = pedeEntrada(conn, usuario, senha);
+    const bool ok = !conn.query(QStringLiteral("SELECT login_da_sessao()")).rows.front().front().isNull();
+    guardaSessao(conn, token, ok);
+    return ok;
+}
+
 int logon(db::Dataset *zqUsers, const QString &usuario, const QString &senha)
 {
-    const QString hash = hashSenha(senha);
     try {
+        db::Connection &conn = *zqUsers->connection();
+        const QString token = pedeEntrada(conn, usuario, senha);
         zqUsers->close();
         zqUsers->sql().clear();
         zqUsers->unprepare();
-        // The user name goes in as a literal that it can never end.
-        // The triggers of the books write who changed the money: the login
-        // signed in on this session, set by the check itself when it matches
-        // (a round trip less), kept across a reconnect; nobody otherwise.
-        zqUsers->sql() << QStringLiteral("SELECT login, senha, perfil, @ovelio_login := login AS sessao FROM users WHERE login = ")
-                              + zqUsers->connection()->literal(usuario) + QStringLiteral(" AND senha = \"") + hash
-                              + QStringLiteral("\"");
+        zqUsers->sql() << QStringLiteral("SELECT login, perfil FROM users WHERE login = login_da_sessao()");
         zqUsers->prepare();
         zqUsers->open();
         const bool ok = zqUsers->recordCount() > 0;
-        db::Connection *conn = zqUsers->connection();
-        if (ok)
-            conn->keepSessionStatement(QStringLiteral("login"), QStringLiteral("SET @ovelio_login = ")
-                                                                    + conn->literal(zqUsers->field(QStringLiteral("login")).asString()));
-        else
-            conn->setSessionStatement(QStringLiteral("login"), QStringLiteral("SET @ovelio_login = NULL"));
+        guardaSessao(conn, token, ok);
         return ok ? 1 : -1;
     } catch (const db::DbError &e) {
         ui::errorBox(QStringLiteral("Erro de Consulta no Acesso!\r") + e.message());

@@ -17,6 +17,19 @@ QString geraHash(const QString &texto);
 QString hashSenha(const QString &senha, const Settings &settings);
 QString hashSenha(const QString &senha); // with the settings of this run
 
+// Passwords as they are kept now: PBKDF2-HMAC-SHA256 over the whole UTF-8
+// password with a random salt of each account's own. The workstation derives
+// the key; the database keeps "pbkdf2-sha256$<iterations>$<salt hex>$" and the
+// SHA-256 of the key's hex, which cannot be sent in the key's place.
+constexpr int iteracoesSenha = 210000;
+// What usuario_sal() gives for an account ("pbkdf2-sha256$<it>$<salt>"); the
+// key's hex, or empty when the text is not of that form.
+QString chaveSenha(const QString &senha, const QString &sal);
+// A new stored form of a password, with a new random salt.
+QString formaSenha(const QString &senha);
+// A random secret of 64 hex digits (a session's token).
+QString segredoAleatorio();
+
 } // namespace profu
 
 // ---- Sign-in, menu rights and version (acesso.cpp)
@@ -40,7 +53,12 @@ QString VersaoExe();
 // settings. 1 connected; -1 not (the person is told to check the flag).
 int conexao(db::Connection &connection, const QString &tipo, const QString &base);
 
-// Looks the user up with the hash of the password. 1 found (the query stays
+// Signs the session in on the server: true when the server checked the
+// password and recorded the login for this connection (and keeps the token
+// that takes the session up again on a new connection).
+bool entra(db::Connection &conn, const QString &usuario, const QString &senha);
+
+// Signs in on the server (as entra does) and opens the signed-in user. 1 signed in (the query stays
 // open on the user's row), -1 not found, -2 the query failed (and was told).
 int logon(db::Dataset *zqUsers, const QString &usuario, const QString &senha);
 

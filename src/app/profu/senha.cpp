@@ -2,6 +2,9 @@
 #include "app/settings.h"
 
 #include <QCryptographicHash>
+#include <QPasswordDigestor>
+#include <QRandomGenerator>
+#include <QStringList>
 
 namespace profu {
 
@@ -25,6 +28,51 @@ QString hashSenha(const QString &senha, const Settings &settings)
 QString hashSenha(const QString &senha)
 {
     return hashSenha(senha, appSettings());
+}
+
+namespace {
+
+QByteArray aleatorios(int bytes)
+{
+    QByteArray out(bytes, Qt::Uninitialized);
+    QRandomGenerator::system()->generate(reinterpret_cast<quint32 *>(out.data()),
+                                         reinterpret_cast<quint32 *>(out.data() + bytes));
+    return out;
+}
+
+QByteArray deriva(const QString &senha, const QByteArray &sal, int iteracoes)
+{
+    return QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, senha.toUtf8(), sal, iteracoes, 32).toHex();
+}
+
+} // namespace
+
+QString chaveSenha(const QString &senha, const QString &sal)
+{
+    const QStringList partes = sal.split(u'$');
+    bool ok = false;
+    const int iteracoes = partes.size() == 3 ? partes[1].toInt(&ok) : 0;
+    if (partes.size() != 3 || partes[0] != QLatin1String("pbkdf2-sha256") || !ok || iteracoes < 1 || iteracoes > 10000000)
+        return {};
+    const QByteArray salBytes = QByteArray::fromHex(partes[2].toLatin1());
+    if (salBytes.isEmpty())
+        return {};
+    return QString::fromLatin1(deriva(senha, salBytes, iteracoes));
+}
+
+QString formaSenha(const QString &senha)
+{
+    const QByteArray sal = aleatorios(16);
+    const QByteArray chave = deriva(senha, sal, iteracoesSenha);
+    return QStringLiteral("pbkdf2-sha256$%1$%2$%3")
+        .arg(iteracoesSenha)
+        .arg(QString::fromLatin1(sal.toHex()),
+             QString::fromLatin1(QCryptographicHash::hash(chave, QCryptographicHash::Sha256).toHex()));
+}
+
+QString segredoAleatorio()
+{
+    return QString::fromLatin1(aleatorios(32).toHex());
 }
 
 } // namespace profu
