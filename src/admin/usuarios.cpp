@@ -304,8 +304,15 @@ void Tfm_users::salvarUserClick()
     profu::campos(this, true);
     DBComboBox1->setEnabled(false);
     t->applyUpdates();
-    dmConn->zConnR.execute(QStringLiteral("CALL definir_senha(:l, :f)"),
-                           {{QStringLiteral("l"), login}, {QStringLiteral("f"), forma}});
+    try {
+        dmConn->zConnR.execute(QStringLiteral("CALL definir_senha(:l, :f)"),
+                               {{QStringLiteral("l"), login}, {QStringLiteral("f"), forma}});
+    } catch (const db::DbError &) {
+        // No account is left behind without a password: it goes, and the refusal is told.
+        dmConn->zConnR.execute(QStringLiteral("DELETE FROM users WHERE login = :l"), {{QStringLiteral("l"), login}});
+        t->close();
+        throw;
+    }
     t->refresh();
     Edit1->clear();
     Edit2->clear();

@@ -360,7 +360,10 @@ int upgradeChurch(db::Connection &server, const Settings &settings, const QStrin
         QStringLiteral("SELECT COUNT(*) FROM information_schema.SCHEMATA WHERE SCHEMA_NAME = %1").arg(server.literal(database)));
     if (exists.rows.empty() || exists.rows.front().front().toInt() == 0)
         throw db::DbError(QStringLiteral("O banco de dados %1 não existe.").arg(database));
-    return upgradeDatabase(server, database, problems);
+    const int from = upgradeDatabase(server, database, problems);
+    // The program's rights, table by table, on what this version has.
+    grantChurch(server, settings, flag);
+    return from;
 }
 
 int upgradeDatabase(db::Connection &server, const QString &database, QStringList *problems)

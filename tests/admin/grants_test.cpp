@@ -153,14 +153,15 @@ TEST_F(GrantsTest, GrantsNarrowsAnOlderInstallationAndTheGuardsStillHold)
     {
         db::Connection before;
         before.connect(old.connectParams());
-        churchdb::createChurch(before, old, flag, QStringLiteral("x"));
-        before.execute(QStringLiteral("CREATE DATABASE `%1` CHARACTER SET utf8mb4").arg(database4));
-        before.execute(QStringLiteral("USE `%1`").arg(database4));
-        for (const char *file : {"/tests/fixtures/schema-v4.sql", "/db/seed.sql"}) {
-            QFile f(QStringLiteral(OVELIO_SOURCE_DIR) + QString::fromLatin1(file));
-            ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << file;
-            for (const QString &statement : db::splitSqlScript(QString::fromUtf8(f.readAll())))
-                before.execute(statement);
+        for (const auto &[db, schema] : {std::pair{database, "/db/schema.sql"}, std::pair{database4, "/tests/fixtures/schema-v4.sql"}}) {
+            before.execute(QStringLiteral("CREATE DATABASE `%1` CHARACTER SET utf8mb4").arg(db));
+            before.execute(QStringLiteral("USE `%1`").arg(db));
+            for (const char *file : {schema, "/db/seed.sql"}) {
+                QFile f(QStringLiteral(OVELIO_SOURCE_DIR) + QString::fromLatin1(file));
+                ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << file;
+                for (const QString &statement : db::splitSqlScript(QString::fromUtf8(f.readAll())))
+                    before.execute(statement);
+            }
         }
         before.execute(QStringLiteral("INSERT INTO membros (nomec) VALUES ('ANA')"));
         before.execute(QStringLiteral("INSERT INTO dizimo (data, receita, cod_mem, sit) VALUES ('2024-03-03', 50, 2, 'A')"));
@@ -184,8 +185,7 @@ TEST_F(GrantsTest, GrantsNarrowsAnOlderInstallationAndTheGuardsStillHold)
     EXPECT_TRUE(out.contains(QStringLiteral("%1.dizimo_antes_incluir: gatilho refeito (era de %2@")
                                  .arg(database, old.server.user)))
         << out.toStdString();
-    EXPECT_TRUE(out.contains(QStringLiteral("%1@localhost: agora só SELECT, INSERT, UPDATE, DELETE, EXECUTE")
-                                 .arg(old.server.user)))
+    EXPECT_TRUE(out.contains(QStringLiteral("%1@localhost: agora só os direitos do programa em %2").arg(old.server.user, database)))
         << out.toStdString();
     EXPECT_TRUE(out.contains(QStringLiteral("%1: versão 4 do banco; os gatilhos serão refeitos por ovelio-admin upgrade-church c4")
                                  .arg(database4)))

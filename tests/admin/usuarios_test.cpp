@@ -3,6 +3,7 @@
 #include "admin/usuarios.h"
 #include "app/profu/profu.h"
 #include "app/settings.h"
+#include "data/dmConexao.h"
 #include "data/dmQry.h"
 #include "data/dm_matriz.h"
 #include "members/buscaMembros.h"
@@ -30,6 +31,8 @@ protected:
         church.execute(QStringLiteral(
             "INSERT INTO membros (cod_mem, nomec) VALUES (201, 'JOSE DA SILVA'), (202, 'JOSE DIAS SANTOS'), "
             "(203, 'MARIA APARECIDA DOS SANTOS FERREIRA'), (204, 'ANA LIMA')"));
+        // The workstation is signed in by an account manager, as the screens need.
+        ASSERT_TRUE(signIn(dmConn->zConnR, QStringLiteral("INICIAL"), QStringLiteral("segredo")));
     }
 
     void TearDown() override
@@ -71,7 +74,13 @@ protected:
         Q_EMIT lista->textActivated(perfil);
     }
 
-    bool entra(const QString &login, const QString &senha) { return profu::logon(dmQ->zqUsers, login, senha) == 1; }
+    // Whether that password signs in (on a workstation of its own: this one stays signed in as it is).
+    bool entra(const QString &login, const QString &senha)
+    {
+        db::Connection outra;
+        outra.connect(m_settings.connectParams(m_settings.churchDatabase(m_flag)));
+        return signIn(outra, login, senha);
+    }
 
     // Signed in as `login` (the main window's user field), with one's own
     // password screen open.
@@ -98,6 +107,17 @@ protected:
         return messages->texts();
     }
     QString campo(const QString &sql) { return church.query(sql).rows[0][0].toString(); }
+    // A password as stored: only the administration account reads it.
+    QString senhaDe(const QString &login)
+    {
+        db::ConnectParams p = m_settings.adminParams();
+        p.database = m_settings.churchDatabase(m_flag);
+        db::Connection admin;
+        admin.connect(p);
+        return admin.query(QStringLiteral("SELECT senha FROM users WHERE login = :l"), {{QStringLiteral("l"), login}})
+            .rows[0][0]
+            .toString();
+    }
 
     QLineEdit m_usuario;
     profu::TelaPrincipal m_tela;
@@ -126,7 +146,7 @@ TEST_F(UsuariosTest, AnAccountIsCreatedSignsInAndIsResetOrDeleted)
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM users WHERE cod_mem = 201")), 1);
 
     // A changed password is set back by the reset.
-    church.execute(QStringLiteral("UPDATE users SET senha = 'x', primeiroAcesso = 1 WHERE cod_mem = 201"));
+    asAdmin(QStringLiteral("UPDATE users SET senha = 'x', primeiroAcesso = 1 WHERE cod_mem = 201"));
     fmResetarSenha = new TfmResetarSenha;
     fmResetarSenha->show();
     EXPECT_FALSE(fmResetarSenha->btAtualizar->isEnabled());
@@ -259,8 +279,8 @@ TEST_F(UsuariosTest, TheOwnPasswordChangesExactlyOneRow)
     EXPECT_FALSE(dm1->tb_users->active());
 
     // A second account with the same login: the database refuses it. No row: nothing changes.
-    EXPECT_THROW(church.execute(QStringLiteral("INSERT INTO users (login, senha, perfil, cod_mem) SELECT login, senha, "
-                                               "perfil, 202 FROM users WHERE cod_mem = 201")),
+    EXPECT_THROW(asAdmin(QStringLiteral("INSERT INTO users (login, senha, perfil, cod_mem) SELECT login, senha, "
+                                        "perfil, 202 FROM users WHERE cod_mem = 201")),
                  db::DbError);
     m_usuario.setText(QStringLiteral("NINGUEM"));
     EXPECT_EQ(troca(QStringLiteral("123"), QStringLiteral("novo"), QStringLiteral("novo")),
@@ -317,18 +337,13 @@ TEST_F(UsuariosTest, APasswordResetElsewhereWhileSignedInHereTakesEffectAtOnce)
     // The other workstation's reset screen, on its own connection.
     db::Connection other;
     other.connect(m_settings.connectParams(m_settings.churchDatabase(m_flag)));
-    db::Dataset users(QStringLiteral("tb_users"), &other);
-    users.setTableName(QStringLiteral("users"));
-    users.open();
-    ASSERT_TRUE(users.locate(QStringLiteral("login"), QStringLiteral("JOSEJDS")));
-    users.edit();
-    users.field(QStringLiteral("senha")).setValue(profu::hashSenha(QStringLiteral("123")));
-    users.field(QStringLiteral("primeiroAcesso")).setValue(0);
-    users.post();
+    ASSERT_TRUE(signIn(other, QStringLiteral("INICIAL"), QStringLiteral("segredo")));
+    other.execute(QStringLiteral("CALL definir_senha('JOSEJDS', :f)"),
+                  {{QStringLiteral("f"), profu::formaSenha(QStringLiteral("123"))}});
 
-    const QString guardada = campo(QStringLiteral("SELECT senha FROM users WHERE login = 'JOSEJDS'"));
+    const QString guardada = senhaDe(QStringLiteral("JOSEJDS"));
     EXPECT_EQ(trocaPor(QStringLiteral("ABC"), QStringLiteral("XYZ")), QStringList({QStringLiteral("Senha Atual não Confere!")}));
-    EXPECT_EQ(campo(QStringLiteral("SELECT senha FROM users WHERE login = 'JOSEJDS'")), guardada);
+    EXPECT_EQ(senhaDe(QStringLiteral("JOSEJDS")), guardada);
     EXPECT_FALSE(entra(QStringLiteral("JOSEJDS"), QStringLiteral("ABC")));
     EXPECT_TRUE(entra(QStringLiteral("JOSEJDS"), QStringLiteral("123")));
     EXPECT_EQ(trocaPor(QStringLiteral("123"), QStringLiteral("XYZ")), feito);
@@ -409,8 +424,8 @@ TEST_F(UsuariosTest, TheAccountScreensActOnThePickedAccountOnly)
 // The last manager is counted as the menu decides rights: exactly.
 TEST_F(UsuariosTest, AManagerInLowerCaseManagesNothing)
 {
-    church.execute(QStringLiteral("INSERT INTO users (login, senha, perfil, primeiroAcesso, cod_mem) VALUES "
-                                  "('ANAL', 'x', 'pleno', 0, 204)"));
+    asAdmin(QStringLiteral("INSERT INTO users (login, senha, perfil, primeiroAcesso, cod_mem) VALUES "
+                           "('ANAL', 'x', 'pleno', 0, 204)"));
     const int codMem = count(QStringLiteral("SELECT cod_mem FROM users WHERE login = 'INICIAL'"));
     const QString nome = campo(QStringLiteral("SELECT nomec FROM membros WHERE cod_mem = %1").arg(codMem));
     Tfm_users *s = usuarios();
@@ -428,8 +443,7 @@ TEST_F(UsuariosTest, AManagerInLowerCaseManagesNothing)
 // lower case, as ovelio-admin and the demo set it).
 TEST_F(UsuariosTest, TheCurrentPasswordIsTakenAsItWasSet)
 {
-    church.execute(QStringLiteral("UPDATE users SET senha = :s WHERE login = 'INICIAL'"),
-                   {{QStringLiteral("s"), profu::hashSenha(QStringLiteral("ovelio"))}});
+    asAdmin(QStringLiteral("UPDATE users SET senha = '%1' WHERE login = 'INICIAL'").arg(profu::hashSenha(QStringLiteral("ovelio"))));
     abreTrocaDeSenhaComo(QStringLiteral("INICIAL"));
     EXPECT_EQ(troca(QStringLiteral("ovelio"), QStringLiteral("NOVA1"), QStringLiteral("NOVA1")),
               QStringList({QStringLiteral("Troca de Senha Efetuada com Sucesso!")}));

@@ -248,7 +248,6 @@ TEST_F(MonthRulesTest, ClosedMonthsAreGuardedByTheDatabase)
          "posterior ao último"},
         {"INSERT INTO balancetesmensais (mes, ano, receita, despesa, saldo, dtRef) VALUES (6, 2024, 0, 0, 0, '2024-05-01')",
          "não combinam"},
-        {"DELETE FROM livro_caixa", "não pode ser excluído"},
     };
     for (const auto &c : closings) {
         try {
@@ -258,6 +257,14 @@ TEST_F(MonthRulesTest, ClosedMonthsAreGuardedByTheDatabase)
             EXPECT_EQ(e.sqlState(), QByteArray("45000")) << e.what();
             EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.refusal))) << c.sql << ": " << e.what();
         }
+    }
+    // The books row is the database's own: the program's account may not even try.
+    EXPECT_THROW(other.execute(QStringLiteral("DELETE FROM livro_caixa")), DbError);
+    try { // nor any other account, past its guard
+        asAdmin(QStringLiteral("DELETE FROM livro_caixa"));
+        ADD_FAILURE() << "the books row was deleted";
+    } catch (const DbError &e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("não pode ser excluído"))) << e.what();
     }
     // Reopening as the reopening does it: closing rows from the latest back, then "A".
     {

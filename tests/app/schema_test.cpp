@@ -15,7 +15,8 @@ class SchemaTest : public ChurchDbTest
 protected:
     db::Result info(const QString &sql)
     {
-        return church.query(sql, {{QStringLiteral("db"), m_settings.churchDatabase(m_flag)}});
+        // As the administration account sees it: the program's sees only what it may use.
+        return server.query(sql, {{QStringLiteral("db"), m_settings.churchDatabase(m_flag)}});
     }
 };
 
@@ -84,7 +85,7 @@ const QMap<QString, QString> expectedTables = {
      "estado_material varchar(45), localizacao varchar(45), num_serie varchar(45), tipoMaterial varchar(45), "
      "foto1 longblob, foto2 longblob, foto3 longblob"},
     {"users",
-     "cod_user int, login varchar(15), senha varchar(32), perfil varchar(30), primeiroAcesso int, dtLogin date, "
+     "cod_user int, login varchar(15), senha varchar(200), perfil varchar(30), primeiroAcesso int, dtLogin date, "
      "dtLogout date, cod_mem int"},
     {"config",
      "codConfig int, tesoureiro1 varchar(45), tesoureiro2 varchar(45), pastor varchar(45), nomeIgreja varchar(45), "
@@ -92,10 +93,11 @@ const QMap<QString, QString> expectedTables = {
      "telIgreja varchar(45)"},
     {"aviso", "codAviso int, aviso varchar(80)"},
     {"versao_schema", "versao int"},
-    {"livro_caixa", "cod_livro int, versao bigint(20) unsigned"},
+    {"livro_caixa", "cod_livro int, versao bigint(20) unsigned, ultimo_hash char(64)"},
+    {"sessao", "no varchar(80), conexao bigint(20) unsigned, inicio datetime(6), login varchar(15), token char(64)"},
     {"auditoria",
      "cod_aud bigint(20), quando datetime(6), login varchar(80), conta varchar(141), tabela varchar(30), chave int, "
-     "operacao varchar(6), antes longtext, depois longtext"},
+     "operacao varchar(6), antes longtext, depois longtext, hash char(64)"},
     {"pessoa",
      "cod_pessoa int, PS_NOME varchar(40), PS_LOGRADOURO varchar(60), PS_CEP varchar(10), PS_DDD varchar(5), "
      "PS_TELEFONE varchar(20), PS_CPF varchar(20), PS_CI varchar(20), PS_EXPEDICAO varchar(10), "
@@ -130,7 +132,8 @@ TEST_F(SchemaTest, EveryTableHasItsColumnsInOrderWithTheirTypes)
             type = QStringLiteral("int");
         actual[c[0].toString()] << c[1].toString() + QLatin1Char(' ') + type;
         // Every table's key is an auto-increment integer named first.
-        if (c[3].toString() == QLatin1String("PRI") && c[0].toString() != QLatin1String("versao_schema")) {
+        if (c[3].toString() == QLatin1String("PRI") && c[0].toString() != QLatin1String("versao_schema")
+            && c[0].toString() != QLatin1String("sessao")) { // keyed by the server's node and connection
             // pessoa's, added for the cluster, is invisible: SELECT * keeps its layout.
             EXPECT_EQ(c[4].toString(), c[0].toString() == QLatin1String("pessoa") ? QLatin1String("auto_increment, INVISIBLE")
                                                                                    : QLatin1String("auto_increment"))
@@ -162,7 +165,11 @@ TEST_F(SchemaTest, KeysUniqueKeysAndForeignKeys)
                                    "repasse.mes_ref", "turma.nomeTurma",
                                    "users.cod_mem", "users.login"}));
     // Every table keyed (a cluster replicates rows by their key).
-    EXPECT_EQ(primary.size(), expectedTables.size());
+    QStringList keyed;
+    for (const QString &column : std::as_const(primary))
+        keyed << column.section(u'.', 0, 0);
+    keyed.removeDuplicates();
+    EXPECT_EQ(keyed.size(), expectedTables.size());
     EXPECT_TRUE(primary.contains(QStringLiteral("pessoa.cod_pessoa")));
 
     const db::Result fks = info(QStringLiteral(
@@ -198,7 +205,9 @@ TEST_F(SchemaTest, KeysUniqueKeysAndForeignKeys)
     QStringList routines;
     for (const db::Row &r : procedures.rows)
         routines << r[0].toString();
-    EXPECT_EQ(routines, QStringList({"auditar", "livro_trava", "reset_autoInc", "setLcTimeNames"}));
+    EXPECT_EQ(routines, QStringList({"auditar", "definir_senha", "entrar", "forma_valida", "hash_auditoria", "livro_trava",
+                                     "login_da_sessao", "movimento_do_mes", "reset_autoInc", "senha_confere",
+                                     "sessao_retomar", "sessao_sair", "setLcTimeNames", "trocar_senha", "usuario_sal"}));
 }
 
 // What a Galera cluster replicates: InnoDB tables with a primary key, written
@@ -271,13 +280,13 @@ TEST_F(SchemaTest, SeedHasTheInitialMemberUserAndConfiguration)
     for (size_t i = 2; i < member.rows[0].size(); ++i)
         EXPECT_TRUE(member.rows[0][i].isNull()) << member.columns[i].name.toStdString();
 
-    const db::Result user = church.query(QStringLiteral("SELECT cod_user, login, perfil, cod_mem, senha FROM users"));
+    const db::Result user = church.query(QStringLiteral("SELECT cod_user, login, perfil, cod_mem FROM users"));
     ASSERT_EQ(user.rows.size(), 1u);
     EXPECT_EQ(user.rows[0][0].toInt(), 1);
     EXPECT_EQ(user.rows[0][1].toString(), QLatin1String("INICIAL"));
     EXPECT_EQ(user.rows[0][2].toString(), QLatin1String("PLENO"));
     EXPECT_EQ(user.rows[0][3].toInt(), 1);
-    EXPECT_EQ(user.rows[0][4].toString(), profu::hashSenha(QStringLiteral("segredo"), m_settings));
+    EXPECT_TRUE(signIn(church, QStringLiteral("INICIAL"), QStringLiteral("segredo")));
 
     EXPECT_EQ(church.query(QStringLiteral("SELECT COUNT(*) FROM config")).rows[0][0].toInt(), 1);
     // The next member gets a key of its own from the server.

@@ -57,7 +57,7 @@ protected:
         for (int i = 0; i < profiles.size(); ++i) {
             church.execute(QStringLiteral("INSERT INTO membros (nomec) VALUES (:n)"),
                            {{QStringLiteral("n"), QStringLiteral("USUARIO %1").arg(i)}});
-            church.execute(QStringLiteral("INSERT INTO users (login, senha, perfil, cod_mem) VALUES (:l, :s, :p, :m)"),
+            asAdmin(QStringLiteral("INSERT INTO users (login, senha, perfil, cod_mem) VALUES (:l, :s, :p, :m)"),
                            {{QStringLiteral("l"), QStringLiteral("U%1").arg(i)},
                             {QStringLiteral("s"), profu::hashSenha(QStringLiteral("senha"))},
                             {QStringLiteral("p"), profiles[i]},
@@ -226,7 +226,7 @@ TEST_F(ShellTest, SignInOpensTheMenuForTheProfile)
     EXPECT_EQ(dmConn->zConnR.params().database, m_settings.churchDatabase(m_flag));
     EXPECT_FALSE(dmQ->zqUsers->active());
     // The books' audit trail names this login for what this session changes.
-    EXPECT_EQ(dmConn->zConnR.query(QStringLiteral("SELECT @ovelio_login")).rows[0][0].toString(), QStringLiteral("INICIAL"));
+    EXPECT_EQ(dmConn->zConnR.query(QStringLiteral("SELECT login_da_sessao()")).rows[0][0].toString(), QStringLiteral("INICIAL"));
     QStringList u = usable(fm_login->menu);
     u.sort();
     EXPECT_EQ(u, expectedFor(QStringLiteral("PLENO")));
@@ -246,7 +246,7 @@ TEST_F(ShellTest, SignInOpensTheMenuForTheProfile)
     EXPECT_EQ(messages->records.last().kind, ui::MessageKind::Confirm);
     EXPECT_EQ(messages->records.last().text, QStringLiteral("Você tem certeza que deseja fazer LOGOFF?"));
     EXPECT_EQ(usable(fm_login->menu), QStringList({"Fechar"}));
-    EXPECT_TRUE(dmConn->zConnR.query(QStringLiteral("SELECT @ovelio_login")).rows[0][0].isNull());
+    EXPECT_TRUE(dmConn->zConnR.query(QStringLiteral("SELECT login_da_sessao()")).rows[0][0].isNull());
     EXPECT_EQ(fm_login->Label7->text(), QStringLiteral("Previlégio"));
     EXPECT_TRUE(fm_login->Edit1->text().isEmpty());
     EXPECT_TRUE(fm_login->Edit2->text().isEmpty());
@@ -496,9 +496,8 @@ TEST_F(ShellTest, AChurchAccountSignsInAndOneLackingARightIsToldWhich)
 
     const QString database = m_settings.churchDatabase(m_flag);
     for (const QString &host : std::as_const(m_settings.admin.hosts))
-        server.execute(QStringLiteral("REVOKE INSERT, DELETE ON %1.* FROM %2@%3")
-                           .arg(QString(database).replace(u'_', QStringLiteral("\\_")).prepend(u'`').append(u'`'),
-                                server.literal(account.user), server.literal(host)));
+        server.execute(QStringLiteral("REVOKE INSERT, DELETE ON `%1`.`dizimo` FROM %2@%3")
+                           .arg(database, server.literal(account.user), server.literal(host)));
     messages->records.clear();
     signIn(QStringLiteral("INICIAL"), QStringLiteral("segredo"), m_flag);
     ASSERT_EQ(messages->records.size(), 1) << messages->texts().join(u'|').toStdString();

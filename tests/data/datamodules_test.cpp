@@ -78,7 +78,7 @@ TEST_F(DataModulesTest, TableDatasetsOpenWithTheirFieldLists)
         {dm1->tb_dep, "ds_dep", 8, "cod_dep", "cod_mem"},
         {dm1->tb_historico, "ds_historico", 9, "cod_his", "cod_dep"},
         {dm1->tb_filiacao, "ds_filiacao", 15, "cod_fil", "cod_mem"},
-        {dm1->tb_users, "ds_users", 8, "cod_user", "dtLogout"},
+        {dm1->tb_users, "ds_users", 7, "cod_user", "dtLogout"},
         {dm1->tb_dizimo, "ds_dizimo", 8, "cod_diz", "sit"},
         {dm1->tb_ofertas, "ds_ofertas", 8, "cod_oferta", "sit"},
         {dm1->tb_conjuge, "ds_conjuge", 5, "cod_conj", "bodas"},
@@ -116,7 +116,7 @@ TEST_F(DataModulesTest, TableDatasetsOpenWithTheirFieldLists)
         }
     }
     // A few of the declared details.
-    EXPECT_EQ(dm1->tb_users->fieldNames(), QStringList({"cod_user", "login", "senha", "perfil", "cod_mem",
+    EXPECT_EQ(dm1->tb_users->fieldNames(), QStringList({"cod_user", "login", "perfil", "cod_mem",
                                                         "primeiroAcesso", "dtLogin", "dtLogout"}));
     EXPECT_THROW(dm1->tb_membros->field(QStringLiteral("ref_end")), db::DbError);
     EXPECT_THROW(dm1->tb_patrimonio->field(QStringLiteral("foto1")), db::DbError);
@@ -157,7 +157,7 @@ TEST_F(DataModulesTest, QueriesOpenWithTheirInitialSql)
         {dmQ->zqDespesas, "dsZqDespesas", 10},      {dmQ->zqBalanco, "dsZqBalanco", 7},
         {dmQ->zqExtratoDizimo, "dsZqExtratoDizimo", 7}, {dmQ->zqEmpresas, "dsZqEmpresas", 2},
         {dmQ->zqBalancetesMensais, "dsZqBalancetesMensais", 9}, {dmQ->zqPatrimonio, "dsZqPatrimonio", 17},
-        {dmQ->zqVisitaPastor, "dsZqVisitaPastor", 4}, {dmQ->zqUsers, "dsZqUsers", 8},
+        {dmQ->zqVisitaPastor, "dsZqVisitaPastor", 4}, {dmQ->zqUsers, "dsZqUsers", 2},
         {dmQ->zqConfig, "dsConfig", 10},
     };
     for (const auto &c : cases) {

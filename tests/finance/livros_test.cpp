@@ -157,7 +157,8 @@ TEST_F(LivrosTest, ALostReplyAtTheCommitIsToldAsItHappened)
 TEST_F(LivrosTest, EveryChangeOfTheMoneyIsAudited)
 {
     db::Connection &app = dmConn->zConnR;
-    app.setSessionStatement(QStringLiteral("login"), QStringLiteral("SET @ovelio_login = 'TESOUREIRA'"));
+    addUser(QStringLiteral("TESOUREIRA"), QStringLiteral("FINANCEIRO"));
+    ASSERT_TRUE(signIn(app, QStringLiteral("TESOUREIRA")));
     db::Dataset *t = dm1->tb_dizimo;
     t->setMasterLink(nullptr, {}, {});
     t->open();
@@ -193,7 +194,7 @@ TEST_F(LivrosTest, EveryChangeOfTheMoneyIsAudited)
     EXPECT_EQ(r.rows[1][4].toString(), QStringLiteral("{\"receita\": 75.5}"));
     EXPECT_EQ(r.rows[1][5].toString(), QStringLiteral("{\"receita\": 80}"));
     EXPECT_TRUE(r.rows[2][5].isNull());
-    EXPECT_TRUE(r.rows[3][0].toString().startsWith(account + QLatin1Char('@'))); // another client: its account
+    EXPECT_EQ(r.rows[3][0].toString(), account + QStringLiteral(" (login não verificado)")); // another client: its account
     EXPECT_EQ(r.rows[3][2].toString(), QStringLiteral("ofertas"));
 
     for (const char *sql : {"UPDATE auditoria SET login = 'OUTRO'", "DELETE FROM auditoria"})
@@ -214,17 +215,20 @@ TEST_F(LivrosTest, TheAuditScreenListsFiltersAndPrints)
         printed = dt2->Report1->text();
         return 0;
     });
-    church.execute(QStringLiteral("SET @ovelio_login = 'TESOUREIRA'"));
+    addUser(QStringLiteral("TESOUREIRA"), QStringLiteral("FINANCEIRO"));
+    addUser(QStringLiteral("SECRETARIA"), QStringLiteral("ADMINISTRATIVO"));
+    ASSERT_TRUE(signIn(church, QStringLiteral("TESOUREIRA")));
     church.execute(QStringLiteral("INSERT INTO dizimo (data, descriminacao, receita, cod_mem, sit) VALUES (:d, 'D', 75.5, 1, 'A')"),
                    {{QStringLiteral("d"), QDate::currentDate()}});
     church.execute(QStringLiteral("UPDATE dizimo SET receita = 80"));
-    church.execute(QStringLiteral("SET @ovelio_login = 'SECRETARIA'"));
+    ASSERT_TRUE(signIn(church, QStringLiteral("SECRETARIA")));
     church.execute(QStringLiteral("INSERT INTO ofertas (data, descriminacao, receita, sit) VALUES (:d, 'O', 10, 'A')"),
                    {{QStringLiteral("d"), QDate::currentDate()}});
 
     fmAuditoria = new TfmAuditoria;
     fmAuditoria->show();
     EXPECT_EQ(fmAuditoria->ComboBox2->count(), 3); // Todos, SECRETARIA, TESOUREIRA
+    EXPECT_EQ(fmAuditoria->LabelTrilha->text(), QStringLiteral("Trilha íntegra (3 linhas)."));
     fmAuditoria->BitBtn1->click();
     db::Dataset *q = dmQ->zqAuditoria;
     EXPECT_EQ(q->recordCount(), 3);

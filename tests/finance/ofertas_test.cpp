@@ -169,7 +169,8 @@ TEST_F(OfertasTest, AThirdDecimalCannotBeTyped)
 // login signed in, with the old and new values.
 TEST_F(OfertasTest, TheScreensChangesAreAuditedUnderTheLogin)
 {
-    dmConn->zConnR.setSessionStatement(QStringLiteral("login"), QStringLiteral("SET @ovelio_login = 'TESOUREIRA'"));
+    addUser(QStringLiteral("TESOUREIRA"), QStringLiteral("FINANCEIRO"));
+    ASSERT_TRUE(signIn(dmConn->zConnR, QStringLiteral("TESOUREIRA")));
     fm_ofer->Inserir1->trigger();
     typeInto(fm_ofer->DBEdit2, QStringLiteral("120,00"));
     typeInto(fm_ofer->DBEdit1, today());

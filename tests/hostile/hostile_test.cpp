@@ -723,9 +723,17 @@ TEST_F(HostileTest, ThePlainBoxesStoreWhatTheyShowOrRefuse)
     profu::TelaPrincipal tela;
     tela.Edit1 = &usuario;
     profu::registraTelaPrincipal(&tela);
-    church.execute(QStringLiteral("INSERT INTO users (login, senha, perfil, cod_mem) VALUES ('PLENOU', :s, 'PLENO', 2)"),
+    asAdmin(QStringLiteral("INSERT INTO users (login, senha, perfil, cod_mem) VALUES ('PLENOU', :s, 'PLENO', 2)"),
                    {{QStringLiteral("s"), profu::hashSenha(QStringLiteral("SENHA"))}});
     QString senha = QStringLiteral("SENHA");
+    // Signed in here by an account manager, as the account screen needs; each
+    // password is tried on a workstation of its own.
+    ASSERT_TRUE(signIn(dmConn->zConnR, QStringLiteral("PLENOU"), senha));
+    auto entra = [this](const QString &login, const QString &password) {
+        db::Connection outra;
+        outra.connect(m_settings.connectParams(m_settings.churchDatabase(m_flag)));
+        return signIn(outra, login, password);
+    };
     for (const Entry &e : corpus()) {
         if (!e.sample && !full())
             continue;
@@ -765,7 +773,7 @@ TEST_F(HostileTest, ThePlainBoxesStoreWhatTheyShowOrRefuse)
             const bool changed = messages->texts() == QStringList({QStringLiteral("Troca de Senha Efetuada com Sucesso!")});
             EXPECT_TRUE(changed || !messages->records.isEmpty());
             if (changed) {
-                EXPECT_EQ(profu::logon(dmQ->zqUsers, QStringLiteral("PLENOU"), shown), 1) << shown.toStdString();
+                EXPECT_TRUE(entra(QStringLiteral("PLENOU"), shown)) << shown.toStdString();
                 senha = shown;
             }
             report << QStringLiteral("| Trocar Senha | Edit2/Edit3 | %1 | colado | %2 | %3 |")
@@ -792,7 +800,7 @@ TEST_F(HostileTest, ThePlainBoxesStoreWhatTheyShowOrRefuse)
             const bool created = login.rows.size() == 1;
             EXPECT_TRUE(created || !messages->records.isEmpty());
             if (created) {
-                EXPECT_EQ(profu::logon(dmQ->zqUsers, login.rows[0][0].toString(), shown), 1) << shown.toStdString();
+                EXPECT_TRUE(entra(login.rows[0][0].toString(), shown)) << shown.toStdString();
             }
             for (const QString &sql : std::as_const(sent))
                 EXPECT_FALSE(shape(sql).contains(QLatin1String("DROP"))) << sql.toStdString();
@@ -836,7 +844,7 @@ TEST_F(HostileTest, ThePlainBoxesStoreWhatTheyShowOrRefuse)
 
 TEST_F(HostileTest, TheSignInFieldsRefuseHostileTextWithAMessage)
 {
-    church.execute(QStringLiteral("INSERT INTO users (login, senha, perfil, cod_mem) VALUES ('PLENOU', :s, 'PLENO', 2)"),
+    asAdmin(QStringLiteral("INSERT INTO users (login, senha, perfil, cod_mem) VALUES ('PLENOU', :s, 'PLENO', 2)"),
                    {{QStringLiteral("s"), profu::hashSenha(QStringLiteral("senha"))}});
     ui::setPauseScale(0);
     QStringList captions; // the waiting window says how the sign-in went

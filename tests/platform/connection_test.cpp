@@ -52,8 +52,9 @@ TEST_F(ConnectionTest, ConnectFailuresCarryTheServerText)
     }
     {
         db::ConnectParams p = good;
+        // A church it has no rights on is one it cannot tell from none at all.
         p.database = m_settings.server.prefix + QStringLiteral("nochurch");
-        cases.push_back({"database", p, "Unknown database"});
+        cases.push_back({"database", p, "Access denied"});
     }
     for (const Case &c : cases) {
         db::Connection conn;

@@ -232,6 +232,7 @@ TEST_F(ControlsTest, ListsImagesAndNavigator)
 
     Dataset users(QStringLiteral("tb_users"), &church);
     users.setTableName(QStringLiteral("users"));
+    users.sql() << QStringLiteral("SELECT cod_user, login, cod_mem FROM users");
     db::DataSource dsUsers(QStringLiteral("ds_users"), &users);
     auto *owner = new ui::DBLookupComboBox(window.get());
     layout->addWidget(owner);

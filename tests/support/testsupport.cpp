@@ -362,14 +362,14 @@ void ChurchDbTest::withoutBooksGuards()
             asAdmin(QStringLiteral("DROP TRIGGER `%1_antes_%2`").arg(QLatin1String(table), QLatin1String(when)));
 }
 
-void ChurchDbTest::asAdmin(const QString &sql)
+void ChurchDbTest::asAdmin(const QString &sql, const db::Params &params)
 {
     if (!m_churchAdmin.connected()) {
         db::ConnectParams p = m_settings.adminParams();
         p.database = m_settings.churchDatabase(m_flag);
         m_churchAdmin.connect(p);
     }
-    m_churchAdmin.execute(sql);
+    m_churchAdmin.execute(sql, params);
 }
 
 void ChurchDbTest::addUser(const QString &login, const QString &perfil, const QString &password)
@@ -390,8 +390,9 @@ void ChurchDbTest::applyScript(const char *file)
 {
     QFile f(QStringLiteral(OVELIO_SOURCE_DIR) + QString::fromLatin1(file));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << file;
+    // Loaded as scripts/run loads it: by the administration account.
     for (const QString &statement : db::splitSqlScript(QString::fromUtf8(f.readAll())))
-        church.execute(statement);
+        asAdmin(statement);
 }
 
 } // namespace testsupport

@@ -69,7 +69,7 @@ protected:
     void withoutBooksGuards();
     // A statement the program's account may not send (DDL), on the church
     // database with the administration account.
-    void asAdmin(const QString &sql);
+    void asAdmin(const QString &sql, const db::Params &params = {});
     // An account of the church (for a member made here), its password stored
     // as ovelio-admin stores one; and a session signed in with it, as the
     // program signs in (the server checks it and records the login).

@@ -65,6 +65,14 @@ protected:
                     .rows.empty();
     }
 
+    // Whether the program signs in to this test's church with that password.
+    bool signsIn(const QString &login, const QString &password)
+    {
+        db::Connection c;
+        c.connect(m_settings.connectParams(m_settings.churchDatabase(m_flag)));
+        return profu::entra(c, login, password);
+    }
+
     QString hashOf(const QString &login)
     {
         const db::Result r = m_server.query(
@@ -106,23 +114,27 @@ TEST_F(OvelioAdminTest, CreatesAChurchWithThePasswordFromStandardInput)
     const AdminRun r = admin({QStringLiteral("create-church"), m_flag}, "Pa$$ \"w0rd\"\nignored\n");
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_TRUE(exists(m_flag));
-    EXPECT_EQ(hashOf(QStringLiteral("INICIAL")), profu::hashSenha(QStringLiteral("Pa$$ \"w0rd\""), m_settings));
+    const QString stored = hashOf(QStringLiteral("INICIAL"));
+    EXPECT_TRUE(stored.startsWith(QStringLiteral("pbkdf2-sha256$"))) << stored.toStdString();
+    EXPECT_TRUE(signsIn(QStringLiteral("INICIAL"), QStringLiteral("Pa$$ \"w0rd\"")));
     EXPECT_FALSE(r.out.contains(QLatin1String("w0rd")));
 
     // An existing church is refused and left as it was.
     const AdminRun again = admin({QStringLiteral("create-church"), m_flag}, "other\n");
     expectOneLineRefusal(again, "existing database");
-    EXPECT_EQ(hashOf(QStringLiteral("INICIAL")), profu::hashSenha(QStringLiteral("Pa$$ \"w0rd\""), m_settings));
+    EXPECT_EQ(hashOf(QStringLiteral("INICIAL")), stored);
 
     // set-password changes that login only.
     const AdminRun set = admin({QStringLiteral("set-password"), m_flag, QStringLiteral("INICIAL")}, "nova\r\n");
     ASSERT_EQ(set.exitCode, 0) << set.err.toStdString();
-    EXPECT_EQ(hashOf(QStringLiteral("INICIAL")), profu::hashSenha(QStringLiteral("nova"), m_settings));
+    EXPECT_TRUE(signsIn(QStringLiteral("INICIAL"), QStringLiteral("nova")));
+    EXPECT_FALSE(signsIn(QStringLiteral("INICIAL"), QStringLiteral("Pa$$ \"w0rd\"")));
+    const QString nova = hashOf(QStringLiteral("INICIAL"));
 
     const AdminRun unknown = admin({QStringLiteral("set-password"), m_flag, QStringLiteral("NINGUEM\" OR \"1\"=\"1")},
                               "x\n");
     expectOneLineRefusal(unknown, "unknown login");
-    EXPECT_EQ(hashOf(QStringLiteral("INICIAL")), profu::hashSenha(QStringLiteral("nova"), m_settings));
+    EXPECT_EQ(hashOf(QStringLiteral("INICIAL")), nova);
 }
 
 // church-account prints the section a church's workstations need; a settings
@@ -281,7 +293,8 @@ TEST_F(OvelioAdminTest, UpgradesAnOlderChurchKeepingEveryRowAndTwiceChangesNothi
                   {2, "/tests/fixtures/schema-v2.sql", "utf8mb4"},
                   {3, "/tests/fixtures/schema-v3.sql", "utf8mb4"},
                   {4, "/tests/fixtures/schema-v4.sql", "utf8mb4"},
-                  {5, "/tests/fixtures/schema-v5.sql", "utf8mb4"}};
+                  {5, "/tests/fixtures/schema-v5.sql", "utf8mb4"},
+                  {6, "/tests/fixtures/schema-v6.sql", "utf8mb4"}};
     for (const auto &older : olders) {
         SCOPED_TRACE(older.version);
         // A church database as that version of the schema made it, with rows in it.
@@ -376,7 +389,7 @@ TEST_F(OvelioAdminTest, UpgradesAnOlderChurchKeepingEveryRowAndTwiceChangesNothi
         const db::Result triggers = m_server.query(
             QStringLiteral("SELECT COUNT(*) FROM information_schema.TRIGGERS WHERE TRIGGER_SCHEMA = :d"),
             {{QStringLiteral("d"), database}});
-        EXPECT_EQ(triggers.rows[0][0].toInt(), 29);
+        EXPECT_EQ(triggers.rows[0][0].toInt(), 38);
         EXPECT_THROW(m_server.execute(QStringLiteral("DELETE FROM dizimo WHERE data = '2024-01-10'")), db::DbError);
         EXPECT_EQ(m_server.execute(QStringLiteral("UPDATE dizimo SET receita = 60 WHERE data = '2024-02-10'")), 1u);
         // The books' rules and audit trail hold on the upgraded church, for the program's account.

@@ -21,7 +21,9 @@ QString hashSenha(const QString &senha); // with the settings of this run
 // password with a random salt of each account's own. The workstation derives
 // the key; the database keeps "pbkdf2-sha256$<iterations>$<salt hex>$" and the
 // SHA-256 of the key's hex, which cannot be sent in the key's place.
-constexpr int iteracoesSenha = 210000;
+// 600 000 iterations: the figure recommended for PBKDF2-HMAC-SHA256 today
+// (about a quarter of a second here); each stored form keeps its own count.
+constexpr int iteracoesSenha = 600000;
 // What usuario_sal() gives for an account ("pbkdf2-sha256$<it>$<salt>"); the
 // key's hex, or empty when the text is not of that form.
 QString chaveSenha(const QString &senha, const QString &sal);
