@@ -497,7 +497,8 @@ INSERT INTO `livro_caixa` (`cod_livro`, `versao`) VALUES (1, 0);
 -- the server checked at sign-in for that session, or the database account of
 -- any other session ("login não verificado"); `conta` is always the account.
 -- Each row's `hash` covers its content and the row before it's hash, so an
--- edited, removed or inserted row breaks the chain from there on.
+-- edited, removed or inserted row breaks the chain from there on. A restore
+-- keeps the church's trail (the dump's never replaces it) and adds its own row.
 CREATE TABLE `auditoria` (
   `cod_aud` bigint NOT NULL AUTO_INCREMENT,
   `quando` datetime(6) NOT NULL,
@@ -505,7 +506,7 @@ CREATE TABLE `auditoria` (
   `conta` varchar(141) NOT NULL,
   `tabela` varchar(30) NOT NULL,
   `chave` int DEFAULT NULL,
-  `operacao` varchar(6) NOT NULL,
+  `operacao` varchar(10) NOT NULL,
   `antes` longtext DEFAULT NULL,
   `depois` longtext DEFAULT NULL,
   `hash` char(64) DEFAULT NULL,
@@ -557,7 +558,7 @@ CREATE FUNCTION `login_da_sessao`() RETURNS varchar(15) CHARSET utf8mb4 COLLATE 
             AND s.`inicio` >= NOW(6) - INTERVAL (u.segundos + 1) SECOND)//
 -- One audit row, chained to the one before: the books row is held (every
 -- caller holds it already, or takes it here), so the chain has one order.
-CREATE PROCEDURE `auditar`(IN p_tabela VARCHAR(30), IN p_chave INT, IN p_operacao VARCHAR(6), IN p_antes LONGTEXT,
+CREATE PROCEDURE `auditar`(IN p_tabela VARCHAR(30), IN p_chave INT, IN p_operacao VARCHAR(10), IN p_antes LONGTEXT,
                            IN p_depois LONGTEXT)
 BEGIN
   DECLARE anterior CHAR(64);
@@ -577,7 +578,7 @@ END//
 -- What an audit row's hash covers: the hash before it and every column but its
 -- key, each as text (the key too: a routine's variable and a column are written alike).
 CREATE FUNCTION `hash_auditoria`(p_anterior CHAR(64), p_quando DATETIME(6), p_login VARCHAR(80), p_conta VARCHAR(141),
-                                 p_tabela VARCHAR(30), p_chave INT, p_operacao VARCHAR(6), p_antes LONGTEXT,
+                                 p_tabela VARCHAR(30), p_chave INT, p_operacao VARCHAR(10), p_antes LONGTEXT,
                                  p_depois LONGTEXT) RETURNS char(64) CHARSET ascii DETERMINISTIC NO SQL
   RETURN SHA2(JSON_ARRAY(p_anterior, DATE_FORMAT(p_quando, '%Y-%m-%d %H:%i:%s.%f'), p_login, p_conta, p_tabela,
                          CAST(p_chave AS CHAR), p_operacao, p_antes, p_depois), 256)//

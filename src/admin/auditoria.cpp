@@ -31,7 +31,10 @@ const QList<QPair<QString, QString>> &tabelas()
     static const QList<QPair<QString, QString>> t = {{QStringLiteral("Dízimos"), QStringLiteral("dizimo")},
                                                       {QStringLiteral("Ofertas"), QStringLiteral("ofertas")},
                                                       {QStringLiteral("Despesas"), QStringLiteral("despesa")},
-                                                      {QStringLiteral("Fechamentos"), QStringLiteral("balancetesmensais")}};
+                                                      {QStringLiteral("Fechamentos"), QStringLiteral("balancetesmensais")},
+                                                      {QStringLiteral("Repasses"), QStringLiteral("repasse")},
+                                                      {QStringLiteral("Ofertas da EBD"), QStringLiteral("ebd_aula")},
+                                                      {QStringLiteral("Restaurações"), QStringLiteral("restauro")}};
     return t;
 }
 
@@ -62,6 +65,18 @@ QString alteracao(const QString &operacao, const QString &antes, const QString &
     const QJsonObject a = objeto(antes);
     const QJsonObject d = objeto(depois);
     QStringList partes;
+    if (operacao == QLatin1String("RESTAURO")) {
+        // The file, who asked, and the tables whose rows changed in number.
+        for (const char *campo : {"arquivo", "sha256", "pedido_por"})
+            if (d.contains(QLatin1String(campo)))
+                partes << QStringLiteral("%1: %2").arg(QLatin1String(campo), d.value(QLatin1String(campo)).toString());
+        const QJsonObject de = a.value(QStringLiteral("linhas")).toObject();
+        const QJsonObject para = d.value(QStringLiteral("linhas")).toObject();
+        for (auto it = para.begin(); it != para.end(); ++it)
+            if (de.value(it.key()).toInteger(-1) != it.value().toInteger())
+                partes << QStringLiteral("%1: %2 → %3 linhas").arg(it.key()).arg(de.value(it.key()).toInteger()).arg(it.value().toInteger());
+        return partes.join(QStringLiteral("; "));
+    }
     if (operacao == QLatin1String("UPDATE")) {
         for (auto it = d.begin(); it != d.end(); ++it)
             partes << QStringLiteral("%1: %2 → %3").arg(it.key(), valor(it.key(), a.value(it.key())), valor(it.key(), it.value()));
@@ -78,9 +93,11 @@ int filtra(const QDate &inicio, const QDate &fim, const QString &tabela, const Q
 {
     QStringList sql = {QStringLiteral("SELECT cod_aud, quando, login, conta, CASE tabela WHEN 'dizimo' THEN 'Dízimos' "
                                       "WHEN 'ofertas' THEN 'Ofertas' WHEN 'despesa' THEN 'Despesas' "
-                                      "WHEN 'balancetesmensais' THEN 'Fechamentos' ELSE tabela END AS tabela, chave,"),
+                                      "WHEN 'balancetesmensais' THEN 'Fechamentos' WHEN 'repasse' THEN 'Repasses' "
+                                      "WHEN 'ebd_aula' THEN 'Ofertas da EBD' WHEN 'restauro' THEN 'Restaurações' "
+                                      "ELSE tabela END AS tabela, chave,"),
                        QStringLiteral("CASE operacao WHEN 'INSERT' THEN 'Inclusão' WHEN 'UPDATE' THEN 'Alteração' "
-                                      "ELSE 'Exclusão' END AS operacao, operacao AS op, antes, depois,"),
+                                      "WHEN 'RESTAURO' THEN 'Restauração' ELSE 'Exclusão' END AS operacao, operacao AS op, antes, depois,"),
                        QStringLiteral("CAST('' AS CHAR(4000)) AS alteracao FROM auditoria"),
                        QStringLiteral("WHERE quando >= :inicio AND quando < :depois")};
     QVariantMap params = {{QStringLiteral("inicio"), inicio}, {QStringLiteral("depois"), fim.addDays(1)}};

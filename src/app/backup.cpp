@@ -2,7 +2,10 @@
 #include "app/churchdb.h"
 #include "app/dumpfile.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -188,6 +191,15 @@ QStringList definidores(const Settings &s)
     return contas;
 }
 
+QString sha256(const QString &arquivo)
+{
+    QFile f(arquivo);
+    QCryptographicHash h(QCryptographicHash::Sha256);
+    if (!f.open(QIODevice::ReadOnly) || !h.addData(&f))
+        return {};
+    return QString::fromLatin1(h.result().toHex());
+}
+
 QString longoDemais(const QString &arquivo, qint64 limite)
 {
     return QStringLiteral("O arquivo %1 tem um comando maior que %2 MB, o que o servidor aceita: não será carregado.")
@@ -348,7 +360,8 @@ QString bancoDoDump(const QString &arquivo)
     return {};
 }
 
-Resultado restaura(const Settings &s, const QString &database, const QString &arquivo, const Progresso &progresso)
+Resultado restaura(const Settings &s, const QString &database, const QString &arquivo, const Progresso &progresso,
+                   const QString &quem)
 {
     Resultado r;
     r.arquivo = arquivo;
@@ -424,7 +437,26 @@ Resultado restaura(const Settings &s, const QString &database, const QString &ar
         const QStringList faltam = churchdb::missingTables(troca, copia);
         if (!faltam.isEmpty())
             throw db::DbError(QStringLiteral("O backup não tem as tabelas %1.").arg(faltam.join(QStringLiteral(", "))));
+        // Books that the close would not have written, or a trail edited by hand: refused.
+        const QString livros = churchdb::closedMonthsProblem(troca, copia);
+        if (!livros.isEmpty())
+            throw db::DbError(QStringLiteral("O backup foi alterado: %1.").arg(livros));
+        const churchdb::AuditCheck trilha = churchdb::verifyAudit(troca, copia);
+        if (!trilha.intact)
+            throw db::DbError(QStringLiteral("O backup foi alterado: a sua auditoria tem %1.").arg(trilha.message));
+        const QJsonObject antes = churchdb::tableCounts(troca, database);
         churchdb::replaceTables(troca, copia, database);
+        // The restore itself, in the church's own trail.
+        QJsonObject depois;
+        depois.insert(QStringLiteral("arquivo"), QFileInfo(arquivo).fileName());
+        depois.insert(QStringLiteral("sha256"), sha256(arquivo));
+        if (!quem.isEmpty())
+            depois.insert(QStringLiteral("pedido_por"), quem);
+        depois.insert(QStringLiteral("linhas"), churchdb::tableCounts(troca, database));
+        troca.execute(QStringLiteral("CALL `%1`.auditar('restauro', NULL, 'RESTAURO', :antes, :depois)").arg(database),
+                      {{QStringLiteral("antes"), QString::fromUtf8(QJsonDocument(QJsonObject{{QStringLiteral("linhas"), antes}})
+                                                                        .toJson(QJsonDocument::Compact))},
+                       {QStringLiteral("depois"), QString::fromUtf8(QJsonDocument(depois).toJson(QJsonDocument::Compact))}});
     } catch (const db::DbError &e) {
         conn.disconnect(); // its table locks go with it
         try {

@@ -40,8 +40,12 @@ QString motivoParaRecusar(const QString &arquivo, const QString &database, const
 // The database a dump was made of, from its header ("-- Host: …    Database: x");
 // empty when it does not say.
 QString bancoDoDump(const QString &arquivo);
-// Loads the file into that database only (it must exist).
+// Loads the file into that database only (it must exist). The church's audit
+// trail stays, and gains a row for the restore: who asked (`quem`, as the
+// workstation says), the file's SHA-256, every table's rows before and after.
+// A dump whose closed months do not add up to their closing rows, or whose
+// audit trail's chain breaks, is refused.
 Resultado restaura(const Settings &settings, const QString &database, const QString &arquivo,
-                   const Progresso &progresso = {});
+                   const Progresso &progresso = {}, const QString &quem = {});
 
 } // namespace backup

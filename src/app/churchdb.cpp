@@ -9,9 +9,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QJsonObject>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QStringList>
+#include <cmath>
 #include <functional>
 
 namespace churchdb {
@@ -300,6 +302,7 @@ void toVersion7(db::Connection &server, const QString &database)
     server.execute(QStringLiteral("ALTER TABLE `users` MODIFY `senha` varchar(200) DEFAULT NULL"));
     server.execute(QStringLiteral("ALTER TABLE `livro_caixa` ADD COLUMN IF NOT EXISTS `ultimo_hash` char(64) DEFAULT NULL"));
     server.execute(QStringLiteral("ALTER TABLE `auditoria` ADD COLUMN IF NOT EXISTS `hash` char(64) DEFAULT NULL"));
+    server.execute(QStringLiteral("ALTER TABLE `auditoria` MODIFY `operacao` varchar(10) NOT NULL"));
     criaTabelasDoSchema(server, {QStringLiteral("sessao")});
     // reset_autoInc now runs with its caller's rights: made again as the schema has it.
     server.execute(QStringLiteral("DROP PROCEDURE IF EXISTS `reset_autoInc`"));
@@ -442,8 +445,18 @@ QStringList missingTables(db::Connection &conn, const QString &database)
 void replaceTables(db::Connection &conn, const QString &from, const QString &database)
 {
     const QString old = database + QStringLiteral("__anterior");
-    const QStringList incoming = tablesOf(conn, from);
-    const QStringList outgoing = tablesOf(conn, database);
+    QStringList incoming = tablesOf(conn, from);
+    QStringList outgoing = tablesOf(conn, database);
+    // The church's audit trail stays where it is: a dump's never replaces it.
+    const bool trilha = outgoing.contains(QLatin1String("auditoria"));
+    if (trilha) {
+        incoming.removeAll(QStringLiteral("auditoria"));
+        outgoing.removeAll(QStringLiteral("auditoria"));
+        // A church of an earlier version: its trail takes this version's columns.
+        conn.execute(QStringLiteral("ALTER TABLE %1.auditoria ADD COLUMN IF NOT EXISTS `hash` char(64) DEFAULT NULL, "
+                                    "MODIFY `operacao` varchar(10) NOT NULL")
+                         .arg(identifier(database)));
+    }
 
     // Triggers do not move between databases: the incoming ones go (the
     // guards are made again below), the church's are kept to be put back
@@ -489,6 +502,13 @@ void replaceTables(db::Connection &conn, const QString &from, const QString &dat
         conn.execute(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(identifier(old)));
         throw;
     }
+    // The books row the dump brought names the dump's last audit row: the
+    // chain goes on from the church's own. Done before the guards are back,
+    // so no audit row is written in between.
+    if (trilha)
+        conn.execute(QStringLiteral("UPDATE %1.livro_caixa SET ultimo_hash = (SELECT hash FROM %1.auditoria ORDER BY cod_aud "
+                                    "DESC LIMIT 1) WHERE cod_livro = 1")
+                         .arg(identifier(database)));
     remakeGuards(conn, database);
     conn.execute(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(identifier(old)));
     conn.execute(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(identifier(from)));
@@ -867,6 +887,53 @@ AuditCheck verifyAudit(db::Connection &connection, const QString &database)
         check.message += QLatin1Char(')');
     }
     return check;
+}
+
+QString closedMonthsProblem(db::Connection &connection, const QString &database)
+{
+    // As the close checks them: a month's receipts are its closing row's
+    // receipts less the balance carried from the closing row before it; its
+    // expenses are its closing row's.
+    const QString db = identifier(database);
+    auto soma = [&](const char *coluna) {
+        QStringList partes;
+        for (const char *tabela : {"dizimo", "ofertas", "despesa"})
+            partes << QStringLiteral("(SELECT COALESCE(SUM(IF(%1 > 0, %1, 0)), 0) FROM %2.%3 WHERE data BETWEEN b.dtRef AND "
+                                     "LAST_DAY(b.dtRef))")
+                          .arg(QLatin1String(coluna), db, QLatin1String(tabela));
+        return partes.join(QStringLiteral(" + "));
+    };
+    const db::Result r = connection.query(
+        QStringLiteral("SELECT DATE_FORMAT(b.dtRef, '%m/%Y'), ROUND(b.receita - COALESCE((SELECT p.saldo FROM %1.balancetesmensais p "
+                       "WHERE p.dtRef < b.dtRef ORDER BY p.dtRef DESC LIMIT 1), 0), 2), ROUND(%2, 2), ROUND(b.despesa, 2), "
+                       "ROUND(%3, 2) FROM %1.balancetesmensais b ORDER BY b.dtRef")
+            .arg(db, soma("receita"), soma("despesa")));
+    for (const db::Row &row : r.rows) {
+        const auto differ = [](const QVariant &a, const QVariant &b) { return std::abs(a.toDouble() - b.toDouble()) >= 0.005; };
+        if (differ(row[1], row[2]))
+            return QStringLiteral("o mês %1 fechado não confere com os seus lançamentos: receitas de %2 nos lançamentos e "
+                                  "de %3 no fechamento")
+                .arg(row[0].toString(), row[2].toString(), row[1].toString());
+        if (differ(row[3], row[4]))
+            return QStringLiteral("o mês %1 fechado não confere com os seus lançamentos: despesas de %2 nos lançamentos e "
+                                  "de %3 no fechamento")
+                .arg(row[0].toString(), row[4].toString(), row[3].toString());
+    }
+    return {};
+}
+
+QJsonObject tableCounts(db::Connection &connection, const QString &database)
+{
+    QJsonObject counts;
+    const QStringList tables = tablesOf(connection, database);
+    QStringList parts;
+    for (const QString &table : tables)
+        parts << QStringLiteral("SELECT %1, COUNT(*) FROM %2.%3").arg(connection.literal(table), identifier(database), identifier(table));
+    if (parts.isEmpty())
+        return counts;
+    for (const db::Row &row : connection.query(parts.join(QStringLiteral(" UNION ALL "))).rows)
+        counts.insert(row[0].toString(), row[1].toLongLong());
+    return counts;
 }
 
 } // namespace churchdb

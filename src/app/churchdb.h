@@ -2,6 +2,7 @@
 
 #include "db/connection.h"
 
+#include <QJsonObject>
 #include <QString>
 
 struct Settings;
@@ -54,7 +55,8 @@ QStringList schemaTables();
 QStringList missingTables(db::Connection &conn, const QString &database);
 
 // Puts the tables of `from` in place of the church's, all in one RENAME
-// TABLE, and makes the church's guards again (as the connection's account);
+// TABLE (but the audit trail: the church's stays, and its chain goes on),
+// and makes the church's guards again (as the connection's account);
 // `from` and the church's former tables are dropped. Should the swap fail,
 // the church is left as it was and the error thrown.
 void replaceTables(db::Connection &conn, const QString &from, const QString &database);
@@ -84,6 +86,14 @@ struct AuditCheck
     QString message;        // "trilha íntegra (…)" or what breaks it
 };
 AuditCheck verifyAudit(db::Connection &connection, const QString &database);
+
+// A dump's books as the close would have them: each closed month's receipts
+// and expenses against its closing row. Empty, or the first month that does
+// not add up, named.
+QString closedMonthsProblem(db::Connection &connection, const QString &database);
+
+// Every table's row count (a restore's record of before and after).
+QJsonObject tableCounts(db::Connection &connection, const QString &database);
 
 // The program's rights the connection's account lacks on a church database
 // (granted to the account itself or to every database: roles are not looked at).

@@ -743,8 +743,10 @@ void Tfm_login::executaRestoreBD(const QString &arquivo)
                     ds->close();
     Copiando espera(this, QStringLiteral("Restaurando %1").arg(banco));
     espera.show();
-    const backup::Resultado r = backup::restaura(appSettings(), banco, arquivo,
-                                                 [&espera](qint64 feito, qint64 total) { espera.progresso(feito, total); });
+    // Who asked, as this workstation knows it (the restore's own account is what the server vouches for).
+    const QString quem = Edit1->text();
+    const backup::Resultado r = backup::restaura(
+        appSettings(), banco, arquivo, [&espera](qint64 feito, qint64 total) { espera.progresso(feito, total); }, quem);
     espera.closeByWorker();
     if (!r.ok) {
         ui::errorBox(r.mensagem);

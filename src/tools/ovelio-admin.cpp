@@ -163,9 +163,14 @@ int copyChurch(const QString &configFile, bool restore, const QString &flag, con
             server.execute(QStringLiteral("CREATE DATABASE IF NOT EXISTS %1 CHARACTER SET utf8mb4 COLLATE utf8mb4_general_ci")
                                .arg(QLatin1Char('`') + database + QLatin1Char('`')));
             std::cout << "Restaurando " << file.toStdString() << " em " << database.toStdString() << '\n';
-            r = backup::restaura(settings, database, file, progress);
-            if (r.ok) // a church new to this server gets the program's rights
+            r = backup::restaura(settings, database, file, progress,
+                                 QStringLiteral("ovelio-admin (%1)").arg(QString::fromLocal8Bit(qgetenv("USER"))));
+            if (r.ok) {
+                // The guards made again by the administration account (they run
+                // with their maker's rights), and the program's rights given.
+                churchdb::remakeGuards(server, database);
                 churchdb::grantChurch(server, settings, flag);
+            }
         } else {
             if (!file.isEmpty() && QFileInfo::exists(file))
                 return failure(QStringLiteral("o arquivo %1 já existe: escolha outro nome.").arg(file));

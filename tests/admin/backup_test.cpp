@@ -4,6 +4,7 @@
 #include "support/testsupport.h"
 
 #include <QBuffer>
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -37,14 +38,17 @@ protected:
         ChurchDbTest::TearDown();
     }
 
-    // Each table's checksum, by name.
-    QMap<QString, QString> somas(const QString &database)
+    // Each table's checksum, by name; the audit trail and the books row that
+    // records its last hash apart (a restore keeps the church's trail and adds to it).
+    QMap<QString, QString> somas(const QString &database, bool trilha = false)
     {
         QMap<QString, QString> out;
         const db::Result tables = server.query(
             QStringLiteral("SELECT table_name FROM information_schema.tables WHERE table_schema = :d AND table_type = 'BASE TABLE'"),
             {{QStringLiteral("d"), database}});
         for (const db::Row &t : tables.rows) {
+            if (!trilha && (t[0].toString() == QLatin1String("auditoria") || t[0].toString() == QLatin1String("livro_caixa")))
+                continue;
             const db::Result c = server.query(QStringLiteral("CHECKSUM TABLE `%1`.`%2`").arg(database, t[0].toString()));
             out.insert(t[0].toString(), c.rows[0][1].toString());
         }
@@ -230,8 +234,8 @@ TEST_F(BackupTest, ACraftedDumpIsRefusedAndEveryChurchStaysAsItWas)
     const QByteArray dump = f.readAll();
     const qsizetype fim = dump.lastIndexOf("-- Dump completed");
     ASSERT_GT(fim, 0);
-    const QMap<QString, QString> antes = somas(origem);
-    const QMap<QString, QString> antesOutra = somas(outra);
+    const QMap<QString, QString> antes = somas(origem, true);
+    const QMap<QString, QString> antesOutra = somas(outra, true);
 
     const struct
     {
@@ -287,8 +291,8 @@ TEST_F(BackupTest, ACraftedDumpIsRefusedAndEveryChurchStaysAsItWas)
         EXPECT_TRUE(motivo.contains(QLatin1String(c.says))) << motivo.toStdString();
         const backup::Resultado r = backup::restaura(s, origem, file);
         EXPECT_FALSE(r.ok);
-        EXPECT_EQ(somas(origem), antes);
-        EXPECT_EQ(somas(outra), antesOutra);
+        EXPECT_EQ(somas(origem, true), antes);
+        EXPECT_EQ(somas(outra, true), antesOutra);
         EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM information_schema.schemata WHERE schema_name = '%1'").arg(terceira)), 1);
     }
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM information_schema.schemata WHERE schema_name IN ('%1__restauro', '%1__anterior')").arg(origem)), 0);
@@ -363,7 +367,7 @@ TEST_F(BackupTest, AFailedLoadChangesNothingAndARoundTripGivesTheChurchBack)
 
     church.execute(QStringLiteral("INSERT INTO membros (nomec) VALUES ('DEPOIS DO BACKUP')"));
     church.execute(QStringLiteral("UPDATE membros SET nomec = 'MUDADO' WHERE cod_mem = 2"));
-    const QMap<QString, QString> mudado = somas(origem);
+    const QMap<QString, QString> mudado = somas(origem, true);
     ASSERT_NE(mudado, doBackup);
 
     // Every statement a dump may hold, but one row twice: the load fails halfway.
@@ -379,7 +383,7 @@ TEST_F(BackupTest, AFailedLoadChangesNothingAndARoundTripGivesTheChurchBack)
     EXPECT_FALSE(falha.ok);
     EXPECT_TRUE(falha.mensagem.startsWith(QStringLiteral("A restauração falhou; nada foi mudado em %1.").arg(origem)))
         << falha.mensagem.toStdString();
-    EXPECT_EQ(somas(origem), mudado);
+    EXPECT_EQ(somas(origem, true), mudado);
     EXPECT_EQ(count(guards), gatilhos);
 
     const backup::Resultado r = backup::restaura(s, origem, b.arquivo);
@@ -406,6 +410,72 @@ TEST_F(BackupTest, AFailedLoadChangesNothingAndARoundTripGivesTheChurchBack)
         EXPECT_FALSE(todos.contains(QLatin1String(alem))) << alem << "\n" << todos.toStdString();
     EXPECT_TRUE(todos.contains(QLatin1String("GRANT USAGE ON *.* TO"))) << todos.toStdString();
     EXPECT_EQ(todos.count(QLatin1String("ON *.* TO")), 1) << todos.toStdString();
+}
+
+// A restore keeps the church's audit trail (the dump's never replaces it) and
+// adds a row of its own: who asked, the file's SHA-256, the rows before and
+// after. A dump edited by hand, in its books or in its trail, is refused.
+TEST_F(BackupTest, ARestoreKeepsTheTrailAddsItsOwnRowAndRefusesAnEditedDump)
+{
+    const QString origem = m_settings.churchDatabase(m_flag);
+    addUser(QStringLiteral("TESOUREIRA"), QStringLiteral("FINANCEIRO"));
+    ASSERT_TRUE(signIn(church, QStringLiteral("TESOUREIRA")));
+    church.execute(QStringLiteral("INSERT INTO ofertas (data, receita, sit) VALUES ('2024-03-10', 100, 'A')"));
+    church.execute(QStringLiteral("INSERT INTO despesa (data, despesa, sit) VALUES ('2024-03-12', 30, 'A')"));
+    church.execute(QStringLiteral("INSERT INTO balancetesmensais (mes, ano, receita, despesa, saldo, dtRef) "
+                                  "VALUES (3, 2024, 100, 30, 70, '2024-03-01')"));
+    for (const char *table : {"ofertas", "despesa"})
+        church.execute(QStringLiteral("UPDATE %1 SET sit = 'F'").arg(QLatin1String(table)));
+    const backup::Resultado b = backup::fazBackup(s, origem);
+    ASSERT_TRUE(b.ok) << b.mensagem.toStdString();
+    // After the backup: more of the trail, which the restore must not lose.
+    church.execute(QStringLiteral("INSERT INTO ofertas (data, receita, sit) VALUES ('2024-04-07', 12, 'A')"));
+    const int trilha = count(QStringLiteral("SELECT COUNT(*) FROM auditoria"));
+    ASSERT_EQ(trilha, 4);
+
+    QFile f(b.arquivo);
+    f.open(QIODevice::ReadOnly);
+    const QByteArray dump = f.readAll();
+    const QMap<QString, QString> antes = somas(origem, true);
+    const struct
+    {
+        const char *what;
+        QByteArray from, to;
+        const char *says;
+    } edits[] = {
+        {"a closed offering made smaller", "'2024-03-10',NULL,100,", "'2024-03-10',NULL,5,", "o mês 03/2024 fechado não confere"},
+        {"the trail's login changed", "'TESOUREIRA'", "'PASTOR'", "a sua auditoria tem trilha rompida"},
+    };
+    for (const auto &e : edits) {
+        SCOPED_TRACE(e.what);
+        QByteArray edited = dump;
+        ASSERT_TRUE(edited.contains(e.from));
+        edited.replace(e.from, e.to);
+        const backup::Resultado r = backup::restaura(s, origem, arquivo(QStringLiteral("editado.sql"), edited));
+        EXPECT_FALSE(r.ok);
+        EXPECT_TRUE(r.mensagem.contains(QString::fromUtf8(e.says))) << r.mensagem.toStdString();
+        EXPECT_EQ(somas(origem, true), antes);
+    }
+
+    const backup::Resultado r = backup::restaura(s, origem, b.arquivo, {}, QStringLiteral("TESOUREIRA"));
+    ASSERT_TRUE(r.ok) << r.mensagem.toStdString();
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ofertas")), 1); // the backup's books
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM auditoria")), trilha + 1); // the church's trail, and the restore
+    const db::Row restauro = church.query(QStringLiteral("SELECT tabela, operacao, antes, depois FROM auditoria "
+                                                         "ORDER BY cod_aud DESC LIMIT 1"))
+                                 .rows.at(0);
+    EXPECT_EQ(restauro[0].toString() + restauro[1].toString(), QStringLiteral("restauroRESTAURO"));
+    QFile lido(b.arquivo);
+    lido.open(QIODevice::ReadOnly);
+    const QString sha = QString::fromLatin1(QCryptographicHash::hash(lido.readAll(), QCryptographicHash::Sha256).toHex());
+    for (const QString &part : {QStringLiteral("\"sha256\":\"%1\"").arg(sha), QStringLiteral("\"pedido_por\":\"TESOUREIRA\""),
+                                QStringLiteral("\"ofertas\":1")})
+        EXPECT_TRUE(restauro[3].toString().contains(part)) << restauro[3].toString().toStdString();
+    EXPECT_TRUE(restauro[2].toString().contains(QStringLiteral("\"ofertas\":2"))) << restauro[2].toString().toStdString();
+    EXPECT_TRUE(churchdb::verifyAudit(church, origem).intact) << churchdb::verifyAudit(church, origem).message.toStdString();
+    // The trail goes on, chained, after the restore.
+    church.execute(QStringLiteral("INSERT INTO ofertas (data, receita, sit) VALUES ('2024-04-14', 8, 'A')"));
+    EXPECT_TRUE(churchdb::verifyAudit(church, origem).intact);
 }
 
 } // namespace

@@ -442,9 +442,11 @@ TEST_F(ClusterTest, ABackupRestoredOnTheClusterReachesEveryNode)
         n.connect(onNode(node));
         n.execute(QStringLiteral("SET SESSION wsrep_sync_wait = 1"));
         EXPECT_EQ(count(n, QStringLiteral("SELECT COUNT(*) FROM dizimo")), before) << node;
+        // As the program's account sees them: the guards of the tables it may
+        // write (those of the trail and the books row, which it only reads, it does not see).
         EXPECT_EQ(count(n, QStringLiteral("SELECT COUNT(*) FROM information_schema.TRIGGERS WHERE TRIGGER_SCHEMA = '%1'")
                                .arg(database)),
-                  29)
+                  34)
             << node;
         EXPECT_THROW(n.execute(tithe, {{QStringLiteral("d"), QDate(2020, 1, 5)}, {QStringLiteral("v"), 1}}), db::DbError) << node;
     }
