@@ -583,6 +583,16 @@ QStringList programGrants(db::Connection &admin, const QString &database, const 
             continue;
         if (table == QLatin1String("users"))
             out << QStringLiteral("GRANT SELECT (%1), INSERT (%1), UPDATE (%1), DELETE ON %2 TO %3").arg(usersColumns, on, who);
+        else if (table == QLatin1String("repasse")) { // the settlement mark is headquarters' alone
+            QStringList columns;
+            for (const QString &column : namesIn(admin, "SELECT COLUMN_NAME FROM information_schema.COLUMNS WHERE "
+                                                        "TABLE_SCHEMA = :banco AND TABLE_NAME = 'repasse'",
+                                                 database))
+                if (column != QLatin1String("baixa"))
+                    columns << identifier(column);
+            out << QStringLiteral("GRANT SELECT, DELETE, INSERT (%1), UPDATE (%1) ON %2 TO %3")
+                       .arg(columns.join(QStringLiteral(", ")), on, who);
+        }
         else if (readOnly.contains(table))
             out << QStringLiteral("GRANT SELECT ON %1 TO %2").arg(on, who);
         else
@@ -615,8 +625,25 @@ QStringList limitAccount(db::Connection &admin, const Settings &settings, const 
     return set;
 }
 
-// Headquarters' rights, on every host where its account exists: reading the
-// prefix's databases, and the settlement mark of each church's transfers.
+// Headquarters' rights on one church: reading what its summary and a church's
+// detail show (the closing rows, the transfers and their years, the church's
+// name), and the settlement mark of the transfers. Not the members, the
+// accounts or the pastoral notes.
+QStringList hqGrants(db::Connection &admin, const QString &database, const QString &who)
+{
+    static const QStringList reads = {QStringLiteral("balancetesmensais"), QStringLiteral("repasse"), QStringLiteral("anoref"),
+                                      QStringLiteral("config"), QStringLiteral("versao_schema")};
+    QStringList out;
+    const QStringList tables = tablesOf(admin, database);
+    for (const QString &table : reads)
+        if (tables.contains(table))
+            out << QStringLiteral("GRANT SELECT ON %1.%2 TO %3").arg(identifier(database), identifier(table), who);
+    if (tables.contains(QLatin1String("repasse")))
+        out << QStringLiteral("GRANT UPDATE (`baixa`) ON %1.`repasse` TO %2").arg(identifier(database), who);
+    return out;
+}
+
+// Headquarters' rights, on every host where its account exists, on every church.
 QStringList limitHqAccount(db::Connection &admin, const Settings &settings, const QString &user, const QStringList &flags)
 {
     QStringList set;
@@ -624,13 +651,11 @@ QStringList limitHqAccount(db::Connection &admin, const Settings &settings, cons
         const QString who = accountName(admin, user, host);
         if (!revokeAll(admin, who))
             continue;
-        const QString pattern = likeEscaped(settings.server.prefix) + QLatin1Char('%');
-        admin.execute(QStringLiteral("GRANT SELECT ON %1.* TO %2").arg(identifier(pattern), who));
         for (const QString &flag : flags)
-            admin.execute(QStringLiteral("GRANT UPDATE (`baixa`) ON %1.`repasse` TO %2")
-                              .arg(identifier(settings.churchDatabase(flag)), who));
-        set << QStringLiteral("%1@%2: agora só SELECT em %3 e UPDATE (baixa) em repasse de %4 igreja(s)")
-                   .arg(user, host, pattern)
+            for (const QString &grant : hqGrants(admin, settings.churchDatabase(flag), who))
+                admin.execute(grant);
+        set << QStringLiteral("%1@%2: agora só lê fechamentos, repasses e dados da igreja, e dá baixa em repasses, em %3 igreja(s)")
+                   .arg(user, host)
                    .arg(flags.size());
     }
     return set;
@@ -675,17 +700,21 @@ void grantChurch(db::Connection &admin, const Settings &settings, const QString 
     if (!settings.server.user.isEmpty())
         users << settings.server.user;
     users << database; // its own account, where it was made
-    for (const QString &user : users)
+    auto each = [&](const QString &user, const std::function<QStringList(const QString &who)> &grants) {
         for (const QString &host : settings.admin.hosts) {
-            const QString who = accountName(admin, user, host);
             try {
-                for (const QString &grant : programGrants(admin, database, who))
+                for (const QString &grant : grants(accountName(admin, user, host)))
                     admin.execute(grant);
             } catch (const db::DbError &e) {
                 if (e.code() != 1133) // no such account on this host
                     throw;
             }
         }
+    };
+    for (const QString &user : users)
+        each(user, [&](const QString &who) { return programGrants(admin, database, who); });
+    // Headquarters, where its account was made, reads the new church too.
+    each(hqAccountName(settings), [&](const QString &who) { return hqGrants(admin, database, who); });
 }
 
 namespace {

@@ -131,8 +131,9 @@ void registra(db::Connection &connection, const Repasse &r)
     const QString quem = QStringLiteral("LEFT(COALESCE(login_da_sessao(), SUBSTRING_INDEX(USER(), '@', 1)), 15)");
     if (r.cod == 0) {
         try {
-            connection.execute(QStringLiteral("INSERT INTO repasse (data, user, comprovante, mes_ref, ano_ref, baixa, enviado, "
-                                              "cod_anoRef, valor) VALUES (:data, %1, :comprovante, :mes, :ano, NULL, 1, "
+            // Not settled (the mark is headquarters' alone to write).
+            connection.execute(QStringLiteral("INSERT INTO repasse (data, user, comprovante, mes_ref, ano_ref, enviado, "
+                                              "cod_anoRef, valor) VALUES (:data, %1, :comprovante, :mes, :ano, 1, "
                                               ":anoRef, :valor / 100)")
                                    .arg(quem),
                                p);

@@ -1,7 +1,10 @@
 #include "finance/relatorio_repasse.h"
+#include "app/settings.h"
+#include "data/dmConexao.h"
 
 #include "data/dmConexao.h"
 #include "data/dm_matriz.h"
+#include "finance/sede.h"
 #include "members/telas.h"
 #include "ui/dbcontrols.h"
 #include "ui/messages.h"
@@ -225,6 +228,12 @@ void Tfm_listaRepasse::marca(const QString &pergunta, bool baixar)
         ui::showMessage(QStringLiteral("Escolha o Ano de Referência!"));
         return;
     }
+    // Only headquarters settles: through its own account, never the church's.
+    const Settings &s = appSettings();
+    if (s.sede.user.isEmpty()) {
+        ui::showMessage(sede::semContaDaSede());
+        return;
+    }
     if (!ui::confirm(pergunta)) {
         ui::showMessage(QStringLiteral("Operação Abortada!"));
         return;
@@ -247,16 +256,20 @@ void Tfm_listaRepasse::marca(const QString &pergunta, bool baixar)
                                : QStringLiteral("!! ERRO !! Comprovante Não ENVIADO ou Comprovante sem BAIXA! Verifique sua Ação!"));
         return;
     }
-    t->moveTo(achado);
-    t->edit();
-    try {
-        t->field(QStringLiteral("baixa")).setValue(baixar ? QStringLiteral("1") : QStringLiteral("0"));
-        t->post();
-    } catch (...) {
-        t->cancel();
-        throw;
-    }
+    db::Connection sede;
+    sede.connect(s.sedeParams());
+    const QString banco = dmConn->zConnR.params().database;
+    const quint64 feito = sede.execute(
+        QStringLiteral("UPDATE `%1`.repasse SET baixa = :b WHERE cod_rep = :c AND enviado = 1 AND NOT baixa <=> :b")
+            .arg(QString(banco).replace(u'`', QStringLiteral("``"))),
+        {{QStringLiteral("b"), baixar ? QStringLiteral("1") : QStringLiteral("0")},
+         {QStringLiteral("c"), t->valueAt(achado, t->fieldIndex(QStringLiteral("cod_rep")))}});
     carregaAno();
+    if (feito != 1) { // marked meanwhile by another workstation
+        mostraAno();
+        ui::showMessage(QStringLiteral("Outra estação já mudou a baixa deste comprovante: veja como ficou."));
+        return;
+    }
     mostraAno();
     ui::showMessage(QStringLiteral("Atualizando os Dados.....Ok!"));
 }

@@ -318,6 +318,11 @@ void Tfm_resumoFinanceiro::BitBtnBaixarClick()
         ui::showMessage(QStringLiteral("Escolha a igreja e o mês do repasse."));
         return;
     }
+    // Only headquarters' own account writes the settlement mark.
+    if (appSettings().sede.user.isEmpty()) {
+        ui::showMessage(sede::semContaDaSede());
+        return;
+    }
     const sede::Igreja &i = *m_mostradas[r];
     const sede::Mes &x = i.meses[m];
     const QString mes = sede::meses().value(m);

@@ -155,11 +155,11 @@ QStringList bancosDasIgrejas(db::Connection &connection, const QString &prefix)
     QString pattern = prefix;
     pattern.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('_'), QStringLiteral("\\_"))
         .replace(QLatin1Char('%'), QStringLiteral("\\%"));
-    // Church databases only: those that hold the member register (a restore's
-    // scratch copy, "<church>__restauro", is no church).
+    // Church databases only: those that hold the books headquarters reads (a
+    // restore's scratch copy, "<church>__restauro", is no church).
     const db::Result r = connection.query(
         QStringLiteral("SELECT TABLE_SCHEMA FROM information_schema.TABLES WHERE TABLE_SCHEMA LIKE :p "
-                       "AND TABLE_NAME = 'membros' AND TABLE_SCHEMA NOT LIKE '%\\_\\_%' ORDER BY TABLE_SCHEMA"),
+                       "AND TABLE_NAME = 'balancetesmensais' AND TABLE_SCHEMA NOT LIKE '%\\_\\_%' ORDER BY TABLE_SCHEMA"),
         {{QStringLiteral("p"), pattern + QLatin1Char('%')}});
     QStringList bancos;
     for (const db::Row &row : r.rows)
@@ -260,6 +260,12 @@ QByteArray csv(const QList<Igreja> &igrejas, int ano)
         }
     }
     return QByteArray("\xEF\xBB\xBF") + linhas.join(QStringLiteral("\r\n")).toUtf8() + "\r\n";
+}
+
+QString semContaDaSede()
+{
+    return QStringLiteral("Só a sede dá baixa nos repasses, com a conta da sede: esta estação não tem a seção [sede] no "
+                          "arquivo de configuração (ovelio-admin hq-account a cria).");
 }
 
 bool baixa(db::Connection &connection, const QString &banco, int codRepasse)

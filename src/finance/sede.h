@@ -70,6 +70,10 @@ QList<Igreja> resumo(db::Connection &connection, const QString &prefix, int ano,
 // between fields, decimal comma, one line per church and month.
 QByteArray csv(const QList<Igreja> &igrejas, int ano);
 
+// What a workstation without headquarters' account is told when it tries to
+// settle: only that account writes the mark.
+QString semContaDaSede();
+
 // Headquarters settles a church's transfer: only one sent and not settled
 // yet; false (nothing changed) otherwise.
 bool baixa(db::Connection &connection, const QString &banco, int codRepasse);

@@ -1,3 +1,4 @@
+#include "app/settings.h"
 #include "data/dm_matriz.h"
 #include "finance/financetest.h"
 #include "finance/relatorio_repasse.h"
@@ -33,21 +34,39 @@ protected:
         // 2024: MAIO sent and settled (with its receipt), MAR sent, JUN registered but not sent.
         // 2023: MAR sent too.
         db::Params p{{QStringLiteral("png"), png}};
-        church.execute(QStringLiteral(
+        asAdmin(QStringLiteral(
                            "INSERT INTO repasse (cod_rep, data, user, comprovante, mes_ref, ano_ref, baixa, enviado, "
                            "cod_anoRef) VALUES "
                            "(10, '2024-06-05', 'TESOUREIRO', :png, 'MAIO', 2024, '1', 1, 2), "
                            "(11, '2024-04-05', 'TESOUREIRO', NULL, 'MAR', 2024, '0', 1, 2), "
                            "(12, '2024-07-05', 'TESOUREIRO', NULL, 'JUN', 2024, NULL, 0, 2), "
                            "(20, '2023-04-05', 'TESOUREIRO', NULL, 'MAR', 2023, NULL, 1, 1)"),
-                       p);
+                p);
+        // This workstation settles as headquarters does: with an account of its own
+        // that may write the settlement mark (the church's account may not).
+        m_hq = QStringLiteral("hq_%1").arg(m_flag);
+        for (const QString &host : std::as_const(m_settings.admin.hosts)) {
+            const QString who = server.literal(m_hq) + QLatin1Char('@') + server.literal(host);
+            server.execute(QStringLiteral("CREATE USER %1 IDENTIFIED BY 'hq-senha'").arg(who));
+            server.execute(QStringLiteral("GRANT SELECT, UPDATE (baixa) ON `%1`.repasse TO %2")
+                               .arg(m_settings.churchDatabase(m_flag), who));
+        }
+        Settings comSede = m_settings;
+        comSede.sede = {m_hq, QStringLiteral("hq-senha")};
+        setAppSettings(comSede);
     }
 
     void TearDown() override
     {
         delete fm_listaRepasse;
+        setAppSettings(m_settings);
+        if (server.connected())
+            for (const QString &host : std::as_const(m_settings.admin.hosts))
+                server.execute(QStringLiteral("DROP USER IF EXISTS %1@%2").arg(server.literal(m_hq), server.literal(host)));
         FinanceTest::TearDown();
     }
+
+    QString m_hq;
 
     Tfm_listaRepasse *abre(int ano)
     {
@@ -137,6 +156,24 @@ TEST_F(RepasseTest, SettlingAndTakingBackActOnTheChosenYearsMonthOnly)
     EXPECT_EQ(messages->records.last().text, QStringLiteral("Atualizando os Dados.....Ok!"));
     EXPECT_EQ(baixa(11), QStringLiteral("0"));
     EXPECT_EQ(linhas().at(2), QStringLiteral("E-V"));
+}
+
+// Only headquarters settles: a workstation without its account says so and
+// changes nothing, and the church's own account cannot write the mark at all.
+TEST_F(RepasseTest, OnlyHeadquartersAccountSettles)
+{
+    setAppSettings(m_settings);
+    Tfm_listaRepasse *s = abre(2024);
+    s->ComboBox1->setCurrentText(QStringLiteral("MAR"));
+    messages->records.clear();
+    s->BitBtn1->click();
+    ASSERT_EQ(messages->records.size(), 1);
+    EXPECT_TRUE(messages->records[0].text.startsWith(QStringLiteral("Só a sede dá baixa nos repasses"))) << messages->records[0].text.toStdString();
+    EXPECT_EQ(baixa(11), QStringLiteral("0"));
+    for (const char *sql : {"UPDATE repasse SET baixa = '1' WHERE cod_rep = 11",
+                            "INSERT INTO repasse (mes_ref, ano_ref, baixa, enviado, cod_anoRef) VALUES ('JUL', 2024, '1', 1, 2)"})
+        EXPECT_THROW(church.execute(QString::fromLatin1(sql)), db::DbError) << sql;
+    EXPECT_EQ(baixa(11), QStringLiteral("0"));
 }
 
 TEST_F(RepasseTest, RefusalsAndNoAnswersChangeNothing)

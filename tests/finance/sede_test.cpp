@@ -146,7 +146,7 @@ TEST_F(RegistrarRepasseTest, AClosedMonthsTransferWithItsReceiptOnceAndUntilSett
     EXPECT_FALSE(fm_listaRepasse->baixado(9)->isChecked());
 
     // Settled by headquarters: the screen offers nothing, and nothing changes it.
-    church.execute(QStringLiteral("UPDATE repasse SET baixa = '1'"));
+    asAdmin(QStringLiteral("UPDATE repasse SET baixa = '1'"));
     s = abre();
     escolhe(s, QStringLiteral("SET/2026"));
     EXPECT_FALSE(s->BitBtnGravar->isEnabled());
@@ -162,7 +162,7 @@ TEST_F(RegistrarRepasseTest, AClosedMonthsTransferWithItsReceiptOnceAndUntilSett
     EXPECT_THROW(church.execute(QStringLiteral("UPDATE repasse SET comprovante = NULL")), db::DbError);
     EXPECT_THROW(church.execute(QStringLiteral("DELETE FROM repasse")), db::DbError);
     EXPECT_TRUE(linha(QStringLiteral("SET")).startsWith(QStringLiteral("2026-10-05|55.00|1|0|")));
-    church.execute(QStringLiteral("UPDATE repasse SET baixa = '0'"));
+    asAdmin(QStringLiteral("UPDATE repasse SET baixa = '0'"));
     repasses::exclui(dmConn->zConnR, cod); // taken back by headquarters: the church may remove it
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM repasse")), 0);
 }
@@ -249,8 +249,11 @@ protected:
     // first baixados of them settled.
     void igreja(const QString &flag, const QString &nome, int fechados, int enviados, int baixados)
     {
+        // Made as the administration account: the settled transfers are headquarters' to mark.
+        db::ConnectParams p = m_settings.adminParams();
+        p.database = m_sede.churchDatabase(flag);
         db::Connection c;
-        c.connect(m_settings.connectParams(m_sede.churchDatabase(flag)));
+        c.connect(p);
         if (c.execute(QStringLiteral("UPDATE config SET nomeIgreja = :n"), {{QStringLiteral("n"), nome}}) == 0)
             c.execute(QStringLiteral("INSERT INTO config (nomeIgreja) VALUES (:n)"), {{QStringLiteral("n"), nome}});
         double saldo = 0;
@@ -309,8 +312,12 @@ TEST_F(SedeTest, EveryChurchsYearWithItsFiguresTotalsAndTheOneThatCannotBeRead)
         EXPECT_FALSE(beta.meses[10].fechado);
     }
 
-    // The screen: filters, totals, the detail, settling, printout.
-    setAppSettings(m_sede);
+    // The screen: filters, totals, the detail, settling (with headquarters'
+    // own account, which alone writes the mark), printout.
+    const churchdb::ChurchAccount conta = churchdb::hqAccount(server, m_sede);
+    Settings comSede = m_sede;
+    comSede.sede = {conta.user, conta.password};
+    setAppSettings(comSede);
     fm_resumoFinanceiro = new Tfm_resumoFinanceiro;
     Tfm_resumoFinanceiro *s = fm_resumoFinanceiro;
     s->ComboAno->setCurrentIndex(s->ComboAno->findData(2025));
@@ -425,6 +432,9 @@ TEST_F(SedeTest, HeadquartersAccountReadsEveryChurchAndSettlesOnly)
           QStringLiteral("DELETE FROM %1.repasse").arg(alfa),
           QStringLiteral("INSERT INTO %1.repasse (mes_ref, ano_ref, cod_anoRef) VALUES ('JAN', 2030, 1)").arg(alfa),
           QStringLiteral("UPDATE %1.membros SET nomec = 'X'").arg(alfa),
+          // and it reads only what the summary shows: not the members, the accounts or the pastoral notes
+          QStringLiteral("SELECT nomec FROM %1.membros").arg(alfa), QStringLiteral("SELECT login FROM %1.users").arg(alfa),
+          QStringLiteral("SELECT * FROM %1.aconselhamento").arg(alfa), QStringLiteral("SELECT * FROM %1.dizimo").arg(alfa),
           QStringLiteral("INSERT INTO %1.dizimo (data, receita, sit) VALUES (CURDATE(), 1, 'A')").arg(alfa),
           QStringLiteral("UPDATE %1.balancetesmensais SET receita = 0").arg(banco(QStringLiteral("beta"))),
           QStringLiteral("CREATE TABLE %1.x (a int)").arg(alfa), QStringLiteral("DROP DATABASE %1").arg(alfa)}) {

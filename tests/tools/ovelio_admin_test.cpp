@@ -205,7 +205,8 @@ TEST_F(OvelioAdminTest, MakesHeadquartersAccountAndPrintsItsSection)
     db::Connection hq;
     hq.connect(read.sedeParams());
     const QString banco = QLatin1Char('`') + m_settings.churchDatabase(QStringLiteral("igr")) + QLatin1Char('`');
-    EXPECT_EQ(hq.query(QStringLiteral("SELECT COUNT(*) FROM %1.users").arg(banco)).rows[0][0].toInt(), 1);
+    EXPECT_EQ(hq.query(QStringLiteral("SELECT COUNT(*) FROM %1.balancetesmensais").arg(banco)).rows[0][0].toInt(), 0);
+    EXPECT_THROW(hq.query(QStringLiteral("SELECT COUNT(*) FROM %1.users").arg(banco)), db::DbError);
     EXPECT_EQ(hq.execute(QStringLiteral("UPDATE %1.repasse SET baixa = '1' WHERE false").arg(banco)), 0u);
     EXPECT_THROW(hq.execute(QStringLiteral("UPDATE %1.users SET perfil = 'PLENO'").arg(banco)), db::DbError);
 }
@@ -364,8 +365,8 @@ TEST_F(OvelioAdminTest, UpgradesAnOlderChurchKeepingEveryRowAndTwiceChangesNothi
         db::Connection program;
         program.connect(m_settings.connectParams(database));
         program.execute(QStringLiteral("INSERT INTO anoref (ano) VALUES (2031)"));
-        program.execute(QStringLiteral("INSERT INTO repasse (mes_ref, ano_ref, baixa, enviado, cod_anoRef, valor) "
-                                       "SELECT 'JAN', 2031, '1', 1, cod_anoRef, 5 FROM anoref WHERE ano = 2031"));
+        m_server.execute(QStringLiteral("INSERT INTO repasse (mes_ref, ano_ref, baixa, enviado, cod_anoRef, valor) "
+                                        "SELECT 'JAN', 2031, '1', 1, cod_anoRef, 5 FROM anoref WHERE ano = 2031"));
         EXPECT_THROW(program.execute(QStringLiteral("UPDATE repasse SET valor = 6 WHERE ano_ref = 2031")), db::DbError);
         EXPECT_THROW(program.execute(QStringLiteral("DELETE FROM repasse WHERE ano_ref = 2031")), db::DbError);
         EXPECT_THROW(program.execute(QStringLiteral("INSERT INTO repasse (mes_ref, ano_ref, cod_anoRef) "
