@@ -93,6 +93,8 @@ std::unique_ptr<QTemporaryFile> opcoes(const Settings &s, QString &erro)
             text += QStringLiteral("ssl-ca=%1\nssl-verify-server-cert\n").arg(quoted(s.server.sslCa));
             if (!s.server.sslCert.isEmpty())
                 text += QStringLiteral("ssl-cert=%1\nssl-key=%2\n").arg(quoted(s.server.sslCert), quoted(s.server.sslKey));
+        } else {
+            text += QStringLiteral("skip-ssl\n"); // as the program's connection: no TLS of the tool's own choosing
         }
     }
     text += QStringLiteral("default-character-set=utf8mb4\n");

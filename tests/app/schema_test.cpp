@@ -97,7 +97,7 @@ const QMap<QString, QString> expectedTables = {
     {"sessao", "no varchar(80), conexao bigint(20) unsigned, inicio datetime(6), login varchar(15), token char(64)"},
     {"auditoria",
      "cod_aud bigint(20), quando datetime(6), login varchar(80), conta varchar(141), tabela varchar(30), chave int, "
-     "operacao varchar(6), antes longtext, depois longtext, hash char(64)"},
+     "operacao varchar(10), antes longtext, depois longtext, hash char(64)"},
     {"pessoa",
      "cod_pessoa int, PS_NOME varchar(40), PS_LOGRADOURO varchar(60), PS_CEP varchar(10), PS_DDD varchar(5), "
      "PS_TELEFONE varchar(20), PS_CPF varchar(20), PS_CI varchar(20), PS_EXPEDICAO varchar(10), "

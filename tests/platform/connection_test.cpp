@@ -1,5 +1,7 @@
 #include "support/testsupport.h"
 
+#include <optional>
+
 #include <QDateTime>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -295,6 +297,31 @@ TEST_F(ConnectionTest, TransactionsCommitOrLeaveNothing)
         t.commit();
     }
     EXPECT_EQ(count(), 1);
+}
+
+// A link that falls under a write says in plain words what is known: inside a
+// transaction, nothing was saved; alone, it may have been. Never the library's text.
+TEST_F(ConnectionTest, AWriteWhoseLinkFellSaysWhatIsKnown)
+{
+    const QString insert = QStringLiteral("INSERT INTO ofertas (data, culto, sit) VALUES (CURDATE(), 'A', 'A')");
+    church.setFaultHook([&](const QString &sql) { return sql == insert; });
+    for (const bool inTransaction : {true, false}) {
+        SCOPED_TRACE(inTransaction);
+        try {
+            std::optional<db::Transaction> t;
+            if (inTransaction)
+                t.emplace(church);
+            church.execute(insert);
+            ADD_FAILURE() << "the insert went through";
+        } catch (const db::DbError &e) {
+            EXPECT_EQ(e.message(), inTransaction ? QStringLiteral("A conexão com o servidor caiu antes de a gravação terminar: "
+                                                                  "nada foi gravado. O que foi digitado continua na tela: grave de novo.")
+                                                 : QStringLiteral("A conexão com o servidor caiu durante a gravação: confira se "
+                                                                  "ela foi feita antes de repetir."));
+        }
+    }
+    church.setFaultHook({});
+    EXPECT_EQ(church.query(QStringLiteral("SELECT COUNT(*) FROM ofertas")).rows[0][0].toInt(), 0);
 }
 
 TEST_F(ConnectionTest, UsedFromAWorkerThreadThenTheUiThread)

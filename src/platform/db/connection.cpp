@@ -700,10 +700,16 @@ quint64 Connection::execute(const QString &sql, const Params &params)
     } catch (const DbError &e) {
         if (!isLostSession(e.code()))
             throw;
-        // Whether the server did it before the link fell is unknown: never sent again.
+        // Inside a transaction nothing is committed before its COMMIT, and a
+        // session that goes rolls it back: known not to be saved. Alone, the
+        // statement may have been done before the link fell: never sent again.
+        // The library's own words (a TLS or socket error) are no use to the person.
+        if (m_depth > 0)
+            throw DbError(QStringLiteral("A conexão com o servidor caiu antes de a gravação terminar: nada foi gravado. "
+                                         "O que foi digitado continua na tela: grave de novo."),
+                          e.code(), e.sqlState());
         throw DbError(QStringLiteral("A conexão com o servidor caiu durante a gravação: confira se ela foi feita "
-                                     "antes de repetir.\r%1")
-                          .arg(e.message()),
+                                     "antes de repetir."),
                       e.code(), e.sqlState());
     }
     if (mysql_field_count(m_mysql) != 0) {

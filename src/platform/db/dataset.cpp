@@ -1563,8 +1563,7 @@ void Dataset::applyUpdates()
         if (settleInDoubt())
             return; // nothing was cached after the batch: all of it is applied
         throw DbError(QStringLiteral("A conexão com o servidor caiu durante a gravação e nada foi gravado. "
-                                     "Grave de novo.\r%1")
-                          .arg(e.message()),
+                                     "Grave de novo."),
                       e.code(), e.sqlState());
     }
     m_pending.clear();
