@@ -135,8 +135,12 @@ inline int withChurch(const char *name, const Options &o, const QString &flag,
         const db::ConnectParams params = settings.connectParams(settings.churchDatabase(flag));
         int status = 0;
         try {
+            // Filled as an installation's data arrives: by the administration
+            // account (the program's has no right on the server's sequence tables).
+            db::ConnectParams loadParams = settings.adminParams();
+            loadParams.database = settings.churchDatabase(flag);
             db::Connection loader;
-            loader.connect(params);
+            loader.connect(loadParams);
             std::cout << name << ": filling the church..." << std::endl;
             fill(loader);
             QObject owner;

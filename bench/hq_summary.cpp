@@ -62,11 +62,15 @@ void model(db::Connection &c)
     }
 }
 
-void makeChurches(db::Connection &admin, const QString &from, const QString &prefix, int n)
+// Copies of the model church, each readable by `readers` (the accounts the
+// summary reads with), as ovelio-admin would let headquarters read them.
+void makeChurches(db::Connection &admin, const QString &from, const QString &prefix, int n, const QStringList &readers)
 {
     for (int i = 0; i < n; ++i) {
         const QString db = quoted(prefix + QStringLiteral("i%1").arg(i, 4, 10, QLatin1Char('0')));
         admin.execute(QStringLiteral("CREATE DATABASE %1").arg(db));
+        for (const QString &who : readers)
+            admin.execute(QStringLiteral("GRANT SELECT ON %1.* TO %2").arg(db, who));
         for (const char *t : tabelas) {
             admin.execute(QStringLiteral("CREATE TABLE %1.%2 LIKE %3.%2").arg(db, QLatin1String(t), quoted(from)));
             if (qstrcmp(t, "membros") != 0)
@@ -197,15 +201,27 @@ int main(int argc, char *argv[])
         dropChurches(admin, big);
         churchdb::createChurch(admin, settings, modelFlag, QStringLiteral("bench"));
         try {
-            const db::ConnectParams params = settings.connectParams(settings.churchDatabase(modelFlag));
             {
+                // The model's books as the churches and headquarters write them (the settled marks are headquarters').
+                db::ConnectParams params = settings.adminParams();
+                params.database = settings.churchDatabase(modelFlag);
                 db::Connection c;
                 c.connect(params);
                 model(c);
             }
             std::cout << "hq_summary: making " << o.size << " and " << large << " churches..." << std::endl;
-            makeChurches(admin, settings.churchDatabase(modelFlag), small, o.size);
-            makeChurches(admin, settings.churchDatabase(modelFlag), big, large);
+            QStringList readers;
+            for (const QString &host : settings.admin.hosts) {
+                const QString who = admin.literal(settings.server.user) + QLatin1Char('@') + admin.literal(host);
+                try {
+                    admin.execute(QStringLiteral("GRANT SELECT ON %1.* TO %2").arg(quoted(settings.churchDatabase(modelFlag)), who));
+                    readers << who;
+                } catch (const db::DbError &) {
+                    // no such account on that host
+                }
+            }
+            makeChurches(admin, settings.churchDatabase(modelFlag), small, o.size, readers);
+            makeChurches(admin, settings.churchDatabase(modelFlag), big, large, readers);
             db::Connection c;
             c.connect(settings.connectParams());
             Measure bestProgram = bench::none, bestBare = bench::none;

@@ -393,14 +393,13 @@ Verdict judge(const QByteArray &statement, const QString &database, const QStrin
     // Which it is, the word in the kind's place says (CREATE [OR REPLACE]
     // [DEFINER = …] [SQL SECURITY …] TRIGGER): never a name that happens to
     // be "function" further on.
-    bool routine = false;
-    if (word(0, "CREATE")) {
-        size_t i = 1;
+    // From CREATE's next word: past OR REPLACE, DEFINER = … and SQL SECURITY …
+    auto kindAt = [&](size_t i) {
         if (word(i, "OR") && word(i + 1, "REPLACE"))
             i += 2;
         if (word(i, "DEFINER") && punct(i + 1, '=')) {
             i += 3;
-            if (punct(i, '(') && punct(i + 1, ')'))
+            if (punct(i, '(') && punct(i + 1, ')')) // CURRENT_USER()
                 i += 2;
             if (punct(i, '@') && isName(i + 1))
                 i += 2;
@@ -409,8 +408,10 @@ Verdict judge(const QByteArray &statement, const QString &database, const QStrin
         }
         if (word(i, "SQL") && word(i + 1, "SECURITY"))
             i += 3;
-        routine = word(i, "TRIGGER") || word(i, "PROCEDURE") || word(i, "FUNCTION");
-    }
+        return i;
+    };
+    const bool routine = word(0, "CREATE")
+        && (word(kindAt(1), "TRIGGER") || word(kindAt(1), "PROCEDURE") || word(kindAt(1), "FUNCTION"));
     // name '.' name anywhere else: a table of another database.
     if (!routine)
         for (size_t i = 0; i + 2 < n; ++i)
@@ -484,19 +485,8 @@ Verdict judge(const QByteArray &statement, const QString &database, const QStrin
                             QStringLiteral("cria rotinas ou gatilhos em nome da conta %1, que não é deste sistema").arg(user),
                             {}};
             }
-            i += 3;
-            if (punct(i, '(') && punct(i + 1, ')')) // CURRENT_USER()
-                i += 2;
-            if (punct(i, '@') && isName(i + 1))
-                i += 2;
-            else if (i < n && t[i].kind == Token::Var)
-                ++i;
         }
-        if (word(i, "SQL") && word(i + 1, "SECURITY"))
-            i += 3;
-        if (word(i, "TRIGGER") || word(i, "PROCEDURE") || word(i, "FUNCTION"))
-            return {Action::Skip, {}, {}};
-        return refuse();
+        return routine ? Verdict{Action::Skip, {}, {}} : refuse();
     }
     if (word(0, "USE")) {
         if (n != 2 || !isName(1))

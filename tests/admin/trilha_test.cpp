@@ -46,19 +46,6 @@ protected:
     }
 
     QString unverified() const { return m_settings.server.user + QStringLiteral(" (login não verificado)"); }
-
-    // The stored password of a login, as the administration account sees it.
-    QString stored(const QString &login)
-    {
-        db::ConnectParams p = m_settings.adminParams();
-        p.database = m_settings.churchDatabase(m_flag);
-        db::Connection admin;
-        admin.connect(p);
-        return admin.query(QStringLiteral("SELECT senha FROM users WHERE login = :l"), {{QStringLiteral("l"), login}})
-            .rows.at(0)
-            .at(0)
-            .toString();
-    }
 };
 
 // The login of a change is the one the server checked for that session,
@@ -282,8 +269,8 @@ TEST_F(TrilhaTest, PasswordsAreSaltedSlowAndTheEarlierFormIsReplacedOnce)
     const QString longo = QStringLiteral("uma senha bem comprida de 27");
     addUser(QStringLiteral("A1"), QStringLiteral("FINANCEIRO"), longo + QLatin1Char('a'));
     addUser(QStringLiteral("A2"), QStringLiteral("FINANCEIRO"), longo + QLatin1Char('b'));
-    EXPECT_NE(stored(QStringLiteral("A1")), stored(QStringLiteral("A2")));
-    EXPECT_TRUE(stored(QStringLiteral("A1")).startsWith(QStringLiteral("pbkdf2-sha256$%1$").arg(profu::iteracoesSenha)));
+    EXPECT_NE(storedPassword(QStringLiteral("A1")), storedPassword(QStringLiteral("A2")));
+    EXPECT_TRUE(storedPassword(QStringLiteral("A1")).startsWith(QStringLiteral("pbkdf2-sha256$%1$").arg(profu::iteracoesSenha)));
     const struct
     {
         const char *login;
@@ -304,10 +291,10 @@ TEST_F(TrilhaTest, PasswordsAreSaltedSlowAndTheEarlierFormIsReplacedOnce)
         auto sc = session();
         db::Connection &c = *sc;
         EXPECT_FALSE(signIn(c, QStringLiteral("A1"), QStringLiteral("outra")));
-        EXPECT_FALSE(stored(QStringLiteral("A1")).startsWith(QStringLiteral("pbkdf2")));
+        EXPECT_FALSE(storedPassword(QStringLiteral("A1")).startsWith(QStringLiteral("pbkdf2")));
         EXPECT_TRUE(signIn(c, QStringLiteral("A1"), QStringLiteral("velha")));
     }
-    const QString novo = stored(QStringLiteral("A1"));
+    const QString novo = storedPassword(QStringLiteral("A1"));
     EXPECT_TRUE(novo.startsWith(QStringLiteral("pbkdf2-sha256$"))) << novo.toStdString();
     auto sc = session();
     db::Connection &c = *sc;

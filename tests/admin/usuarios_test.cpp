@@ -107,17 +107,6 @@ protected:
         return messages->texts();
     }
     QString campo(const QString &sql) { return church.query(sql).rows[0][0].toString(); }
-    // A password as stored: only the administration account reads it.
-    QString senhaDe(const QString &login)
-    {
-        db::ConnectParams p = m_settings.adminParams();
-        p.database = m_settings.churchDatabase(m_flag);
-        db::Connection admin;
-        admin.connect(p);
-        return admin.query(QStringLiteral("SELECT senha FROM users WHERE login = :l"), {{QStringLiteral("l"), login}})
-            .rows[0][0]
-            .toString();
-    }
 
     QLineEdit m_usuario;
     profu::TelaPrincipal m_tela;
@@ -341,9 +330,9 @@ TEST_F(UsuariosTest, APasswordResetElsewhereWhileSignedInHereTakesEffectAtOnce)
     other.execute(QStringLiteral("CALL definir_senha('JOSEJDS', :f)"),
                   {{QStringLiteral("f"), profu::formaSenha(QStringLiteral("123"))}});
 
-    const QString guardada = senhaDe(QStringLiteral("JOSEJDS"));
+    const QString guardada = storedPassword(QStringLiteral("JOSEJDS"));
     EXPECT_EQ(trocaPor(QStringLiteral("ABC"), QStringLiteral("XYZ")), QStringList({QStringLiteral("Senha Atual não Confere!")}));
-    EXPECT_EQ(senhaDe(QStringLiteral("JOSEJDS")), guardada);
+    EXPECT_EQ(storedPassword(QStringLiteral("JOSEJDS")), guardada);
     EXPECT_FALSE(entra(QStringLiteral("JOSEJDS"), QStringLiteral("ABC")));
     EXPECT_TRUE(entra(QStringLiteral("JOSEJDS"), QStringLiteral("123")));
     EXPECT_EQ(trocaPor(QStringLiteral("123"), QStringLiteral("XYZ")), feito);

@@ -450,6 +450,32 @@ TEST_F(ClusterTest, ABackupRestoredOnTheClusterReachesEveryNode)
             << node;
         EXPECT_THROW(n.execute(tithe, {{QStringLiteral("d"), QDate(2020, 1, 5)}, {QStringLiteral("v"), 1}}), db::DbError) << node;
     }
+
+    // A dump that would switch the cluster's way of applying DDL on its node
+    // (a node left Inconsistent): refused before anything is loaded, and every
+    // node stays Synced.
+    QFile f(b.arquivo);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QByteArray dump = f.readAll();
+    dump.insert(dump.indexOf("DROP TABLE IF EXISTS"), "SET wsrep_OSU_method = RSU;\nSET SESSION wsrep_on = 0;\n");
+    QFile forjado(s_dir->filePath(QStringLiteral("forjado.sql")));
+    ASSERT_TRUE(forjado.open(QIODevice::WriteOnly));
+    forjado.write(dump);
+    forjado.close();
+    const backup::Resultado recusado = backup::restaura(s, database, forjado.fileName());
+    EXPECT_FALSE(recusado.ok);
+    for (int node = 1; node <= nodes; ++node) {
+        db::Connection n;
+        n.connect(onNode(node));
+        EXPECT_EQ(n.query(QStringLiteral("SELECT VARIABLE_VALUE FROM information_schema.GLOBAL_STATUS "
+                                         "WHERE VARIABLE_NAME = 'wsrep_local_state_comment'"))
+                      .rows.at(0)
+                      .at(0)
+                      .toString(),
+                  QStringLiteral("Synced"))
+            << node;
+        EXPECT_EQ(count(n, QStringLiteral("SELECT COUNT(*) FROM dizimo")), before) << node;
+    }
 }
 
 // A Sunday's tithes typed on the tithe screen, the node its session is on

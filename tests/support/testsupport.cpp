@@ -381,6 +381,15 @@ void ChurchDbTest::addUser(const QString &login, const QString &perfil, const QS
                            {QStringLiteral("p"), perfil}});
 }
 
+QString ChurchDbTest::storedPassword(const QString &login)
+{
+    asAdmin(QStringLiteral("DO 0")); // connected
+    return m_churchAdmin.query(QStringLiteral("SELECT senha FROM users WHERE login = :l"), {{QStringLiteral("l"), login}})
+        .rows.at(0)
+        .at(0)
+        .toString();
+}
+
 bool ChurchDbTest::signIn(db::Connection &conn, const QString &login, const QString &password)
 {
     return profu::entra(conn, login, password);

@@ -75,6 +75,8 @@ protected:
     // program signs in (the server checks it and records the login).
     void addUser(const QString &login, const QString &perfil, const QString &password = QStringLiteral("senha"));
     static bool signIn(db::Connection &conn, const QString &login, const QString &password = QStringLiteral("senha"));
+    // A login's password as stored: only the administration account reads it.
+    QString storedPassword(const QString &login);
 
     Settings m_settings;
     QString m_flag;        // the church's flag
