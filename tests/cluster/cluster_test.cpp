@@ -195,6 +195,13 @@ TEST_F(ClusterTest, AClosedMonthIsClosedFromEveryNode)
 // month is never closed with a tithe left out; nothing is lost or doubled.
 TEST_F(ClusterTest, ACloseAndATitheOnTwoNodesNeverLeaveATitheUncounted)
 {
+    // The month's closing row as the close writes it: the balance carried plus
+    // the month's tithes that its transaction sees.
+    const QString closingRow = QStringLiteral(
+        "INSERT INTO balancetesmensais (mes, ano, receita, despesa, saldo, dtRef, MEAN, MEAR) "
+        "SELECT :m, 2020, p + r, 0, p + r, :d, r * 0.05, r * 0.05 FROM (SELECT COALESCE((SELECT saldo FROM "
+        "balancetesmensais WHERE dtRef < :d ORDER BY dtRef DESC LIMIT 1), 0) AS p, (SELECT COALESCE(SUM(receita), 0) "
+        "FROM dizimo WHERE data BETWEEN :d AND LAST_DAY(:d)) AS r) x");
     for (const bool titheFirst : {false, true}) {
         SCOPED_TRACE(titheFirst ? "the tithe commits first" : "the close commits first");
         const int month = titheFirst ? 3 : 2;
@@ -205,9 +212,7 @@ TEST_F(ClusterTest, ACloseAndATitheOnTwoNodesNeverLeaveATitheUncounted)
         db::Transaction saving(treasurer);
         treasurer.execute(tithe, {{QStringLiteral("d"), day}, {QStringLiteral("v"), 25}});
         db::Transaction closing(closer);
-        closer.execute(QStringLiteral("INSERT INTO balancetesmensais (mes, ano, receita, despesa, saldo, dtRef, MEAN, MEAR) "
-                                      "VALUES (:m, 2020, 0, 0, 0, :d, 0, 0)"),
-                       {{QStringLiteral("m"), month}, {QStringLiteral("d"), QDate(2020, month, 1)}});
+        closer.execute(closingRow, {{QStringLiteral("m"), month}, {QStringLiteral("d"), QDate(2020, month, 1)}});
         closer.execute(QStringLiteral("UPDATE dizimo SET sit = 'F' WHERE data <= LAST_DAY(:d) AND sit = 'A'"),
                        {{QStringLiteral("d"), day}});
         bool tithed = false, closed = false;
@@ -247,9 +252,7 @@ TEST_F(ClusterTest, ACloseAndATitheOnTwoNodesNeverLeaveATitheUncounted)
             continue;
         db::Connection c;
         c.connect(onNode(1));
-        c.execute(QStringLiteral("INSERT INTO balancetesmensais (mes, ano, receita, despesa, saldo, dtRef, MEAN, MEAR) "
-                                 "VALUES (:m, 2020, 25, 0, 25, :d, 1.25, 1.25)"),
-                  {{QStringLiteral("m"), month}, {QStringLiteral("d"), QDate(2020, month, 1)}});
+        c.execute(closingRow, {{QStringLiteral("m"), month}, {QStringLiteral("d"), QDate(2020, month, 1)}});
         c.execute(QStringLiteral("UPDATE dizimo SET sit = 'F' WHERE data <= LAST_DAY(:d) AND sit = 'A'"), {{QStringLiteral("d"), day}});
     }
 }
