@@ -43,7 +43,9 @@ namespace {
 QString valor(const QString &campo, const QJsonValue &v)
 {
     static const QStringList dinheiro = {QStringLiteral("receita"), QStringLiteral("despesa"), QStringLiteral("saldo"),
-                                         QStringLiteral("valorUn"), QStringLiteral("MEAN"), QStringLiteral("MEAR")};
+                                         QStringLiteral("valorUn"), QStringLiteral("MEAN"), QStringLiteral("MEAR"),
+                                         QStringLiteral("valor"), QStringLiteral("oferta"), QStringLiteral("receitas"),
+                                         QStringLiteral("despesas")};
     if (v.isNull() || v.isUndefined())
         return QStringLiteral("(vazio)");
     if (v.isDouble())
@@ -78,8 +80,10 @@ QString alteracao(const QString &operacao, const QString &antes, const QString &
         return partes.join(QStringLiteral("; "));
     }
     if (operacao == QLatin1String("UPDATE")) {
+        // What changed only (some rows keep the whole record before and after).
         for (auto it = d.begin(); it != d.end(); ++it)
-            partes << QStringLiteral("%1: %2 → %3").arg(it.key(), valor(it.key(), a.value(it.key())), valor(it.key(), it.value()));
+            if (!a.contains(it.key()) || a.value(it.key()) != it.value())
+                partes << QStringLiteral("%1: %2 → %3").arg(it.key(), valor(it.key(), a.value(it.key())), valor(it.key(), it.value()));
     } else {
         const QJsonObject &o = operacao == QLatin1String("DELETE") ? a : d;
         for (auto it = o.begin(); it != o.end(); ++it)
@@ -167,11 +171,11 @@ TfmAuditoria::TfmAuditoria(QWidget *parent)
     DBGrid1->setReadOnly(true);
     const Qt::Alignment centro = Qt::AlignCenter;
     DBGrid1->setColumns({{QStringLiteral("quando"), QStringLiteral("Quando"), 150, centro},
-                         {QStringLiteral("login"), QStringLiteral("Usuário"), 110},
+                         {QStringLiteral("login"), QStringLiteral("Usuário"), 200}, // "conta (login não verificado)"
                          {QStringLiteral("tabela"), QStringLiteral("Tabela"), 120},
                          {QStringLiteral("chave"), QStringLiteral("Código"), 70, centro},
                          {QStringLiteral("operacao"), QStringLiteral("Operação"), 90},
-                         {QStringLiteral("alteracao"), QStringLiteral("Antes → Depois"), 520}});
+                         {QStringLiteral("alteracao"), QStringLiteral("Antes → Depois"), 430}});
     DBGrid1->setMinimumSize(1080, 380);
     outer->addWidget(DBGrid1, 1);
     Label5 = new QLabel;

@@ -1,3 +1,5 @@
+#include "db/dataset.h"
+#include "admin/auditoria.h"
 #include "app/churchdb.h"
 #include "app/profu/profu.h"
 #include "support/testsupport.h"
@@ -242,6 +244,11 @@ TEST_F(TrilhaTest, ClosesTransfersAndClassOfferingsAreAuditedOnce)
                   .rows[0][0]
                   .toString(),
               QStringLiteral("INSERT,UPDATE,DELETE"));
+    // The audit screen says what changed, and only that.
+    const db::Row mudou = church.query(QStringLiteral("SELECT antes, depois FROM auditoria WHERE tabela = 'repasse' AND operacao = 'UPDATE'"))
+                              .rows.at(0);
+    EXPECT_EQ(auditoria::alteracao(QStringLiteral("UPDATE"), mudou[0].toString(), mudou[1].toString()),
+              QStringLiteral("valor: R$ 7,51 → R$ 7,52"));
 
     // A class's offering: audited; frozen once its month is closed.
     a.execute(QStringLiteral("INSERT INTO turma (nomeTurma) VALUES ('ADULTOS')"));
