@@ -308,6 +308,24 @@ Settings Settings::load(const QString &explicitFile)
     if (!phone.isEmpty())
         s.contact.phone = phone;
 
+    // Passwords and members' data in the clear over a network: said, not refused.
+    if (s.server.socket.isEmpty() && !s.server.sslRequired) {
+        QStringList hosts;
+        if (s.server.nodes.isEmpty())
+            hosts << s.server.host;
+        for (const db::ConnectParams::Node &node : std::as_const(s.server.nodes))
+            hosts << node.host;
+        static const QStringList local = {QStringLiteral("localhost"), QStringLiteral("127.0.0.1"), QStringLiteral("::1")};
+        QStringList remote;
+        for (const QString &host : std::as_const(hosts))
+            if (!local.contains(host.toLower()) && !host.startsWith(QLatin1String("127.")))
+                remote << host;
+        if (!remote.isEmpty())
+            s.semTls = QStringLiteral("A conexão com o servidor %1 não é protegida por TLS ([server] sem ssl-ca, ou "
+                                      "ssl=disabled): senhas e dados dos membros passam às claras pela rede.")
+                           .arg(remote.join(QStringLiteral(", ")));
+    }
+
     bool holdsSecret = !s.server.password.isEmpty() || !s.backup.password.isEmpty() || !s.admin.password.isEmpty()
         || !s.sede.password.isEmpty() || !s.security.salt1.isEmpty();
     for (const Account &account : std::as_const(s.churchAccounts))

@@ -103,6 +103,10 @@ struct Settings
 
     QString file;         // where these were read from
     QStringList warnings; // things the person should know (never secrets)
+    // Set when the program talks to a server on another machine over TCP
+    // without TLS (no ssl-ca, or ssl=disabled): what to tell, on standard
+    // error and in the sign-in window. Empty when the link is protected or local.
+    QString semTls;
 
     // The file to read: the given one, else $XDG_CONFIG_HOME/ovelio/ovelio.conf,
     // else /etc/ovelio/ovelio.conf. Empty when none exists.

@@ -212,6 +212,14 @@ void Tfm_login::buildControls()
     panelLayout->addWidget(Label7);
     Label6->setBuddy(Panel2);
 
+    // A link to the server that anyone on the way can read: said where people sign in.
+    LabelTls = new QLabel(appSettings().semTls, client);
+    LabelTls->setObjectName(QStringLiteral("LabelTls"));
+    LabelTls->setGeometry(281, 360, 556, 40);
+    LabelTls->setWordWrap(true);
+    LabelTls->setStyleSheet(QStringLiteral("color: #ffd0d0; font-weight: bold; font-size: 8pt; background: rgba(120, 0, 0, 160);"));
+    LabelTls->setVisible(!appSettings().semTls.isEmpty());
+
     sbtnLogon = new QToolButton(client);
     sbtnLogon->setObjectName(QStringLiteral("sbtnLogon"));
     sbtnLogon->setGeometry(754, 259, 76, 79);

@@ -35,6 +35,7 @@ public:
     QLabel *Label6;
     QFrame *Panel2;
     QLabel *Label7;
+    QLabel *LabelTls; // the server's link unprotected (no TLS), when it is
     QToolButton *sbtnLogon;
     QToolButton *sbtnLogoff;
     QLabel *Label11;

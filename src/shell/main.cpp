@@ -137,6 +137,8 @@ int main(int argc, char *argv[])
     }
     for (const QString &warning : appSettings().warnings)
         ui::showMessage(warning);
+    if (!appSettings().semTls.isEmpty()) // also in the sign-in window
+        std::cerr << "ovelio: " << appSettings().semTls.toStdString() << std::endl;
 
     fmSplash = new TfmSplash;
     ui::showModal(fmSplash);

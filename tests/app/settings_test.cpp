@@ -145,6 +145,25 @@ TEST(Settings, TlsIsRequiredWhenACertificateAuthorityIsGiven)
     EXPECT_EQ(p.sslCa, ca);
     EXPECT_FALSE(Settings::load(write(dir, QByteArray(withCa).replace("prefix=igr_", "prefix=igr_\nssl=disabled"), ownerOnly)).server.sslRequired);
     EXPECT_FALSE(Settings::load(write(dir, validIni, ownerOnly)).server.sslRequired);
+    // Another machine over TCP without TLS is said; a protected or local link is not.
+    const struct
+    {
+        const char *what;
+        QByteArray ini;
+        bool said;
+    } links[] = {{"another machine, no ssl-ca", validIni, true},
+                 {"another machine, ssl=disabled", QByteArray(withCa).replace("prefix=igr_", "prefix=igr_\nssl=disabled"), true},
+                 {"another machine, TLS", withCa, false},
+                 {"a cluster with one node elsewhere", QByteArray(validIni).replace("host=db.example", "host=127.0.0.1:3306,db2.example"), true},
+                 {"this machine", QByteArray(validIni).replace("host=db.example", "host=127.0.0.1"), false},
+                 {"a socket", QByteArray(validIni).replace("host=db.example", "host=db.example\nsocket=/run/mysqld/mysqld.sock"), false}};
+    for (const auto &l : links) {
+        SCOPED_TRACE(l.what);
+        const QString said = Settings::load(write(dir, l.ini, ownerOnly)).semTls;
+        EXPECT_EQ(!said.isEmpty(), l.said) << said.toStdString();
+        if (l.said)
+            EXPECT_TRUE(said.contains(QStringLiteral("não é protegida por TLS"))) << said.toStdString();
+    }
 }
 
 // host= a cluster's nodes, in order; a node without a port takes port=.

@@ -181,6 +181,18 @@ TEST_F(ShellTest, StartsSignedOutWithOnlyContactAndClose)
     EXPECT_EQ(u, QStringList({"Facilidades > Contato", "Fechar"}));
     EXPECT_EQ(fm_login->menu->actions().size(), 8);
     EXPECT_EQ(profu::itemMenu(fm_login->menu, {2, 4})->objectName(), QLatin1String("SEDE1"));
+    // The test server's link is TLS: nothing to say. One that is not is said where people sign in.
+    EXPECT_FALSE(fm_login->LabelTls->isVisible());
+    Settings aberta = m_settings;
+    aberta.semTls = QStringLiteral("A conexão com o servidor db.example não é protegida por TLS.");
+    setAppSettings(aberta);
+    {
+        Tfm_login outra;
+        outra.show();
+        EXPECT_TRUE(outra.LabelTls->isVisible());
+        EXPECT_EQ(outra.LabelTls->text(), aberta.semTls);
+    }
+    setAppSettings(m_settings);
     EXPECT_EQ(profu::itemMenu(fm_login->menu, {5, 8})->objectName(), QLatin1String("ImportarBD1"));
     EXPECT_EQ(profu::itemMenu(fm_login->menu, {5, 10})->objectName(), QLatin1String("Auditoria1"));
     EXPECT_EQ(fm_login->Label2->buddy(), fm_login->Edit1);
