@@ -138,11 +138,21 @@ void registra(db::Connection &connection, const Repasse &r)
                                    .arg(quem),
                                p);
         } catch (const db::DbError &e) {
-            if (e.code() == 1062) // the month's transfer, registered meanwhile elsewhere
-                throw db::DbError(QStringLiteral("Outra estação registrou o repasse de %1 enquanto este era preenchido. "
-                                                 "Escolha o mês de novo para vê-lo.")
+            if (e.code() != 1062)
+                throw;
+            // The month's transfer is there already: another workstation's, or
+            // this person's own earlier save (whose answer may have been lost).
+            const db::Result quem = connection.query(
+                QStringLiteral("SELECT login_da_sessao() IS NOT NULL AND BINARY user = BINARY login_da_sessao() FROM repasse "
+                               "WHERE ano_ref = :ano AND mes_ref = :mes"),
+                p);
+            if (!quem.rows.empty() && quem.rows[0][0].toInt() == 1)
+                throw db::DbError(QStringLiteral("O repasse de %1 já está registrado por você (uma gravação anterior chegou ao "
+                                                 "servidor). Escolha o mês de novo para vê-lo.")
                                       .arg(nomeDoMes(r.ano, r.mes)));
-            throw;
+            throw db::DbError(QStringLiteral("Outra estação registrou o repasse de %1 enquanto este era preenchido. "
+                                             "Escolha o mês de novo para vê-lo.")
+                                  .arg(nomeDoMes(r.ano, r.mes)));
         }
     } else if (connection.execute(QStringLiteral("UPDATE repasse SET data = :data, user = %1, comprovante = :comprovante, "
                                                  "enviado = 1, cod_anoRef = :anoRef, valor = :valor / 100 "

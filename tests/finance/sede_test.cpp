@@ -200,6 +200,17 @@ TEST_F(RegistrarRepasseTest, RefusedForAnOpenMonthAFutureDayOrASecondRowFromElse
     EXPECT_THROW(church.execute(QStringLiteral("INSERT INTO repasse (mes_ref, ano_ref, cod_anoRef) "
                                                "SELECT 'OUT', 2026, cod_anoRef FROM anoref")),
                  db::DbError);
+    // Signed in, the same person's own earlier save is not another workstation's.
+    addUser(QStringLiteral("TESOUREIRA"), QStringLiteral("FINANCEIRO"));
+    ASSERT_TRUE(signIn(dmConn->zConnR, QStringLiteral("TESOUREIRA")));
+    asAdmin(QStringLiteral("DELETE FROM repasse"));
+    repasses::registra(dmConn->zConnR, r);
+    try {
+        repasses::registra(dmConn->zConnR, r);
+        ADD_FAILURE() << "a second row for the month";
+    } catch (const db::DbError &e) {
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("O repasse de OUT/2026 já está registrado por você"))) << e.what();
+    }
 }
 
 // ---------------------------------------------------------------- headquarters
