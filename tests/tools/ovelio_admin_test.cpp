@@ -376,6 +376,17 @@ TEST_F(OvelioAdminTest, UpgradesAnOlderChurchKeepingEveryRowAndTwiceChangesNothi
         EXPECT_THROW(program.execute(QStringLiteral("INSERT INTO ebd_aula (cod_turma, data, visitantes) "
                                                     "SELECT cod_turma, CURDATE(), -1 FROM turma LIMIT 1")),
                      db::DbError);
+        // The upgraded church's trail goes on chained, in the server's word, for the program's
+        // account; its earlier rows stay as they were; the account cannot write the trail.
+        program.execute(QStringLiteral("SET @ovelio_login = 'PASTOR'"));
+        program.execute(QStringLiteral("INSERT INTO ofertas (data, receita, sit) VALUES ('2031-03-01', 10, 'A')"));
+        EXPECT_EQ(program.query(QStringLiteral("SELECT login FROM auditoria ORDER BY cod_aud DESC LIMIT 1")).rows[0][0].toString(),
+                  m_settings.server.user + QStringLiteral(" (login não verificado)"));
+        const churchdb::AuditCheck trilha = churchdb::verifyAudit(m_server, database);
+        EXPECT_TRUE(trilha.intact) << trilha.message.toStdString();
+        EXPECT_THROW(program.execute(QStringLiteral("INSERT INTO auditoria (quando, login, conta, tabela, operacao) "
+                                                    "VALUES (NOW(), 'PASTOR', 'x', 'ofertas', 'INSERT')")),
+                     db::DbError);
         // The tables of the later versions are there.
         EXPECT_EQ(m_server.query(QStringLiteral("SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA = :d "
                                                 "AND TABLE_NAME IN ('ebd_aula', 'ebd_presenca')"),
