@@ -69,10 +69,10 @@ void makeChurches(db::Connection &admin, const QString &from, const QString &pre
     for (int i = 0; i < n; ++i) {
         const QString db = quoted(prefix + QStringLiteral("i%1").arg(i, 4, 10, QLatin1Char('0')));
         admin.execute(QStringLiteral("CREATE DATABASE %1").arg(db));
-        for (const QString &who : readers)
-            admin.execute(QStringLiteral("GRANT SELECT ON %1.* TO %2").arg(db, who));
         for (const char *t : tabelas) {
             admin.execute(QStringLiteral("CREATE TABLE %1.%2 LIKE %3.%2").arg(db, QLatin1String(t), quoted(from)));
+            for (const QString &who : readers) // table by table, as ovelio-admin grants
+                admin.execute(QStringLiteral("GRANT SELECT ON %1.%2 TO %3").arg(db, QLatin1String(t), who));
             if (qstrcmp(t, "membros") != 0)
                 admin.execute(QStringLiteral("INSERT INTO %1.%2 SELECT * FROM %3.%2").arg(db, QLatin1String(t), quoted(from)));
         }
@@ -214,7 +214,8 @@ int main(int argc, char *argv[])
             for (const QString &host : settings.admin.hosts) {
                 const QString who = admin.literal(settings.server.user) + QLatin1Char('@') + admin.literal(host);
                 try {
-                    admin.execute(QStringLiteral("GRANT SELECT ON %1.* TO %2").arg(quoted(settings.churchDatabase(modelFlag)), who));
+                    admin.execute(QStringLiteral("GRANT SELECT ON %1.balancetesmensais TO %2")
+                                      .arg(quoted(settings.churchDatabase(modelFlag)), who));
                     readers << who;
                 } catch (const db::DbError &) {
                     // no such account on that host
