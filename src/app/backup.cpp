@@ -215,10 +215,7 @@ QString longoDemais(const QString &arquivo, qint64 limite)
 void confereLeitura(db::Connection &conn, const QString &arquivo)
 {
     const db::Row r = conn.query(QStringLiteral("SELECT @@sql_mode, @@character_set_client")).rows.front();
-    const QStringList modos = r[0].toString().toUpper().split(u',');
-    const QString cs = r[1].toString().toLower();
-    const bool aspas = modos.contains(QLatin1String("ANSI_QUOTES")) || modos.contains(QLatin1String("NO_BACKSLASH_ESCAPES"));
-    if (aspas || !(cs == QLatin1String("utf8mb4") || cs == QLatin1String("utf8mb3") || cs == QLatin1String("utf8")))
+    if (!dumpfile::plainSession(r[0].toString(), r[1].toString()))
         throw db::DbError(QStringLiteral("O arquivo %1 muda a leitura de aspas do servidor (%2; %3): não será carregado.")
                               .arg(arquivo, r[0].toString(), r[1].toString()));
 }
@@ -393,6 +390,7 @@ Resultado restaura(const Settings &s, const QString &database, const QString &ar
     params.user = s.backup.user;
     params.password = s.backup.password;
     db::Connection conn;
+    bool restaurado = false; // the swap done: the church holds the dump's tables
     try {
         conn.connect(params);
         conn.execute(QStringLiteral("DROP DATABASE IF EXISTS `%1`").arg(copia));
@@ -448,6 +446,7 @@ Resultado restaura(const Settings &s, const QString &database, const QString &ar
             throw db::DbError(QStringLiteral("O backup foi alterado: a sua auditoria tem %1.").arg(trilha.message));
         const QJsonObject antes = churchdb::tableCounts(troca, database);
         churchdb::replaceTables(troca, copia, database);
+        restaurado = true;
         // The restore itself, in the church's own trail.
         QJsonObject depois;
         depois.insert(QStringLiteral("arquivo"), QFileInfo(arquivo).fileName());
@@ -460,6 +459,13 @@ Resultado restaura(const Settings &s, const QString &database, const QString &ar
                                                                         .toJson(QJsonDocument::Compact))},
                        {QStringLiteral("depois"), QString::fromUtf8(QJsonDocument(depois).toJson(QJsonDocument::Compact))}});
     } catch (const db::DbError &e) {
+        if (restaurado) { // the church is the dump's now; only its record in the trail failed
+            r.ok = true;
+            r.mensagem = QStringLiteral("Banco de Dados Restaurado, mas a restauração não pôde ser registrada na "
+                                        "auditoria:\r%1")
+                             .arg(e.message());
+            return r;
+        }
         conn.disconnect(); // its table locks go with it
         try {
             db::Connection limpa;

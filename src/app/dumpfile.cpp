@@ -369,6 +369,11 @@ bool setAllowed(const std::vector<Token> &t)
 
 } // namespace
 
+bool plainSession(const QString &sqlMode, const QString &characterSetClient)
+{
+    return plainModes(sqlMode.toLatin1()) && plainCharset(characterSetClient.toLatin1());
+}
+
 Verdict judge(const QByteArray &statement, const QString &database, const QStringList &definers)
 {
     const std::vector<Token> t = tokenize(statement);

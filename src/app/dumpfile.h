@@ -59,6 +59,11 @@ struct Verdict
     QString table; // CREATE TABLE: the table's name
 };
 
+// Whether a session with this sql_mode and client character set reads quotes
+// and backslashes as the reader and the judge do (what the server says back
+// after each of the dump's settings).
+bool plainSession(const QString &sqlMode, const QString &characterSetClient);
+
 // What to do with one statement of a dump to be loaded into `database`.
 // `definers` are the accounts a trigger or routine of the dump may name.
 Verdict judge(const QByteArray &statement, const QString &database, const QStringList &definers);

@@ -256,16 +256,12 @@ void Tfm_listaRepasse::marca(const QString &pergunta, bool baixar)
                                : QStringLiteral("!! ERRO !! Comprovante Não ENVIADO ou Comprovante sem BAIXA! Verifique sua Ação!"));
         return;
     }
-    db::Connection sede;
-    sede.connect(s.sedeParams());
-    const QString banco = dmConn->zConnR.params().database;
-    const quint64 feito = sede.execute(
-        QStringLiteral("UPDATE `%1`.repasse SET baixa = :b WHERE cod_rep = :c AND enviado = 1 AND NOT baixa <=> :b")
-            .arg(QString(banco).replace(u'`', QStringLiteral("``"))),
-        {{QStringLiteral("b"), baixar ? QStringLiteral("1") : QStringLiteral("0")},
-         {QStringLiteral("c"), t->valueAt(achado, t->fieldIndex(QStringLiteral("cod_rep")))}});
+    db::Connection contaDaSede;
+    contaDaSede.connect(s.sedeParams());
+    const bool feito = sede::baixa(contaDaSede, dmConn->zConnR.params().database,
+                                   t->valueAt(achado, t->fieldIndex(QStringLiteral("cod_rep"))).toInt(), baixar);
     carregaAno();
-    if (feito != 1) { // marked meanwhile by another workstation
+    if (!feito) { // marked meanwhile by another workstation
         mostraAno();
         ui::showMessage(QStringLiteral("Outra estação já mudou a baixa deste comprovante: veja como ficou."));
         return;

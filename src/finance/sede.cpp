@@ -268,12 +268,13 @@ QString semContaDaSede()
                           "arquivo de configuração (ovelio-admin hq-account a cria).");
 }
 
-bool baixa(db::Connection &connection, const QString &banco, int codRepasse)
+bool baixa(db::Connection &connection, const QString &banco, int codRepasse, bool baixar)
 {
-    return connection.execute(QStringLiteral("UPDATE %1.repasse SET baixa = '1' WHERE cod_rep = :c AND enviado = 1 "
-                                             "AND NOT baixa <=> '1'")
+    const QString marca = baixar ? QStringLiteral("1") : QStringLiteral("0");
+    return connection.execute(QStringLiteral("UPDATE %1.repasse SET baixa = :b WHERE cod_rep = :c AND enviado = 1 "
+                                             "AND NOT baixa <=> :b")
                                   .arg(nomeDoBanco(banco)),
-                              {{QStringLiteral("c"), codRepasse}})
+                              {{QStringLiteral("b"), marca}, {QStringLiteral("c"), codRepasse}})
         == 1;
 }
 

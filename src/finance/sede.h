@@ -74,8 +74,8 @@ QByteArray csv(const QList<Igreja> &igrejas, int ano);
 // settle: only that account writes the mark.
 QString semContaDaSede();
 
-// Headquarters settles a church's transfer: only one sent and not settled
-// yet; false (nothing changed) otherwise.
-bool baixa(db::Connection &connection, const QString &banco, int codRepasse);
+// Headquarters settles a church's transfer (or, with baixar false, takes the
+// settlement back): only one sent and not already so; false (nothing changed) otherwise.
+bool baixa(db::Connection &connection, const QString &banco, int codRepasse, bool baixar = true);
 
 } // namespace sede
