@@ -479,7 +479,7 @@ CREATE TABLE `versao_schema` (
   `versao` int NOT NULL,
   PRIMARY KEY (`versao`)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
-INSERT INTO `versao_schema` (`versao`) VALUES (7);
+INSERT INTO `versao_schema` (`versao`) VALUES (8);
 
 -- The church's books: one row that every money write and every close writes
 -- first (the triggers and the close do it), so that no two of them ever pass
@@ -530,6 +530,16 @@ CREATE TABLE `sessao` (
   KEY `idx_sessao_token` (`token`)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 
+-- The restore under way on this connection (restaurar): a row of that
+-- restore's own transaction, never committed, so no other session ever sees
+-- one. While it is there the guards and the trail let the restore's rows
+-- through. No account writes it but the routine.
+CREATE TABLE `restauro` (
+  `no` varchar(80) NOT NULL,
+  `conexao` bigint unsigned NOT NULL,
+  PRIMARY KEY (`no`, `conexao`)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
+
 -- The books are closed through the last day of the latest closed month. Every
 -- guard below starts here: the books row written (and so held until commit),
 -- then that day read past any snapshot.
@@ -556,6 +566,10 @@ CREATE FUNCTION `login_da_sessao`() RETURNS varchar(15) CHARSET utf8mb4 COLLATE 
                         WHERE `VARIABLE_NAME` = 'UPTIME') g) u
           WHERE s.`no` = CONCAT(@@hostname, ':', @@port) AND s.`conexao` = CONNECTION_ID()
             AND s.`inicio` >= NOW(6) - INTERVAL (u.segundos + 1) SECOND)//
+-- Whether this connection is the restore's (the triggers ask only when the
+-- session variable the routine sets is there, so the books' writes pay nothing).
+CREATE FUNCTION `em_restauro`() RETURNS tinyint NOT DETERMINISTIC READS SQL DATA
+  RETURN EXISTS (SELECT 1 FROM `restauro` WHERE `no` = CONCAT(@@hostname, ':', @@port) AND `conexao` = CONNECTION_ID())//
 -- One audit row, chained to the one before: the books row is held (every
 -- caller holds it already, or takes it here), so the chain has one order.
 CREATE PROCEDURE `auditar`(IN p_tabela VARCHAR(30), IN p_chave INT, IN p_operacao VARCHAR(10), IN p_antes LONGTEXT,
@@ -668,6 +682,124 @@ BEGIN
   END IF;
   UPDATE `users` SET `senha` = p_forma WHERE `login` = p_login;
 END//
+-- A name as the server reads it in a statement made here.
+CREATE FUNCTION `identificador`(p_nome VARCHAR(80)) RETURNS varchar(170) CHARSET utf8mb4 DETERMINISTIC NO SQL
+  RETURN CONCAT(CHAR(96 USING utf8mb4), REPLACE(p_nome, CHAR(96 USING utf8mb4), CHAR(96, 96 USING utf8mb4)),
+                CHAR(96 USING utf8mb4))//
+-- A restore put in the church's place. The church's restore account loaded
+-- the dump into `restauro__<church>`, a copy that no other account reaches;
+-- here, with this routine's maker's rights, the copy is checked as the close
+-- would have written it and its rows take the place of the church's in one
+-- transaction, under the books row. The church's trail, its sessions and its
+-- books row stay as they are. The restore is audited with what the caller
+-- says of its file (p_pedido, a JSON object) and the rows of each table
+-- before and after, counted here.
+CREATE PROCEDURE `restaurar`(IN p_pedido LONGTEXT)
+  MODIFIES SQL DATA
+BEGIN
+  DECLARE c VARCHAR(170) DEFAULT `identificador`(CONCAT('restauro__', DATABASE()));
+  DECLARE igreja VARCHAR(170) DEFAULT `identificador`(DATABASE());
+  DECLARE lista, falta, colunas, comando LONGTEXT;
+  DECLARE tabela VARCHAR(64);
+  DECLARE i INT DEFAULT 0;
+  DECLARE fechado DATE;
+  DECLARE antes, depois LONGTEXT DEFAULT '{}';
+  DECLARE chaves INT DEFAULT @@foreign_key_checks;
+  DECLARE aviso VARCHAR(512);
+  DECLARE EXIT HANDLER FOR SQLEXCEPTION
+  BEGIN
+    ROLLBACK;
+    SET @ovelio_restauro = NULL;
+    SET SESSION foreign_key_checks = chaves;
+    RESIGNAL;
+  END;
+  IF NOT EXISTS (SELECT 1 FROM information_schema.SCHEMATA WHERE SCHEMA_NAME = CONCAT('restauro__', DATABASE())) THEN
+    SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'Nenhum backup foi carregado para esta restauração.';
+  END IF;
+  IF EXISTS (SELECT 1 FROM information_schema.TABLES WHERE TABLE_SCHEMA = CONCAT('restauro__', DATABASE())
+             AND TABLE_TYPE <> 'BASE TABLE') THEN
+    SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'O backup tem visões, não só tabelas: não será restaurado.';
+  END IF;
+  SELECT GROUP_CONCAT(t.TABLE_NAME ORDER BY t.TABLE_NAME SEPARATOR ', ') INTO falta FROM information_schema.TABLES t
+  WHERE t.TABLE_SCHEMA = DATABASE() AND t.TABLE_TYPE = 'BASE TABLE' AND t.TABLE_NAME NOT IN ('sessao', 'restauro')
+    AND NOT EXISTS (SELECT 1 FROM information_schema.TABLES k WHERE k.TABLE_SCHEMA = CONCAT('restauro__', DATABASE())
+                    AND k.TABLE_NAME = t.TABLE_NAME);
+  IF falta IS NOT NULL THEN
+    SET aviso = LEFT(CONCAT('O backup não tem as tabelas ', falta, '.'), 512);
+    SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = aviso;
+  END IF;
+  SET @ovelio_versao = NULL;
+  SET comando = CONCAT('SELECT MAX(versao) INTO @ovelio_versao FROM ', c, '.versao_schema');
+  EXECUTE IMMEDIATE comando;
+  IF NOT @ovelio_versao <=> (SELECT MAX(`versao`) FROM `versao_schema`) THEN
+    SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'O backup não está na versão deste banco de dados: atualize-o antes.';
+  END IF;
+  -- The closed months as the close writes them: a month's receipts are its
+  -- closing row's less the balance carried from the row before; its expenses its row's.
+  SET @ovelio_aviso = NULL;
+  SET comando = CONCAT('SELECT CONCAT(''o mês '', DATE_FORMAT(dtRef, ''%m/%Y''), '' fechado não confere com os seus '
+    'lançamentos: '', IF(ABS(rl - rf) >= 0.005, CONCAT(''receitas de '', rl, '' nos lançamentos e de '', rf, '' no '
+    'fechamento''), CONCAT(''despesas de '', dl, '' nos lançamentos e de '', df, '' no fechamento''))) INTO @ovelio_aviso '
+    'FROM (SELECT b.dtRef, ROUND(b.receita - COALESCE((SELECT p.saldo FROM ', c, '.balancetesmensais p '
+    'WHERE p.dtRef < b.dtRef ORDER BY p.dtRef DESC LIMIT 1), 0), 2) AS rf, ROUND((SELECT COALESCE(SUM(IF(receita > 0, receita, 0)), 0) FROM ', c, '.dizimo WHERE data BETWEEN b.dtRef AND LAST_DAY(b.dtRef)) + (SELECT COALESCE(SUM(IF(receita > 0, receita, 0)), 0) FROM ', c, '.ofertas WHERE data BETWEEN b.dtRef AND LAST_DAY(b.dtRef)) + (SELECT COALESCE(SUM(IF(receita > 0, receita, 0)), 0) FROM ', c, '.despesa WHERE data BETWEEN b.dtRef AND LAST_DAY(b.dtRef)), 2) AS rl, '
+    'ROUND(b.despesa, 2) AS df, ROUND((SELECT COALESCE(SUM(IF(despesa > 0, despesa, 0)), 0) FROM ', c, '.dizimo WHERE data BETWEEN b.dtRef AND LAST_DAY(b.dtRef)) + (SELECT COALESCE(SUM(IF(despesa > 0, despesa, 0)), 0) FROM ', c, '.ofertas WHERE data BETWEEN b.dtRef AND LAST_DAY(b.dtRef)) + (SELECT COALESCE(SUM(IF(despesa > 0, despesa, 0)), 0) FROM ', c, '.despesa WHERE data BETWEEN b.dtRef AND LAST_DAY(b.dtRef)), 2) AS dl FROM ', c, '.balancetesmensais b) m '
+    'WHERE ABS(rl - rf) >= 0.005 OR ABS(dl - df) >= 0.005 ORDER BY dtRef LIMIT 1');
+  EXECUTE IMMEDIATE comando;
+  IF @ovelio_aviso IS NOT NULL THEN
+    SET aviso = LEFT(CONCAT('O backup foi alterado: ', @ovelio_aviso, '.'), 512);
+    SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = aviso;
+  END IF;
+  -- Its trail's chain, worked out by the server's own functions.
+  SET @ovelio_quebra = NULL, @ovelio_fim = NULL, @ovelio_livro = NULL;
+  SET comando = CONCAT('SELECT MIN(IF(cod_aud >= primeiro AND NOT (hash <=> calculado), cod_aud, NULL)), '
+    '(SELECT hash FROM ', c, '.auditoria ORDER BY cod_aud DESC LIMIT 1), (SELECT ultimo_hash FROM ', c,
+    '.livro_caixa WHERE cod_livro = 1) INTO @ovelio_quebra, @ovelio_fim, @ovelio_livro FROM (SELECT cod_aud, hash, '
+    'SHA2(JSON_ARRAY(LAG(hash) OVER (ORDER BY cod_aud), DATE_FORMAT(quando, ''%Y-%m-%d %H:%i:%s.%f''), login, conta, '
+    'tabela, CAST(chave AS CHAR), operacao, antes, depois), 256) AS calculado, COALESCE((SELECT MIN(cod_aud) FROM ', c,
+    '.auditoria WHERE hash IS NOT NULL), ~0 >> 1) AS primeiro FROM ', c, '.auditoria) t');
+  EXECUTE IMMEDIATE comando;
+  IF @ovelio_quebra IS NOT NULL THEN
+    SET aviso = CONCAT('O backup foi alterado: a sua auditoria tem trilha rompida: a linha ', @ovelio_quebra,
+                       ' da auditoria não confere com o seu conteúdo ou com a linha anterior (alterada, incluída ou com '
+                       'linha apagada antes dela).');
+    SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = aviso;
+  END IF;
+  IF NOT @ovelio_fim <=> @ovelio_livro THEN
+    SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'O backup foi alterado: a sua auditoria tem trilha rompida no fim: a última linha da auditoria não é a que o livro de caixa registrou (linhas apagadas ou incluídas no fim).';
+  END IF;
+
+  SELECT GROUP_CONCAT(t.TABLE_NAME ORDER BY t.TABLE_NAME) INTO lista FROM information_schema.TABLES t
+  WHERE t.TABLE_SCHEMA = DATABASE() AND t.TABLE_TYPE = 'BASE TABLE'
+    AND t.TABLE_NAME NOT IN ('auditoria', 'sessao', 'livro_caixa', 'restauro');
+  START TRANSACTION;
+  CALL `livro_trava`(fechado);
+  INSERT INTO `restauro` (`no`, `conexao`) VALUES (CONCAT(@@hostname, ':', @@port), CONNECTION_ID());
+  SET @ovelio_restauro = 1;
+  SET SESSION foreign_key_checks = 0;
+  WHILE i < 1 + CHAR_LENGTH(lista) - CHAR_LENGTH(REPLACE(lista, ',', '')) DO
+    SET i = i + 1;
+    SET tabela = SUBSTRING_INDEX(SUBSTRING_INDEX(lista, ',', i), ',', -1);
+    SELECT GROUP_CONCAT(`identificador`(COLUMN_NAME) ORDER BY ORDINAL_POSITION) INTO colunas
+    FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = tabela
+      AND EXTRA NOT LIKE '%GENERATED%';
+    SET comando = CONCAT('SELECT COUNT(*) INTO @ovelio_linhas FROM ', igreja, '.', `identificador`(tabela));
+    EXECUTE IMMEDIATE comando;
+    SET antes = JSON_SET(antes, CONCAT('$."', tabela, '"'), @ovelio_linhas);
+    SET comando = CONCAT('DELETE FROM ', igreja, '.', `identificador`(tabela));
+    EXECUTE IMMEDIATE comando;
+    SET comando = CONCAT('INSERT INTO ', igreja, '.', `identificador`(tabela), ' (', colunas, ') SELECT ', colunas,
+                             ' FROM ', c, '.', `identificador`(tabela));
+    EXECUTE IMMEDIATE comando;
+    SET depois = JSON_SET(depois, CONCAT('$."', tabela, '"'), ROW_COUNT());
+  END WHILE;
+  SET SESSION foreign_key_checks = chaves;
+  SET @ovelio_restauro = NULL;
+  DELETE FROM `restauro` WHERE `no` = CONCAT(@@hostname, ':', @@port) AND `conexao` = CONNECTION_ID();
+  CALL `auditar`('restauro', NULL, 'RESTAURO', JSON_OBJECT('linhas', JSON_EXTRACT(antes, '$')),
+                 JSON_MERGE_PATCH(IF(JSON_VALID(p_pedido) AND JSON_TYPE(p_pedido) = 'OBJECT', p_pedido, '{}'),
+                                  JSON_OBJECT('linhas', JSON_EXTRACT(depois, '$'))));
+  COMMIT;
+END//
 CREATE TRIGGER `livro_caixa_sem_excluir` BEFORE DELETE ON `livro_caixa` FOR EACH ROW
   SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'O livro de caixa não pode ser excluído.'//
 CREATE TRIGGER `livro_caixa_sem_trocar` BEFORE UPDATE ON `livro_caixa` FOR EACH ROW
@@ -679,6 +811,7 @@ END//
 -- A transfer settled by headquarters stays as it was settled: only the
 -- settlement mark itself may change (headquarters taking it back).
 CREATE TRIGGER `repasse_antes_alterar` BEFORE UPDATE ON `repasse` FOR EACH ROW
+IF @ovelio_restauro IS NULL OR NOT `em_restauro`() THEN
 BEGIN
   IF OLD.`baixa` <=> '1' AND NOT (OLD.`cod_rep` <=> NEW.`cod_rep` AND OLD.`data` <=> NEW.`data`
       AND BINARY OLD.`user` <=> BINARY NEW.`user` AND BINARY OLD.`comprovante` <=> BINARY NEW.`comprovante`
@@ -686,30 +819,40 @@ BEGIN
       AND OLD.`enviado` <=> NEW.`enviado` AND OLD.`cod_anoRef` <=> NEW.`cod_anoRef` AND OLD.`valor` <=> NEW.`valor`) THEN
     SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'Repasse já baixado pela sede: não pode ser alterado.';
   END IF;
-END//
+END;
+END IF//
 CREATE TRIGGER `repasse_antes_excluir` BEFORE DELETE ON `repasse` FOR EACH ROW
+IF @ovelio_restauro IS NULL OR NOT `em_restauro`() THEN
 BEGIN
   IF OLD.`baixa` <=> '1' THEN
     SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'Repasse já baixado pela sede: não pode ser excluído.';
   END IF;
-END//
+END;
+END IF//
 -- Transfers to headquarters are audited like the books: registered,
 -- replaced, removed, settled.
 CREATE TRIGGER `repasse_auditar_incluir` AFTER INSERT ON `repasse` FOR EACH ROW
-  CALL `auditar`('repasse', NEW.`cod_rep`, 'INSERT', NULL, JSON_OBJECT('cod_rep', NEW.`cod_rep`, 'data', NEW.`data`, 'user', NEW.`user`, 'comprovante', IF(NEW.`comprovante` IS NULL, NULL, CONCAT('(arquivo de ', LENGTH(NEW.`comprovante`), ' bytes, md5 ', MD5(NEW.`comprovante`), ')')), 'mes_ref', NEW.`mes_ref`, 'ano_ref', NEW.`ano_ref`, 'baixa', NEW.`baixa`, 'enviado', NEW.`enviado`, 'cod_anoRef', NEW.`cod_anoRef`, 'valor', NEW.`valor`))//
+IF @ovelio_restauro IS NULL OR NOT `em_restauro`() THEN
+  CALL `auditar`('repasse', NEW.`cod_rep`, 'INSERT', NULL, JSON_OBJECT('cod_rep', NEW.`cod_rep`, 'data', NEW.`data`, 'user', NEW.`user`, 'comprovante', IF(NEW.`comprovante` IS NULL, NULL, CONCAT('(arquivo de ', LENGTH(NEW.`comprovante`), ' bytes, md5 ', MD5(NEW.`comprovante`), ')')), 'mes_ref', NEW.`mes_ref`, 'ano_ref', NEW.`ano_ref`, 'baixa', NEW.`baixa`, 'enviado', NEW.`enviado`, 'cod_anoRef', NEW.`cod_anoRef`, 'valor', NEW.`valor`));
+END IF//
 CREATE TRIGGER `repasse_auditar_excluir` AFTER DELETE ON `repasse` FOR EACH ROW
-  CALL `auditar`('repasse', OLD.`cod_rep`, 'DELETE', JSON_OBJECT('cod_rep', OLD.`cod_rep`, 'data', OLD.`data`, 'user', OLD.`user`, 'comprovante', IF(OLD.`comprovante` IS NULL, NULL, CONCAT('(arquivo de ', LENGTH(OLD.`comprovante`), ' bytes, md5 ', MD5(OLD.`comprovante`), ')')), 'mes_ref', OLD.`mes_ref`, 'ano_ref', OLD.`ano_ref`, 'baixa', OLD.`baixa`, 'enviado', OLD.`enviado`, 'cod_anoRef', OLD.`cod_anoRef`, 'valor', OLD.`valor`), NULL)//
+IF @ovelio_restauro IS NULL OR NOT `em_restauro`() THEN
+  CALL `auditar`('repasse', OLD.`cod_rep`, 'DELETE', JSON_OBJECT('cod_rep', OLD.`cod_rep`, 'data', OLD.`data`, 'user', OLD.`user`, 'comprovante', IF(OLD.`comprovante` IS NULL, NULL, CONCAT('(arquivo de ', LENGTH(OLD.`comprovante`), ' bytes, md5 ', MD5(OLD.`comprovante`), ')')), 'mes_ref', OLD.`mes_ref`, 'ano_ref', OLD.`ano_ref`, 'baixa', OLD.`baixa`, 'enviado', OLD.`enviado`, 'cod_anoRef', OLD.`cod_anoRef`, 'valor', OLD.`valor`), NULL);
+END IF//
 CREATE TRIGGER `repasse_auditar_alterar` AFTER UPDATE ON `repasse` FOR EACH ROW
+IF @ovelio_restauro IS NULL OR NOT `em_restauro`() THEN
 BEGIN
   DECLARE antes LONGTEXT DEFAULT JSON_OBJECT('cod_rep', OLD.`cod_rep`, 'data', OLD.`data`, 'user', OLD.`user`, 'comprovante', IF(OLD.`comprovante` IS NULL, NULL, CONCAT('(arquivo de ', LENGTH(OLD.`comprovante`), ' bytes, md5 ', MD5(OLD.`comprovante`), ')')), 'mes_ref', OLD.`mes_ref`, 'ano_ref', OLD.`ano_ref`, 'baixa', OLD.`baixa`, 'enviado', OLD.`enviado`, 'cod_anoRef', OLD.`cod_anoRef`, 'valor', OLD.`valor`);
   DECLARE depois LONGTEXT DEFAULT JSON_OBJECT('cod_rep', NEW.`cod_rep`, 'data', NEW.`data`, 'user', NEW.`user`, 'comprovante', IF(NEW.`comprovante` IS NULL, NULL, CONCAT('(arquivo de ', LENGTH(NEW.`comprovante`), ' bytes, md5 ', MD5(NEW.`comprovante`), ')')), 'mes_ref', NEW.`mes_ref`, 'ano_ref', NEW.`ano_ref`, 'baixa', NEW.`baixa`, 'enviado', NEW.`enviado`, 'cod_anoRef', NEW.`cod_anoRef`, 'valor', NEW.`valor`);
   IF NOT (BINARY antes <=> BINARY depois) THEN
     CALL `auditar`('repasse', NEW.`cod_rep`, 'UPDATE', antes, depois);
   END IF;
-END//
+END;
+END IF//
 -- A class's offering is money counted in class: frozen once its month is
 -- closed, and audited like the books.
 CREATE TRIGGER `ebd_aula_antes_incluir` BEFORE INSERT ON `ebd_aula` FOR EACH ROW
+IF @ovelio_restauro IS NULL OR NOT `em_restauro`() THEN
 BEGIN
   DECLARE fechado DATE;
   IF NEW.`oferta` <> 0 THEN
@@ -718,8 +861,10 @@ BEGIN
       SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'Mês fechado: a oferta da classe nesse dia não pode mais ser lançada nem mudada.';
     END IF;
   END IF;
-END//
+END;
+END IF//
 CREATE TRIGGER `ebd_aula_antes_alterar` BEFORE UPDATE ON `ebd_aula` FOR EACH ROW
+IF @ovelio_restauro IS NULL OR NOT `em_restauro`() THEN
 BEGIN
   DECLARE fechado DATE;
   IF NOT (OLD.`oferta` <=> NEW.`oferta` AND OLD.`data` <=> NEW.`data`) AND (OLD.`oferta` <> 0 OR NEW.`oferta` <> 0) THEN
@@ -728,8 +873,10 @@ BEGIN
       SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'Mês fechado: a oferta da classe nesse dia não pode mais ser lançada nem mudada.';
     END IF;
   END IF;
-END//
+END;
+END IF//
 CREATE TRIGGER `ebd_aula_antes_excluir` BEFORE DELETE ON `ebd_aula` FOR EACH ROW
+IF @ovelio_restauro IS NULL OR NOT `em_restauro`() THEN
 BEGIN
   DECLARE fechado DATE;
   IF OLD.`oferta` <> 0 THEN
@@ -738,26 +885,33 @@ BEGIN
       SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'Mês fechado: a oferta da classe nesse dia não pode mais ser lançada nem mudada.';
     END IF;
   END IF;
-END//
+END;
+END IF//
 CREATE TRIGGER `ebd_aula_auditar_incluir` AFTER INSERT ON `ebd_aula` FOR EACH ROW
+IF @ovelio_restauro IS NULL OR NOT `em_restauro`() THEN
 BEGIN
   IF NEW.`oferta` <> 0 THEN
     CALL `auditar`('ebd_aula', NEW.`cod_aula`, 'INSERT', NULL, JSON_OBJECT('cod_aula', NEW.`cod_aula`, 'cod_turma', NEW.`cod_turma`, 'data', NEW.`data`, 'oferta', NEW.`oferta`));
   END IF;
-END//
+END;
+END IF//
 CREATE TRIGGER `ebd_aula_auditar_alterar` AFTER UPDATE ON `ebd_aula` FOR EACH ROW
+IF @ovelio_restauro IS NULL OR NOT `em_restauro`() THEN
 BEGIN
   IF NOT (OLD.`oferta` <=> NEW.`oferta` AND OLD.`data` <=> NEW.`data` AND OLD.`cod_turma` <=> NEW.`cod_turma`)
      AND (OLD.`oferta` <> 0 OR NEW.`oferta` <> 0) THEN
     CALL `auditar`('ebd_aula', NEW.`cod_aula`, 'UPDATE', JSON_OBJECT('cod_aula', OLD.`cod_aula`, 'cod_turma', OLD.`cod_turma`, 'data', OLD.`data`, 'oferta', OLD.`oferta`), JSON_OBJECT('cod_aula', NEW.`cod_aula`, 'cod_turma', NEW.`cod_turma`, 'data', NEW.`data`, 'oferta', NEW.`oferta`));
   END IF;
-END//
+END;
+END IF//
 CREATE TRIGGER `ebd_aula_auditar_excluir` AFTER DELETE ON `ebd_aula` FOR EACH ROW
+IF @ovelio_restauro IS NULL OR NOT `em_restauro`() THEN
 BEGIN
   IF OLD.`oferta` <> 0 THEN
     CALL `auditar`('ebd_aula', OLD.`cod_aula`, 'DELETE', JSON_OBJECT('cod_aula', OLD.`cod_aula`, 'cod_turma', OLD.`cod_turma`, 'data', OLD.`data`, 'oferta', OLD.`oferta`), NULL);
   END IF;
-END//
+END;
+END IF//
 CREATE TRIGGER `auditoria_sem_alterar` BEFORE UPDATE ON `auditoria` FOR EACH ROW
   SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'A auditoria não pode ser alterada nem excluída.'//
 CREATE TRIGGER `auditoria_sem_excluir` BEFORE DELETE ON `auditoria` FOR EACH ROW
@@ -765,6 +919,7 @@ CREATE TRIGGER `auditoria_sem_excluir` BEFORE DELETE ON `auditoria` FOR EACH ROW
 -- Closing rows: one per month, each later than the one before, never changed;
 -- reopening deletes them from the latest back.
 CREATE TRIGGER `balancetesmensais_antes_incluir` BEFORE INSERT ON `balancetesmensais` FOR EACH ROW
+IF @ovelio_restauro IS NULL OR NOT `em_restauro`() THEN
 BEGIN
   DECLARE fechado DATE;
   CALL `livro_trava`(fechado);
@@ -775,25 +930,35 @@ BEGIN
   IF NEW.`dtRef` <= fechado THEN
     SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'Só se fecha um mês posterior ao último mês fechado.';
   END IF;
-END//
+END;
+END IF//
 CREATE TRIGGER `balancetesmensais_antes_alterar` BEFORE UPDATE ON `balancetesmensais` FOR EACH ROW
-  SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'O fechamento de um mês não se altera: reabra o mês e feche-o de novo.'//
+IF @ovelio_restauro IS NULL OR NOT `em_restauro`() THEN
+  SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'O fechamento de um mês não se altera: reabra o mês e feche-o de novo.';
+END IF//
 CREATE TRIGGER `balancetesmensais_antes_excluir` BEFORE DELETE ON `balancetesmensais` FOR EACH ROW
+IF @ovelio_restauro IS NULL OR NOT `em_restauro`() THEN
 BEGIN
   DECLARE fechado DATE;
   CALL `livro_trava`(fechado);
   IF NOT LAST_DAY(OLD.`dtRef`) <=> fechado THEN
     SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'Só o último mês fechado pode ser reaberto: reabra os meses do último para trás.';
   END IF;
-END//
+END;
+END IF//
 CREATE TRIGGER `balancetesmensais_auditar_incluir` AFTER INSERT ON `balancetesmensais` FOR EACH ROW
-  CALL `auditar`('balancetesmensais', NEW.`codBalMen`, 'INSERT', NULL, JSON_MERGE_PATCH(JSON_OBJECT('codBalMen', NEW.`codBalMen`, 'mes', NEW.`mes`, 'ano', NEW.`ano`, 'receita', NEW.`receita`, 'despesa', NEW.`despesa`, 'saldo', NEW.`saldo`, 'dtRef', NEW.`dtRef`, 'MEAN', NEW.`MEAN`, 'MEAR', NEW.`MEAR`), `movimento_do_mes`(NEW.`dtRef`)))//
+IF @ovelio_restauro IS NULL OR NOT `em_restauro`() THEN
+  CALL `auditar`('balancetesmensais', NEW.`codBalMen`, 'INSERT', NULL, JSON_MERGE_PATCH(JSON_OBJECT('codBalMen', NEW.`codBalMen`, 'mes', NEW.`mes`, 'ano', NEW.`ano`, 'receita', NEW.`receita`, 'despesa', NEW.`despesa`, 'saldo', NEW.`saldo`, 'dtRef', NEW.`dtRef`, 'MEAN', NEW.`MEAN`, 'MEAR', NEW.`MEAR`), `movimento_do_mes`(NEW.`dtRef`)));
+END IF//
 CREATE TRIGGER `balancetesmensais_auditar_excluir` AFTER DELETE ON `balancetesmensais` FOR EACH ROW
-  CALL `auditar`('balancetesmensais', OLD.`codBalMen`, 'DELETE', JSON_MERGE_PATCH(JSON_OBJECT('codBalMen', OLD.`codBalMen`, 'mes', OLD.`mes`, 'ano', OLD.`ano`, 'receita', OLD.`receita`, 'despesa', OLD.`despesa`, 'saldo', OLD.`saldo`, 'dtRef', OLD.`dtRef`, 'MEAN', OLD.`MEAN`, 'MEAR', OLD.`MEAR`), `movimento_do_mes`(OLD.`dtRef`)), NULL)//
+IF @ovelio_restauro IS NULL OR NOT `em_restauro`() THEN
+  CALL `auditar`('balancetesmensais', OLD.`codBalMen`, 'DELETE', JSON_MERGE_PATCH(JSON_OBJECT('codBalMen', OLD.`codBalMen`, 'mes', OLD.`mes`, 'ano', OLD.`ano`, 'receita', OLD.`receita`, 'despesa', OLD.`despesa`, 'saldo', OLD.`saldo`, 'dtRef', OLD.`dtRef`, 'MEAN', OLD.`MEAN`, 'MEAR', OLD.`MEAR`), `movimento_do_mes`(OLD.`dtRef`)), NULL);
+END IF//
 -- Entries: a date always; nothing on or before the closed day added, changed
 -- or removed (text compared byte for byte); amounts in whole cents; "F" only
 -- by closing, "A" only by reopening.
 CREATE TRIGGER `dizimo_antes_incluir` BEFORE INSERT ON `dizimo` FOR EACH ROW
+IF @ovelio_restauro IS NULL OR NOT `em_restauro`() THEN
 BEGIN
   DECLARE fechado DATE;
   CALL `livro_trava`(fechado);
@@ -812,8 +977,10 @@ BEGIN
   IF NOT BINARY NEW.`sit` <=> BINARY 'A' THEN
     SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'Lançamento novo entra aberto (situação A): só o fechamento do mês marca F.';
   END IF;
-END//
+END;
+END IF//
 CREATE TRIGGER `dizimo_antes_alterar` BEFORE UPDATE ON `dizimo` FOR EACH ROW
+IF @ovelio_restauro IS NULL OR NOT `em_restauro`() THEN
 BEGIN
   DECLARE fechado DATE;
   CALL `livro_trava`(fechado);
@@ -838,20 +1005,28 @@ BEGIN
       SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'Situação em desacordo com os meses fechados: só o fechamento marca F e só a reabertura marca A.';
     END IF;
   END IF;
-END//
+END;
+END IF//
 CREATE TRIGGER `dizimo_antes_excluir` BEFORE DELETE ON `dizimo` FOR EACH ROW
+IF @ovelio_restauro IS NULL OR NOT `em_restauro`() THEN
 BEGIN
   DECLARE fechado DATE;
   CALL `livro_trava`(fechado);
   IF OLD.`data` <= fechado THEN
     SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'Mês fechado: reabra o mês para incluir, alterar ou excluir lançamentos dessa data.';
   END IF;
-END//
+END;
+END IF//
 CREATE TRIGGER `dizimo_auditar_incluir` AFTER INSERT ON `dizimo` FOR EACH ROW
-  CALL `auditar`('dizimo', NEW.`cod_diz`, 'INSERT', NULL, JSON_OBJECT('cod_diz', NEW.`cod_diz`, 'data', NEW.`data`, 'descriminacao', NEW.`descriminacao`, 'receita', NEW.`receita`, 'despesa', NEW.`despesa`, 'saldo', NEW.`saldo`, 'cod_mem', NEW.`cod_mem`, 'sit', NEW.`sit`))//
+IF @ovelio_restauro IS NULL OR NOT `em_restauro`() THEN
+  CALL `auditar`('dizimo', NEW.`cod_diz`, 'INSERT', NULL, JSON_OBJECT('cod_diz', NEW.`cod_diz`, 'data', NEW.`data`, 'descriminacao', NEW.`descriminacao`, 'receita', NEW.`receita`, 'despesa', NEW.`despesa`, 'saldo', NEW.`saldo`, 'cod_mem', NEW.`cod_mem`, 'sit', NEW.`sit`));
+END IF//
 CREATE TRIGGER `dizimo_auditar_excluir` AFTER DELETE ON `dizimo` FOR EACH ROW
-  CALL `auditar`('dizimo', OLD.`cod_diz`, 'DELETE', JSON_OBJECT('cod_diz', OLD.`cod_diz`, 'data', OLD.`data`, 'descriminacao', OLD.`descriminacao`, 'receita', OLD.`receita`, 'despesa', OLD.`despesa`, 'saldo', OLD.`saldo`, 'cod_mem', OLD.`cod_mem`, 'sit', OLD.`sit`), NULL)//
+IF @ovelio_restauro IS NULL OR NOT `em_restauro`() THEN
+  CALL `auditar`('dizimo', OLD.`cod_diz`, 'DELETE', JSON_OBJECT('cod_diz', OLD.`cod_diz`, 'data', OLD.`data`, 'descriminacao', OLD.`descriminacao`, 'receita', OLD.`receita`, 'despesa', OLD.`despesa`, 'saldo', OLD.`saldo`, 'cod_mem', OLD.`cod_mem`, 'sit', OLD.`sit`), NULL);
+END IF//
 CREATE TRIGGER `dizimo_auditar_alterar` AFTER UPDATE ON `dizimo` FOR EACH ROW
+IF @ovelio_restauro IS NULL OR NOT `em_restauro`() THEN
 BEGIN
   DECLARE antes, depois LONGTEXT DEFAULT '{}';
   IF NOT (OLD.`cod_diz` <=> NEW.`cod_diz`) THEN
@@ -882,8 +1057,10 @@ BEGIN
     END IF;
     CALL `auditar`('dizimo', NEW.`cod_diz`, 'UPDATE', antes, depois);
   END IF;
-END//
+END;
+END IF//
 CREATE TRIGGER `ofertas_antes_incluir` BEFORE INSERT ON `ofertas` FOR EACH ROW
+IF @ovelio_restauro IS NULL OR NOT `em_restauro`() THEN
 BEGIN
   DECLARE fechado DATE;
   CALL `livro_trava`(fechado);
@@ -902,8 +1079,10 @@ BEGIN
   IF NOT BINARY NEW.`sit` <=> BINARY 'A' THEN
     SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'Lançamento novo entra aberto (situação A): só o fechamento do mês marca F.';
   END IF;
-END//
+END;
+END IF//
 CREATE TRIGGER `ofertas_antes_alterar` BEFORE UPDATE ON `ofertas` FOR EACH ROW
+IF @ovelio_restauro IS NULL OR NOT `em_restauro`() THEN
 BEGIN
   DECLARE fechado DATE;
   CALL `livro_trava`(fechado);
@@ -928,20 +1107,28 @@ BEGIN
       SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'Situação em desacordo com os meses fechados: só o fechamento marca F e só a reabertura marca A.';
     END IF;
   END IF;
-END//
+END;
+END IF//
 CREATE TRIGGER `ofertas_antes_excluir` BEFORE DELETE ON `ofertas` FOR EACH ROW
+IF @ovelio_restauro IS NULL OR NOT `em_restauro`() THEN
 BEGIN
   DECLARE fechado DATE;
   CALL `livro_trava`(fechado);
   IF OLD.`data` <= fechado THEN
     SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'Mês fechado: reabra o mês para incluir, alterar ou excluir lançamentos dessa data.';
   END IF;
-END//
+END;
+END IF//
 CREATE TRIGGER `ofertas_auditar_incluir` AFTER INSERT ON `ofertas` FOR EACH ROW
-  CALL `auditar`('ofertas', NEW.`cod_oferta`, 'INSERT', NULL, JSON_OBJECT('cod_oferta', NEW.`cod_oferta`, 'data', NEW.`data`, 'descriminacao', NEW.`descriminacao`, 'receita', NEW.`receita`, 'despesa', NEW.`despesa`, 'saldo', NEW.`saldo`, 'culto', NEW.`culto`, 'sit', NEW.`sit`))//
+IF @ovelio_restauro IS NULL OR NOT `em_restauro`() THEN
+  CALL `auditar`('ofertas', NEW.`cod_oferta`, 'INSERT', NULL, JSON_OBJECT('cod_oferta', NEW.`cod_oferta`, 'data', NEW.`data`, 'descriminacao', NEW.`descriminacao`, 'receita', NEW.`receita`, 'despesa', NEW.`despesa`, 'saldo', NEW.`saldo`, 'culto', NEW.`culto`, 'sit', NEW.`sit`));
+END IF//
 CREATE TRIGGER `ofertas_auditar_excluir` AFTER DELETE ON `ofertas` FOR EACH ROW
-  CALL `auditar`('ofertas', OLD.`cod_oferta`, 'DELETE', JSON_OBJECT('cod_oferta', OLD.`cod_oferta`, 'data', OLD.`data`, 'descriminacao', OLD.`descriminacao`, 'receita', OLD.`receita`, 'despesa', OLD.`despesa`, 'saldo', OLD.`saldo`, 'culto', OLD.`culto`, 'sit', OLD.`sit`), NULL)//
+IF @ovelio_restauro IS NULL OR NOT `em_restauro`() THEN
+  CALL `auditar`('ofertas', OLD.`cod_oferta`, 'DELETE', JSON_OBJECT('cod_oferta', OLD.`cod_oferta`, 'data', OLD.`data`, 'descriminacao', OLD.`descriminacao`, 'receita', OLD.`receita`, 'despesa', OLD.`despesa`, 'saldo', OLD.`saldo`, 'culto', OLD.`culto`, 'sit', OLD.`sit`), NULL);
+END IF//
 CREATE TRIGGER `ofertas_auditar_alterar` AFTER UPDATE ON `ofertas` FOR EACH ROW
+IF @ovelio_restauro IS NULL OR NOT `em_restauro`() THEN
 BEGIN
   DECLARE antes, depois LONGTEXT DEFAULT '{}';
   IF NOT (OLD.`cod_oferta` <=> NEW.`cod_oferta`) THEN
@@ -972,8 +1159,10 @@ BEGIN
     END IF;
     CALL `auditar`('ofertas', NEW.`cod_oferta`, 'UPDATE', antes, depois);
   END IF;
-END//
+END;
+END IF//
 CREATE TRIGGER `despesa_antes_incluir` BEFORE INSERT ON `despesa` FOR EACH ROW
+IF @ovelio_restauro IS NULL OR NOT `em_restauro`() THEN
 BEGIN
   DECLARE fechado DATE;
   CALL `livro_trava`(fechado);
@@ -995,8 +1184,10 @@ BEGIN
   IF NOT BINARY NEW.`sit` <=> BINARY 'A' THEN
     SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'Lançamento novo entra aberto (situação A): só o fechamento do mês marca F.';
   END IF;
-END//
+END;
+END IF//
 CREATE TRIGGER `despesa_antes_alterar` BEFORE UPDATE ON `despesa` FOR EACH ROW
+IF @ovelio_restauro IS NULL OR NOT `em_restauro`() THEN
 BEGIN
   DECLARE fechado DATE;
   CALL `livro_trava`(fechado);
@@ -1024,20 +1215,28 @@ BEGIN
       SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'Situação em desacordo com os meses fechados: só o fechamento marca F e só a reabertura marca A.';
     END IF;
   END IF;
-END//
+END;
+END IF//
 CREATE TRIGGER `despesa_antes_excluir` BEFORE DELETE ON `despesa` FOR EACH ROW
+IF @ovelio_restauro IS NULL OR NOT `em_restauro`() THEN
 BEGIN
   DECLARE fechado DATE;
   CALL `livro_trava`(fechado);
   IF OLD.`data` <= fechado THEN
     SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'Mês fechado: reabra o mês para incluir, alterar ou excluir lançamentos dessa data.';
   END IF;
-END//
+END;
+END IF//
 CREATE TRIGGER `despesa_auditar_incluir` AFTER INSERT ON `despesa` FOR EACH ROW
-  CALL `auditar`('despesa', NEW.`cod_desp`, 'INSERT', NULL, JSON_OBJECT('cod_desp', NEW.`cod_desp`, 'data', NEW.`data`, 'empresa', NEW.`empresa`, 'qtd', NEW.`qtd`, 'valorUn', NEW.`valorUn`, 'receita', NEW.`receita`, 'despesa', NEW.`despesa`, 'saldo', NEW.`saldo`, 'descriminacao', NEW.`descriminacao`, 'nf', NEW.`nf`, 'finalidade', NEW.`finalidade`, 'departamento', NEW.`departamento`, 'dataLancamento', NEW.`dataLancamento`, 'parcelado', NEW.`parcelado`, 'nfScan', IF(NEW.`nfScan` IS NULL, NULL, CONCAT('(imagem de ', LENGTH(NEW.`nfScan`), ' bytes)')), 'sit', NEW.`sit`))//
+IF @ovelio_restauro IS NULL OR NOT `em_restauro`() THEN
+  CALL `auditar`('despesa', NEW.`cod_desp`, 'INSERT', NULL, JSON_OBJECT('cod_desp', NEW.`cod_desp`, 'data', NEW.`data`, 'empresa', NEW.`empresa`, 'qtd', NEW.`qtd`, 'valorUn', NEW.`valorUn`, 'receita', NEW.`receita`, 'despesa', NEW.`despesa`, 'saldo', NEW.`saldo`, 'descriminacao', NEW.`descriminacao`, 'nf', NEW.`nf`, 'finalidade', NEW.`finalidade`, 'departamento', NEW.`departamento`, 'dataLancamento', NEW.`dataLancamento`, 'parcelado', NEW.`parcelado`, 'nfScan', IF(NEW.`nfScan` IS NULL, NULL, CONCAT('(imagem de ', LENGTH(NEW.`nfScan`), ' bytes)')), 'sit', NEW.`sit`));
+END IF//
 CREATE TRIGGER `despesa_auditar_excluir` AFTER DELETE ON `despesa` FOR EACH ROW
-  CALL `auditar`('despesa', OLD.`cod_desp`, 'DELETE', JSON_OBJECT('cod_desp', OLD.`cod_desp`, 'data', OLD.`data`, 'empresa', OLD.`empresa`, 'qtd', OLD.`qtd`, 'valorUn', OLD.`valorUn`, 'receita', OLD.`receita`, 'despesa', OLD.`despesa`, 'saldo', OLD.`saldo`, 'descriminacao', OLD.`descriminacao`, 'nf', OLD.`nf`, 'finalidade', OLD.`finalidade`, 'departamento', OLD.`departamento`, 'dataLancamento', OLD.`dataLancamento`, 'parcelado', OLD.`parcelado`, 'nfScan', IF(OLD.`nfScan` IS NULL, NULL, CONCAT('(imagem de ', LENGTH(OLD.`nfScan`), ' bytes)')), 'sit', OLD.`sit`), NULL)//
+IF @ovelio_restauro IS NULL OR NOT `em_restauro`() THEN
+  CALL `auditar`('despesa', OLD.`cod_desp`, 'DELETE', JSON_OBJECT('cod_desp', OLD.`cod_desp`, 'data', OLD.`data`, 'empresa', OLD.`empresa`, 'qtd', OLD.`qtd`, 'valorUn', OLD.`valorUn`, 'receita', OLD.`receita`, 'despesa', OLD.`despesa`, 'saldo', OLD.`saldo`, 'descriminacao', OLD.`descriminacao`, 'nf', OLD.`nf`, 'finalidade', OLD.`finalidade`, 'departamento', OLD.`departamento`, 'dataLancamento', OLD.`dataLancamento`, 'parcelado', OLD.`parcelado`, 'nfScan', IF(OLD.`nfScan` IS NULL, NULL, CONCAT('(imagem de ', LENGTH(OLD.`nfScan`), ' bytes)')), 'sit', OLD.`sit`), NULL);
+END IF//
 CREATE TRIGGER `despesa_auditar_alterar` AFTER UPDATE ON `despesa` FOR EACH ROW
+IF @ovelio_restauro IS NULL OR NOT `em_restauro`() THEN
 BEGIN
   DECLARE antes, depois LONGTEXT DEFAULT '{}';
   IF NOT (OLD.`cod_desp` <=> NEW.`cod_desp`) THEN
@@ -1092,5 +1291,6 @@ BEGIN
     END IF;
     CALL `auditar`('despesa', NEW.`cod_desp`, 'UPDATE', antes, depois);
   END IF;
-END//
+END;
+END IF//
 DELIMITER ;

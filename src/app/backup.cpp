@@ -63,10 +63,12 @@ QString semContaDeBackup(const Settings &s)
         .arg(s.file);
 }
 
-// The account's options in a file only this user can read, removed with it.
-std::unique_ptr<QTemporaryFile> opcoes(const Settings &s, QString &erro)
+// The options of the account that dumps `database` in a file only this user
+// can read, removed with it.
+std::unique_ptr<QTemporaryFile> opcoes(const Settings &s, const QString &database, QString &erro)
 {
-    const QString user = s.backup.user;
+    const db::ConnectParams conta = s.backupParams(database);
+    const QString user = conta.user;
     if (user.isEmpty()) {
         erro = semContaDeBackup(s);
         return nullptr;
@@ -82,7 +84,7 @@ std::unique_ptr<QTemporaryFile> opcoes(const Settings &s, QString &erro)
     }
     f->setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     const QString host = s.backup.host.isEmpty() ? s.server.host : s.backup.host;
-    QString text = QStringLiteral("[client]\nuser=%1\npassword=%2\n").arg(quoted(user), quoted(s.backup.password));
+    QString text = QStringLiteral("[client]\nuser=%1\npassword=%2\n").arg(quoted(user), quoted(conta.password));
     if (!s.server.socket.isEmpty() && (host.isEmpty() || host == QLatin1String("localhost")))
         text += QStringLiteral("socket=%1\n").arg(quoted(s.server.socket));
     else {
@@ -189,6 +191,8 @@ QStringList definidores(const Settings &s)
     QStringList contas = {s.server.user, s.backup.user, s.admin.user};
     for (auto it = s.churchAccounts.cbegin(); it != s.churchAccounts.cend(); ++it)
         contas << it->user;
+    for (auto it = s.backupAccounts.cbegin(); it != s.backupAccounts.cend(); ++it)
+        contas << it->user;
     contas.removeAll(QString());
     return contas;
 }
@@ -269,7 +273,7 @@ Resultado fazBackup(const Settings &s, const QString &database, const Progresso 
         return r;
     }
     QString erro;
-    const auto cnf = opcoes(s, erro);
+    const auto cnf = opcoes(s, database, erro);
     if (!cnf) {
         r.mensagem = erro;
         return r;
@@ -286,7 +290,7 @@ Resultado fazBackup(const Settings &s, const QString &database, const Progresso 
     }
     const Execucao e = executa(tool,
                                {QStringLiteral("--defaults-file=") + cnf->fileName(), QStringLiteral("--single-transaction"),
-                                QStringLiteral("--quick"), QStringLiteral("--routines"), QStringLiteral("--triggers"),
+                                QStringLiteral("--quick"), QStringLiteral("--skip-triggers"),
                                 QStringLiteral("--hex-blob"), QStringLiteral("--default-character-set=utf8mb4"), database},
                                nullptr, &parte, progresso);
     const bool flushed = parte.flush();
@@ -369,8 +373,14 @@ Resultado restaura(const Settings &s, const QString &database, const QString &ar
         r.mensagem = recusa;
         return r;
     }
-    if (s.backup.user.isEmpty()) {
-        r.mensagem = semContaDeBackup(s);
+    // Only the church's own account restores: it reaches nothing but this
+    // church's copy, so whatever a file holds stays in the copy.
+    const QString flag = database.mid(s.server.prefix.size());
+    const auto conta = s.backupAccounts.constFind(flag);
+    if (!database.startsWith(s.server.prefix) || conta == s.backupAccounts.cend()) {
+        r.mensagem = QStringLiteral("A restauração usa a conta de backup desta igreja, [backup.%1], que falta no arquivo de "
+                                    "configurações (%2): o administrador a cria com ovelio-admin backup-account %1.")
+                         .arg(flag, s.file);
         return r;
     }
     QFile entrada(arquivo);
@@ -378,19 +388,15 @@ Resultado restaura(const Settings &s, const QString &database, const QString &ar
         r.mensagem = QStringLiteral("Não foi possível ler o arquivo %1: %2").arg(arquivo, entrada.errorString());
         return r;
     }
-    // Loaded first into a copy of its own, checked, and only then put in the
-    // church's place in one step: a restore that fails leaves the church as it was.
-    const QString copia = database + QStringLiteral("__restauro");
+    // Loaded first into a copy of its own, then checked and put in the
+    // church's place in one transaction by the church's routine: a restore
+    // that fails leaves the church as it was.
+    const QString copia = churchdb::restoreCopy(database);
     const QString nadaMudou = QStringLiteral("A restauração falhou; nada foi mudado em %1.\r%2");
-    db::ConnectParams params = s.connectParams();
-    if (!s.backup.host.isEmpty()) {
-        params.host = s.backup.host;
-        params.socket.clear();
-    }
-    params.user = s.backup.user;
-    params.password = s.backup.password;
+    db::ConnectParams params = s.backupParams(database);
+    params.user = conta->user;
+    params.password = conta->password;
     db::Connection conn;
-    bool restaurado = false; // the swap done: the church holds the dump's tables
     try {
         conn.connect(params);
         conn.execute(QStringLiteral("DROP DATABASE IF EXISTS `%1`").arg(copia));
@@ -423,8 +429,8 @@ Resultado restaura(const Settings &s, const QString &database, const QString &ar
             progresso(entrada.size(), entrada.size());
         conn.disconnect();
 
-        // A session of its own for the checks and the swap: the dump's session
-        // settings (modes, character sets) stay behind.
+        // A session of its own for the rest: the dump's session settings
+        // (modes, character sets) stay behind.
         db::Connection troca;
         troca.connect(params);
         const int versao = churchdb::schemaVersion(troca, copia);
@@ -434,38 +440,22 @@ Resultado restaura(const Settings &s, const QString &database, const QString &ar
                                   .arg(churchdb::currentSchemaVersion));
         if (versao < churchdb::currentSchemaVersion)
             churchdb::upgradeDatabase(troca, copia);
-        const QStringList faltam = churchdb::missingTables(troca, copia);
-        if (!faltam.isEmpty())
-            throw db::DbError(QStringLiteral("O backup não tem as tabelas %1.").arg(faltam.join(QStringLiteral(", "))));
-        // Books that the close would not have written, or a trail edited by hand: refused.
-        const QString livros = churchdb::closedMonthsProblem(troca, copia);
-        if (!livros.isEmpty())
-            throw db::DbError(QStringLiteral("O backup foi alterado: %1.").arg(livros));
-        const churchdb::AuditCheck trilha = churchdb::verifyAudit(troca, copia);
-        if (!trilha.intact)
-            throw db::DbError(QStringLiteral("O backup foi alterado: a sua auditoria tem %1.").arg(trilha.message));
-        const QJsonObject antes = churchdb::tableCounts(troca, database);
-        churchdb::replaceTables(troca, copia, database);
-        restaurado = true;
-        // The restore itself, in the church's own trail.
-        QJsonObject depois;
-        depois.insert(QStringLiteral("arquivo"), QFileInfo(arquivo).fileName());
-        depois.insert(QStringLiteral("sha256"), sha256(arquivo));
+        // The church's routine checks the copy (its closed months, its
+        // trail), puts its rows in place and audits the restore, with what
+        // this side says of the file.
+        QJsonObject pedido;
+        pedido.insert(QStringLiteral("arquivo"), QFileInfo(arquivo).fileName());
+        pedido.insert(QStringLiteral("sha256"), sha256(arquivo));
         if (!quem.isEmpty())
-            depois.insert(QStringLiteral("pedido_por"), quem);
-        depois.insert(QStringLiteral("linhas"), churchdb::tableCounts(troca, database));
-        troca.execute(QStringLiteral("CALL `%1`.auditar('restauro', NULL, 'RESTAURO', :antes, :depois)").arg(database),
-                      {{QStringLiteral("antes"), QString::fromUtf8(QJsonDocument(QJsonObject{{QStringLiteral("linhas"), antes}})
-                                                                        .toJson(QJsonDocument::Compact))},
-                       {QStringLiteral("depois"), QString::fromUtf8(QJsonDocument(depois).toJson(QJsonDocument::Compact))}});
-    } catch (const db::DbError &e) {
-        if (restaurado) { // the church is the dump's now; only its record in the trail failed
-            r.ok = true;
-            r.mensagem = QStringLiteral("Banco de Dados Restaurado, mas a restauração não pôde ser registrada na "
-                                        "auditoria:\r%1")
-                             .arg(e.message());
-            return r;
+            pedido.insert(QStringLiteral("pedido_por"), quem);
+        troca.execute(QStringLiteral("CALL `%1`.restaurar(:pedido)").arg(database),
+                      {{QStringLiteral("pedido"), QString::fromUtf8(QJsonDocument(pedido).toJson(QJsonDocument::Compact))}});
+        try {
+            troca.execute(QStringLiteral("DROP DATABASE IF EXISTS `%1`").arg(copia));
+        } catch (const db::DbError &) {
+            // restored; the copy is dropped by the next restore
         }
+    } catch (const db::DbError &e) {
         conn.disconnect(); // its table locks go with it
         try {
             db::Connection limpa;

@@ -308,6 +308,14 @@ void toVersion7(db::Connection &server, const QString &database)
     server.execute(QStringLiteral("DROP PROCEDURE IF EXISTS `reset_autoInc`"));
 }
 
+// Version 8: a restore's rows go in through the church's own routine, which
+// the guards and the trail let through (restaurar, em_restauro).
+void toVersion8(db::Connection &server, const QString &database)
+{
+    server.execute(QStringLiteral("USE %1").arg(identifier(database)));
+    criaTabelasDoSchema(server, {QStringLiteral("restauro")});
+}
+
 } // namespace
 
 QStringList booksProblems(db::Connection &server, const QString &database)
@@ -380,7 +388,7 @@ int upgradeDatabase(db::Connection &server, const QString &database, QStringList
     using Step = void (*)(db::Connection &, const QString &);
     // steps[v] brings v-1 to v
     static const Step steps[] = {nullptr, nullptr, &toVersion2, &toVersion3, &toVersion4, &toVersion5, &toVersion6,
-                                 &toVersion7};
+                                 &toVersion7, &toVersion8};
     for (int v = from + 1; v <= currentSchemaVersion; ++v) {
         steps[v](server, database);
         setVersion(server, database, v);
@@ -442,78 +450,6 @@ QStringList missingTables(db::Connection &conn, const QString &database)
     return missing;
 }
 
-void replaceTables(db::Connection &conn, const QString &from, const QString &database)
-{
-    const QString old = database + QStringLiteral("__anterior");
-    QStringList incoming = tablesOf(conn, from);
-    QStringList outgoing = tablesOf(conn, database);
-    // The church's audit trail stays where it is: a dump's never replaces it.
-    const bool trilha = outgoing.contains(QLatin1String("auditoria"));
-    if (trilha) {
-        incoming.removeAll(QStringLiteral("auditoria"));
-        outgoing.removeAll(QStringLiteral("auditoria"));
-        // A church of an earlier version: its trail takes this version's columns.
-        conn.execute(QStringLiteral("ALTER TABLE %1.auditoria ADD COLUMN IF NOT EXISTS `hash` char(64) DEFAULT NULL, "
-                                    "MODIFY `operacao` varchar(10) NOT NULL")
-                         .arg(identifier(database)));
-    }
-
-    // Triggers do not move between databases: the incoming ones go (the
-    // guards are made again below), the church's are kept to be put back
-    // should the swap fail.
-    for (const QString &name : triggersOf(conn, from))
-        conn.execute(QStringLiteral("DROP TRIGGER %1.%2").arg(identifier(from), identifier(name)));
-    struct Kept
-    {
-        QString sqlMode;
-        QString statement;
-    };
-    std::vector<Kept> kept;
-    static const QRegularExpression definer(QStringLiteral("\\bDEFINER\\s*=\\s*(`[^`]*`|'[^']*'|\\S+)@(`[^`]*`|'[^']*'|\\S+)\\s+"),
-                                            QRegularExpression::CaseInsensitiveOption);
-    for (const QString &name : triggersOf(conn, database)) {
-        const QString trigger = identifier(database) + QLatin1Char('.') + identifier(name);
-        const db::Result r = conn.query(QStringLiteral("SHOW CREATE TRIGGER ") + trigger);
-        QString statement = r.rows.front()[2].toString();
-        statement.remove(definer); // made again by this account
-        kept.push_back({r.rows.front()[1].toString(), statement});
-        conn.execute(QStringLiteral("DROP TRIGGER ") + trigger);
-    }
-
-    conn.execute(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(identifier(old)));
-    conn.execute(QStringLiteral("CREATE DATABASE %1 CHARACTER SET utf8mb4 COLLATE utf8mb4_general_ci").arg(identifier(old)));
-    // One statement: every table moves, or none does.
-    QStringList moves;
-    for (const QString &name : outgoing)
-        moves << QStringLiteral("%1.%2 TO %3.%2").arg(identifier(database), identifier(name), identifier(old));
-    for (const QString &name : incoming)
-        moves << QStringLiteral("%1.%2 TO %3.%2").arg(identifier(from), identifier(name), identifier(database));
-    try {
-        if (!moves.isEmpty())
-            conn.execute(QStringLiteral("RENAME TABLE ") + moves.join(QStringLiteral(", ")));
-    } catch (const db::DbError &) {
-        const QString mode = conn.query(QStringLiteral("SELECT @@SESSION.sql_mode")).rows.front().front().toString();
-        conn.execute(QStringLiteral("USE %1").arg(identifier(database)));
-        for (const Kept &k : kept) {
-            conn.execute(QStringLiteral("SET SESSION sql_mode = %1").arg(conn.literal(k.sqlMode)));
-            conn.execute(k.statement);
-        }
-        conn.execute(QStringLiteral("SET SESSION sql_mode = %1").arg(conn.literal(mode)));
-        conn.execute(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(identifier(old)));
-        throw;
-    }
-    // The books row the dump brought names the dump's last audit row: the
-    // chain goes on from the church's own. Done before the guards are back,
-    // so no audit row is written in between.
-    if (trilha)
-        conn.execute(QStringLiteral("UPDATE %1.livro_caixa SET ultimo_hash = (SELECT hash FROM %1.auditoria ORDER BY cod_aud "
-                                    "DESC LIMIT 1) WHERE cod_livro = 1")
-                         .arg(identifier(database)));
-    remakeGuards(conn, database);
-    conn.execute(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(identifier(old)));
-    conn.execute(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(identifier(from)));
-}
-
 QStringList churchFlags(db::Connection &server, const Settings &settings)
 {
     const QString pattern = likeEscaped(settings.server.prefix);
@@ -553,8 +489,24 @@ QString randomPassword()
 }
 
 // Every right of an account taken away; false when there is no such account.
+// An account of ours that opens without any password (an earlier version's
+// GRANT made such accounts where none was yet) is dropped instead, where the
+// administration account may read the accounts (SELECT on mysql).
 bool revokeAll(db::Connection &admin, const QString &who)
 {
+    try {
+        const db::Result grants = admin.query(QStringLiteral("SHOW GRANTS FOR %1").arg(who));
+        const QString usage = grants.rows.empty() ? QString() : grants.rows.front().front().toString();
+        if (usage.startsWith(QLatin1String("GRANT USAGE ON *.*")) && !usage.contains(QLatin1String(" IDENTIFIED "))) {
+            admin.execute(QStringLiteral("DROP USER %1").arg(who));
+            return false;
+        }
+    } catch (const db::DbError &e) {
+        if (e.code() == 1141) // ER_NONEXISTING_GRANT: no such account on this host
+            return false;
+        if (e.code() != 1044 && e.code() != 1142) // an administrator who may not read other accounts' grants
+            throw;
+    }
     try {
         admin.execute(QStringLiteral("REVOKE ALL PRIVILEGES, GRANT OPTION FROM %1").arg(who));
     } catch (const db::DbError &e) {
@@ -579,7 +531,7 @@ QStringList programGrants(db::Connection &admin, const QString &database, const 
     const QString db = identifier(database);
     for (const QString &table : tablesOf(admin, database)) {
         const QString on = QStringLiteral("%1.%2").arg(db, identifier(table));
-        if (table == QLatin1String("sessao") || table.contains(QLatin1String("__")))
+        if (table == QLatin1String("sessao") || table == QLatin1String("restauro") || table.contains(QLatin1String("__")))
             continue;
         if (table == QLatin1String("users"))
             out << QStringLiteral("GRANT SELECT (%1), INSERT (%1), UPDATE (%1), DELETE ON %2 TO %3").arg(usersColumns, on, who);
@@ -661,7 +613,109 @@ QStringList limitHqAccount(db::Connection &admin, const Settings &settings, cons
     return set;
 }
 
+
+// A database name as a database-level GRANT reads it: its wildcards taken literally.
+QString grantPattern(const QString &database)
+{
+    QString escaped = database;
+    escaped.replace(u'\\', QStringLiteral("\\\\")).replace(u'_', QStringLiteral("\\_")).replace(u'%', QStringLiteral("\\%"));
+    return identifier(escaped);
+}
+
+// A backup account's rights on one church: reading it for the dump tool
+// (rows, table locks, views), and, for a church's own account, its restore
+// copy (nothing else) and the church's routine that puts a checked copy in
+// place. No trigger, routine or write right on the church itself.
+QStringList backupGrants(db::Connection &admin, const QString &database, const QString &who, bool restore)
+{
+    QStringList out = {QStringLiteral("GRANT SELECT, LOCK TABLES, SHOW VIEW ON %1.* TO %2").arg(grantPattern(database), who)};
+    if (!restore)
+        return out;
+    out << QStringLiteral("GRANT ALL PRIVILEGES ON %1.* TO %2").arg(grantPattern(restoreCopy(database)), who);
+    const db::Result routine = admin.query(QStringLiteral("SELECT COUNT(*) FROM information_schema.ROUTINES WHERE ROUTINE_SCHEMA = "
+                                                          ":banco AND ROUTINE_NAME = 'restaurar'"),
+                                           {{QStringLiteral("banco"), database}});
+    if (routine.rows.front().front().toInt() > 0)
+        out << QStringLiteral("GRANT EXECUTE ON PROCEDURE %1.`restaurar` TO %2").arg(identifier(database), who);
+    return out;
+}
+
+// A backup account brought to exactly its rights: read-only on `databases`,
+// and the restore rights on `restoreOn` when given.
+QStringList limitBackupAccount(db::Connection &admin, const Settings &settings, const QString &user,
+                               const QStringList &databases, const QString &restoreOn)
+{
+    QStringList set;
+    for (const QString &host : settings.admin.hosts) {
+        const QString who = accountName(admin, user, host);
+        if (!revokeAll(admin, who))
+            continue;
+        for (const QString &database : databases)
+            for (const QString &grant : backupGrants(admin, database, who, database == restoreOn))
+                admin.execute(grant);
+        set << (restoreOn.isEmpty()
+                    ? QStringLiteral("%1@%2: agora só lê, para o backup, %3 igreja(s)").arg(user, host).arg(databases.size())
+                    : QStringLiteral("%1@%2: agora só faz o backup de %3 e restaura na sua cópia").arg(user, host, restoreOn));
+    }
+    return set;
+}
+
+ChurchAccount makeAccount(db::Connection &admin, const Settings &settings, const QString &user)
+{
+    const ChurchAccount account{user, randomPassword()};
+    for (const QString &host : settings.admin.hosts) {
+        const QString who = accountName(admin, account.user, host);
+        admin.execute(QStringLiteral("CREATE USER IF NOT EXISTS %1 IDENTIFIED BY %2").arg(who, admin.literal(account.password)));
+        admin.execute(QStringLiteral("ALTER USER %1 IDENTIFIED BY %2").arg(who, admin.literal(account.password)));
+    }
+    return account;
+}
+
 } // namespace
+
+QString restoreCopy(const QString &database)
+{
+    return QStringLiteral("restauro__") + database;
+}
+
+QString backupAccountName(const Settings &settings, const QString &flag)
+{
+    return settings.churchDatabase(flag) + QStringLiteral("-backup");
+}
+
+ChurchAccount backupAccount(db::Connection &admin, const Settings &settings, const QString &flag, bool temporary)
+{
+    const QString database = databaseOf(settings, flag);
+    if (tablesOf(admin, database).isEmpty())
+        throw db::DbError(QStringLiteral("O banco de dados %1 não existe.").arg(database));
+    const QString user = temporary ? database + QStringLiteral("-restauro") : backupAccountName(settings, flag);
+    const ChurchAccount account = makeAccount(admin, settings, user);
+    limitBackupAccount(admin, settings, account.user, {database}, database);
+    return account;
+}
+
+void dropAccount(db::Connection &admin, const Settings &settings, const QString &user)
+{
+    for (const QString &host : settings.admin.hosts)
+        admin.execute(QStringLiteral("DROP USER IF EXISTS %1").arg(accountName(admin, user, host)));
+}
+
+void prepareRestore(db::Connection &admin, const Settings &settings, const QString &flag)
+{
+    const QString database = databaseOf(settings, flag);
+    admin.execute(QStringLiteral("CREATE DATABASE IF NOT EXISTS %1 CHARACTER SET utf8mb4 COLLATE utf8mb4_general_ci")
+                      .arg(identifier(database)));
+    if (tablesOf(admin, database).isEmpty()) {
+        // A church that is not there yet: this version's tables and guards, its rows the dump's.
+        const QStringList statements = scriptStatements(QStringLiteral("schema.sql"));
+        admin.execute(QStringLiteral("USE %1").arg(identifier(database)));
+        for (const QString &statement : statements)
+            admin.execute(statement);
+    } else if (schemaVersion(admin, database) < currentSchemaVersion) {
+        upgradeDatabase(admin, database);
+    }
+    grantChurch(admin, settings, flag);
+}
 
 QString hqAccountName(const Settings &settings)
 {
@@ -715,6 +769,10 @@ void grantChurch(db::Connection &admin, const Settings &settings, const QString 
         each(user, [&](const QString &who) { return programGrants(admin, database, who); });
     // Headquarters, where its account was made, reads the new church too.
     each(hqAccountName(settings), [&](const QString &who) { return hqGrants(admin, database, who); });
+    // The installation's backup account reads it; the church's own dumps it and restores into its copy.
+    if (!settings.backup.user.isEmpty())
+        each(settings.backup.user, [&](const QString &who) { return backupGrants(admin, database, who, false); });
+    each(backupAccountName(settings, flag), [&](const QString &who) { return backupGrants(admin, database, who, true); });
 }
 
 namespace {
@@ -871,6 +929,11 @@ QStringList applyGrants(db::Connection &admin, const Settings &settings)
     for (const QString &database : databases)
         changed << limitAccount(admin, settings, database, {database});
     changed << limitHqAccount(admin, settings, hqAccountName(settings), flags);
+    if (!settings.backup.user.isEmpty())
+        changed << limitBackupAccount(admin, settings, settings.backup.user, databases, {});
+    for (const QString &flag : flags)
+        changed << limitBackupAccount(admin, settings, backupAccountName(settings, flag), {settings.churchDatabase(flag)},
+                                      settings.churchDatabase(flag));
     return changed;
 }
 

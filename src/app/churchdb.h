@@ -30,7 +30,7 @@ void setPassword(db::Connection &server, const Settings &settings, const QString
 void dropChurch(db::Connection &server, const Settings &settings, const QString &flag);
 
 // The schema version db/schema.sql makes and this program needs.
-constexpr int currentSchemaVersion = 7;
+constexpr int currentSchemaVersion = 8;
 
 // The schema version of a church database (1: made before versions were kept).
 // With an empty name, the connection's own database.
@@ -54,12 +54,6 @@ int upgradeDatabase(db::Connection &server, const QString &database, QStringList
 QStringList schemaTables();
 QStringList missingTables(db::Connection &conn, const QString &database);
 
-// Puts the tables of `from` in place of the church's, all in one RENAME
-// TABLE (but the audit trail: the church's stays, and its chain goes on),
-// and makes the church's guards again (as the connection's account);
-// `from` and the church's former tables are dropped. Should the swap fail,
-// the church is left as it was and the error thrown.
-void replaceTables(db::Connection &conn, const QString &from, const QString &database);
 
 // The flags of every church database of the prefix.
 QStringList churchFlags(db::Connection &server, const Settings &settings);
@@ -140,5 +134,26 @@ ChurchAccount hqAccount(db::Connection &admin, const Settings &settings);
 // gets its rights again (a church made since included). Returns what it
 // changed, one line each.
 QStringList applyGrants(db::Connection &admin, const Settings &settings);
+
+// The database a restore of `database` is loaded into before it is checked
+// and put in place: "restauro__" + the church's database, outside the prefix,
+// so that no grant of the program's, a church's or headquarters' reaches it.
+QString restoreCopy(const QString &database);
+
+// One church's backup account, "<church>-backup", on every host of [admin]
+// hosts, made or renewed with a new password: it reads that church for the
+// dump tool, loads a restore into that church's copy only, and runs the
+// church's routine that checks the copy and puts it in place (restaurar).
+// Nothing on any other church, no trigger, routine or write on its own.
+// `temporary`: an account of the same rights named "<church>-restauro", for
+// one restore by ovelio-admin (dropped after it with dropAccount).
+QString backupAccountName(const Settings &settings, const QString &flag);
+ChurchAccount backupAccount(db::Connection &admin, const Settings &settings, const QString &flag, bool temporary = false);
+void dropAccount(db::Connection &admin, const Settings &settings, const QString &user);
+
+// A church ready to take a restore: made (this version's tables and guards,
+// no rows of its own) when missing or empty, upgraded when older, and its
+// accounts' rights given.
+void prepareRestore(db::Connection &admin, const Settings &settings, const QString &flag);
 
 } // namespace churchdb

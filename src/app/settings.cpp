@@ -229,16 +229,18 @@ Settings Settings::load(const QString &explicitFile)
                                     std::pair{"ssl-key", s.server.sslKey}})
         check(path.isEmpty() || QFileInfo(path).isReadable(), file,
               QStringLiteral("[server] %1: o arquivo %2 não existe ou não pode ser lido.").arg(QLatin1String(key), path));
-    // A church's workstation may hold only its own church's account.
+    // A church's workstation may hold only its own church's accounts.
     for (const QString &group : ini.namedGroups()) {
-        if (!group.startsWith(QLatin1String("igreja.")))
+        const bool church = group.startsWith(QLatin1String("igreja."));
+        if (!church && !group.startsWith(QLatin1String("backup.")))
             continue;
         const QString flag = group.mid(7);
         check(QRegularExpression(QStringLiteral("^[A-Za-z0-9_]{1,8}$")).match(flag).hasMatch(), file,
-              QStringLiteral("[%1]: a flag de uma seção [igreja.FLAG] tem de 1 a 8 letras, dígitos ou sublinhados.").arg(group));
+              QStringLiteral("[%1]: a flag de uma seção [%2.FLAG] tem de 1 a 8 letras, dígitos ou sublinhados.")
+                  .arg(group, group.left(6)));
         Account account{ini.value(group, "user"), ini.value(group, "password")};
         check(!account.user.isEmpty(), file, QStringLiteral("[%1] precisa de user.").arg(group));
-        s.churchAccounts.insert(flag, account);
+        (church ? s.churchAccounts : s.backupAccounts).insert(flag, account);
     }
     check(!s.server.user.isEmpty() || !s.churchAccounts.isEmpty(), file,
           QStringLiteral("[server] precisa de user (ou uma seção [igreja.FLAG] com a conta da igreja)."));
@@ -330,6 +332,8 @@ Settings Settings::load(const QString &explicitFile)
         || !s.sede.password.isEmpty() || !s.security.salt1.isEmpty();
     for (const Account &account : std::as_const(s.churchAccounts))
         holdsSecret = holdsSecret || !account.password.isEmpty();
+    for (const Account &account : std::as_const(s.backupAccounts))
+        holdsSecret = holdsSecret || !account.password.isEmpty();
     const auto perms = info.permissions();
     const auto open = QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup
         | QFileDevice::WriteOther;
@@ -364,6 +368,26 @@ db::ConnectParams Settings::connectParams(const QString &database) const
     p.sslKey = server.sslKey;
     p.readTimeout = server.readTimeout;
     p.writeTimeout = server.writeTimeout;
+    return p;
+}
+
+db::ConnectParams Settings::backupParams(const QString &database) const
+{
+    db::ConnectParams p = connectParams();
+    if (!backup.host.isEmpty()) {
+        p.host = backup.host;
+        p.nodes.clear();
+        p.socket.clear();
+    }
+    p.user = backup.user;
+    p.password = backup.password;
+    if (database.startsWith(server.prefix)) {
+        const auto own = backupAccounts.constFind(database.mid(server.prefix.size()));
+        if (own != backupAccounts.cend()) {
+            p.user = own->user;
+            p.password = own->password;
+        }
+    }
     return p;
 }
 

@@ -19,6 +19,8 @@
 //              hosts: where the accounts it makes may connect from, "%" when absent)
 //   [igreja.FLAG] user, password (the account of one church: used instead of
 //              [server]'s when the flag typed at sign-in is FLAG)
+//   [backup.FLAG] user, password (one church's backup and restore account:
+//              ovelio-admin backup-account FLAG; used instead of [backup]'s)
 //   [contact]  email, phone (the program's makers, shown by "Contato")
 //   [menu]     modulosOcultos (hidden modules switched on: Casais, SEDE, EBD, Pastoral,
 //              GabinetePastoral, Backup, ImportarBD, RegistrarRepasse)
@@ -87,6 +89,9 @@ struct Settings
     } admin;
     // [igreja.FLAG] sections by flag, exactly as written.
     QMap<QString, Account> churchAccounts;
+    // [backup.FLAG] sections by flag: the account that dumps that church and
+    // loads a restore into its copy, and nothing else.
+    QMap<QString, Account> backupAccounts;
     // [sede]: headquarters' account (ovelio-admin hq-account), which reads the
     // books of every church of the prefix and settles their transfers.
     Account sede;
@@ -121,6 +126,9 @@ struct Settings
     // The server with the program's account; for a church database whose flag
     // has an [igreja.FLAG] account, with that account.
     db::ConnectParams connectParams(const QString &database = {}) const;
+    // The account that dumps a church: its own [backup.FLAG], else [backup].
+    // (A restore needs the church's own; see backup::restaura.)
+    db::ConnectParams backupParams(const QString &database) const;
     // The server with the administration account ([admin]; [server]'s when
     // the file has no [admin] section, which ovelio-admin warns about).
     db::ConnectParams adminParams() const;

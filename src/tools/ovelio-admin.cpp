@@ -6,6 +6,7 @@
 //   ovelio-admin [--config FILE] backup FLAG [FILE]
 //   ovelio-admin [--config FILE] restore FLAG FILE [--confirm FLAG]
 //   ovelio-admin [--config FILE] church-account FLAG
+//   ovelio-admin [--config FILE] backup-account FLAG
 //   ovelio-admin [--config FILE] grants
 //   ovelio-admin [--config FILE] hq-account
 //   ovelio-admin [--config FILE] verify-audit FLAG
@@ -39,6 +40,7 @@ const char *const usageText = "uso: ovelio-admin [--config ARQUIVO] create-churc
                  "     ovelio-admin [--config ARQUIVO] backup FLAG [ARQUIVO]\n"
                  "     ovelio-admin [--config ARQUIVO] restore FLAG ARQUIVO [--confirm FLAG]\n"
                  "     ovelio-admin [--config ARQUIVO] church-account FLAG\n"
+                 "     ovelio-admin [--config ARQUIVO] backup-account FLAG\n"
                  "     ovelio-admin [--config ARQUIVO] grants\n"
                  "     ovelio-admin [--config ARQUIVO] hq-account\n"
                  "     ovelio-admin [--config ARQUIVO] verify-audit FLAG\n"
@@ -157,20 +159,20 @@ int copyChurch(const QString &configFile, bool restore, const QString &flag, con
                 return failure(QStringLiteral("%1 é o backup de %2, não de %3: para carregá-lo em %3 mesmo assim, "
                                               "acrescente --confirm %4.")
                                    .arg(file, origem, database, flag));
-            // The church database is created when it does not exist yet.
+            // The church is made when it does not exist yet (its tables and
+            // guards by the administration account), or brought to this version.
             db::Connection server;
             server.connect(settings.adminParams());
-            server.execute(QStringLiteral("CREATE DATABASE IF NOT EXISTS %1 CHARACTER SET utf8mb4 COLLATE utf8mb4_general_ci")
-                               .arg(QLatin1Char('`') + database + QLatin1Char('`')));
+            churchdb::prepareRestore(server, settings, flag);
+            // The dump is loaded by an account of this one restore, which
+            // reaches only the church's copy, as a workstation's would.
+            Settings restorer = settings;
+            const churchdb::ChurchAccount temporary = churchdb::backupAccount(server, settings, flag, true);
+            restorer.backupAccounts.insert(flag, {temporary.user, temporary.password});
             std::cout << "Restaurando " << file.toStdString() << " em " << database.toStdString() << '\n';
-            r = backup::restaura(settings, database, file, progress,
+            r = backup::restaura(restorer, database, file, progress,
                                  QStringLiteral("ovelio-admin (%1)").arg(QString::fromLocal8Bit(qgetenv("USER"))));
-            if (r.ok) {
-                // The guards made again by the administration account (they run
-                // with their maker's rights), and the program's rights given.
-                churchdb::remakeGuards(server, database);
-                churchdb::grantChurch(server, settings, flag);
-            }
+            churchdb::dropAccount(server, settings, temporary.user);
         } else {
             if (!file.isEmpty() && QFileInfo::exists(file))
                 return failure(QStringLiteral("o arquivo %1 já existe: escolha outro nome.").arg(file));
@@ -195,7 +197,7 @@ int copyChurch(const QString &configFile, bool restore, const QString &flag, con
 
 // church-account FLAG: the account of one church, and the section its
 // workstations need; grants: the installation brought to least privilege.
-int accounts(const QString &configFile, const QString &flag)
+int accounts(const QString &configFile, const QString &flag, bool backupOnly = false)
 {
     try {
         const Settings settings = loadSettings(configFile);
@@ -207,6 +209,14 @@ int accounts(const QString &configFile, const QString &flag)
                 std::cout << line.toStdString() << '\n';
             if (changed.isEmpty())
                 std::cout << "Nenhuma conta nem igreja a ajustar.\n";
+            return 0;
+        }
+        if (backupOnly) {
+            const churchdb::ChurchAccount account = churchdb::backupAccount(admin, settings, flag);
+            std::cerr << "Conta de backup da igreja " << flag.toStdString() << " criada ou renovada, com senha nova: faz o "
+                      << "backup desta igreja e restaura nela, nada mais. Nas estações desta igreja que mostram Backup "
+                      << "ou Importar BD, acrescente ao arquivo de configuração (chmod 600):\n";
+            printSection(QStringLiteral("backup.") + flag, account);
             return 0;
         }
         const churchdb::ChurchAccount account = churchdb::churchAccount(admin, settings, flag);
@@ -305,8 +315,9 @@ int main(int argc, char *argv[])
     const bool dump = command == QLatin1String("backup") && (args.size() == 1 || args.size() == 2);
     const bool load = command == QLatin1String("restore") && args.size() == 2;
     const bool account = command == QLatin1String("church-account") && args.size() == 1;
+    const bool backupAccount = command == QLatin1String("backup-account") && args.size() == 1;
     const bool audit = command == QLatin1String("verify-audit") && args.size() == 1;
-    if (!create && !setPassword && !upgrade && !dump && !load && !account && !audit)
+    if (!create && !setPassword && !upgrade && !dump && !load && !account && !backupAccount && !audit)
         return usage();
 
     const QString flag = args.at(0);
@@ -316,8 +327,8 @@ int main(int argc, char *argv[])
         return failure(QStringLiteral("flag inválida \"%1\": use de 1 a 8 letras, dígitos ou sublinhados.").arg(flag));
     if (dump || load)
         return copyChurch(configFile, load, flag, args.value(1), confirmed);
-    if (account)
-        return accounts(configFile, flag);
+    if (account || backupAccount)
+        return accounts(configFile, flag, backupAccount);
     if (audit)
         return verifyAudit(configFile, flag);
 

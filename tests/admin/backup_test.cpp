@@ -27,15 +27,40 @@ protected:
         s = m_settings;
         ASSERT_FALSE(s.backup.user.isEmpty()) << "the test server's settings have no [backup] account";
         s.paths.backup = dir.filePath(QStringLiteral("copias"));
-        copia = s.churchDatabase(m_flag + QStringLiteral("r"));
+        copia = s.churchDatabase(QStringLiteral("r") + m_flag.mid(2));
         server.execute(QStringLiteral("DROP DATABASE IF EXISTS `%1`").arg(copia));
     }
 
     void TearDown() override
     {
-        if (server.connected())
+        if (server.connected()) {
             server.execute(QStringLiteral("DROP DATABASE IF EXISTS `%1`").arg(copia));
+            for (const QString &flag : s.backupAccounts.keys()) {
+                churchdb::dropAccount(server, s, churchdb::backupAccountName(s, flag));
+                server.execute(QStringLiteral("DROP DATABASE IF EXISTS `%1`").arg(churchdb::restoreCopy(s.churchDatabase(flag))));
+            }
+        }
         ChurchDbTest::TearDown();
+    }
+
+    // The church's own backup account in this workstation's settings, as
+    // ovelio-admin backup-account gives it (the church made ready first, as
+    // ovelio-admin restore does).
+    void contaDaIgreja(const QString &database)
+    {
+        const QString flag = database.mid(s.server.prefix.size());
+        if (s.backupAccounts.contains(flag))
+            return;
+        churchdb::prepareRestore(server, s, flag);
+        const churchdb::ChurchAccount conta = churchdb::backupAccount(server, s, flag);
+        s.backupAccounts.insert(flag, {conta.user, conta.password});
+    }
+
+    backup::Resultado restaura(const QString &database, const QString &file, const backup::Progresso &progresso = {},
+                               const QString &quem = {})
+    {
+        contaDaIgreja(database);
+        return backup::restaura(s, database, file, progresso, quem);
     }
 
     // Each table's checksum, by name; the audit trail and the books row that
@@ -106,16 +131,15 @@ TEST_F(BackupTest, ABackupRestoredIntoAnEmptyDatabaseGivesTheSameRows)
     EXPECT_EQ(info.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
     EXPECT_TRUE(QDir(s.paths.backup).entryList({QStringLiteral("*.part")}, QDir::Files).isEmpty());
 
-    server.execute(QStringLiteral("CREATE DATABASE `%1` CHARACTER SET utf8mb4").arg(copia));
     vistos = 0;
-    const backup::Resultado r = backup::restaura(s, copia, b.arquivo, olha);
+    const backup::Resultado r = restaura(copia, b.arquivo, olha);
     ASSERT_TRUE(r.ok) << r.mensagem.toStdString();
     EXPECT_GT(vistos, 0);
     EXPECT_TRUE(vazou.isEmpty()) << vazou.join(u' ').toStdString();
     const QMap<QString, QString> antes = somas(origem);
     EXPECT_GT(antes.size(), 20);
     EXPECT_EQ(somas(copia), antes);
-    // The closed-month guards and the procedures came along.
+    // The church holds this version's guards and routines, made by the administration account.
     const QString guards = QStringLiteral("SELECT COUNT(*) FROM information_schema.triggers WHERE trigger_schema = '%1'");
     EXPECT_EQ(count(guards.arg(copia)), count(guards.arg(origem)));
     const QString routines = QStringLiteral("SELECT COUNT(*) FROM information_schema.routines WHERE routine_schema = '%1'");
@@ -194,8 +218,9 @@ TEST_F(BackupTest, OnlyAChurchDumpForThisDatabaseIsLoaded)
     const QString naoIgreja = arquivo(QStringLiteral("nao.sql"), "-- MariaDB dump 10.19\nCREATE TABLE `coisa` (id int);\n");
     // A routine that would run as root (with the backup account's SET USER).
     QByteArray comoRoot = dump;
-    comoRoot.replace("DEFINER=`" + s.admin.user.toUtf8() + "`", "DEFINER=`root`");
-    ASSERT_NE(comoRoot, dump);
+    comoRoot.insert(comoRoot.lastIndexOf("-- Dump completed"),
+                    "DELIMITER ;;\n/*!50003 CREATE*/ /*!50017 DEFINER=`root`@`localhost`*/ /*!50003 TRIGGER `t` BEFORE INSERT "
+                    "ON `membros` FOR EACH ROW SET NEW.nomec = 'X' */;;\nDELIMITER ;\n");
     const QString root = arquivo(QStringLiteral("root.sql"), comoRoot);
     // The same church's dump made with --databases names the target only: accepted.
     const QByteArray cabecalho = dump.left(dump.indexOf('\n', dump.indexOf("-- MariaDB dump")) + 1);
@@ -207,7 +232,7 @@ TEST_F(BackupTest, OnlyAChurchDumpForThisDatabaseIsLoaded)
     for (const QString &file : {texto, outro, criaOutro, naoIgreja, root}) {
         SCOPED_TRACE(file.toStdString());
         EXPECT_FALSE(backup::motivoParaRecusar(file, copia, s).isEmpty());
-        const backup::Resultado r = backup::restaura(s, copia, file);
+        const backup::Resultado r = restaura(copia, file);
         EXPECT_FALSE(r.ok);
     }
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM information_schema.schemata WHERE schema_name = 'outra'")), 0);
@@ -289,13 +314,13 @@ TEST_F(BackupTest, ACraftedDumpIsRefusedAndEveryChurchStaysAsItWas)
         const QString file = arquivo(QStringLiteral("forjado.sql"), dump.left(fim) + c.added + dump.mid(fim));
         const QString motivo = backup::motivoParaRecusar(file, origem, s);
         EXPECT_TRUE(motivo.contains(QLatin1String(c.says))) << motivo.toStdString();
-        const backup::Resultado r = backup::restaura(s, origem, file);
+        const backup::Resultado r = restaura(origem, file);
         EXPECT_FALSE(r.ok);
         EXPECT_EQ(somas(origem, true), antes);
         EXPECT_EQ(somas(outra, true), antesOutra);
         EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM information_schema.schemata WHERE schema_name = '%1'").arg(terceira)), 1);
     }
-    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM information_schema.schemata WHERE schema_name IN ('%1__restauro', '%1__anterior')").arg(origem)), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM information_schema.schemata WHERE schema_name = '%1'").arg(churchdb::restoreCopy(origem))), 0);
 }
 
 // The reader and the server agree on where a "--" comment starts, for every
@@ -345,7 +370,7 @@ TEST_F(BackupTest, TheReaderSplitsCommentsAsTheServerDoesAndHoldsNoOverlongState
     ASSERT_LT(pacote, dumpfile::Reader::defaultLimit);
     dump.insert(dump.lastIndexOf("-- Dump completed"),
                 "INSERT INTO `aviso` (`aviso`) VALUES ('" + QByteArray(pacote + 1024, 'a') + "');\n");
-    const backup::Resultado r = backup::restaura(s, copia, arquivo(QStringLiteral("longo.sql"), dump));
+    const backup::Resultado r = restaura(copia, arquivo(QStringLiteral("longo.sql"), dump));
     EXPECT_FALSE(r.ok);
     EXPECT_TRUE(r.mensagem.contains(QStringLiteral("maior que"))) << r.mensagem.toStdString();
 }
@@ -379,18 +404,18 @@ TEST_F(BackupTest, AFailedLoadChangesNothingAndARoundTripGivesTheChurchBack)
     const qsizetype fimLinha = dump.indexOf(";\n", linha) + 2;
     const QString dobrado = arquivo(QStringLiteral("dobrado.sql"), dump.left(fimLinha) + dump.mid(linha, fimLinha - linha) + dump.mid(fimLinha));
     EXPECT_TRUE(backup::motivoParaRecusar(dobrado, origem, s).isEmpty());
-    const backup::Resultado falha = backup::restaura(s, origem, dobrado);
+    const backup::Resultado falha = restaura(origem, dobrado);
     EXPECT_FALSE(falha.ok);
     EXPECT_TRUE(falha.mensagem.startsWith(QStringLiteral("A restauração falhou; nada foi mudado em %1.").arg(origem)))
         << falha.mensagem.toStdString();
     EXPECT_EQ(somas(origem, true), mudado);
     EXPECT_EQ(count(guards), gatilhos);
 
-    const backup::Resultado r = backup::restaura(s, origem, b.arquivo);
+    const backup::Resultado r = restaura(origem, b.arquivo);
     ASSERT_TRUE(r.ok) << r.mensagem.toStdString();
     EXPECT_EQ(somas(origem), doBackup);
     EXPECT_EQ(count(guards), gatilhos);
-    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM information_schema.schemata WHERE schema_name IN ('%1__restauro', '%1__anterior')").arg(origem)), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM information_schema.schemata WHERE schema_name = '%1'").arg(churchdb::restoreCopy(origem))), 0);
     // The guards hold on the restored church, for the program's own session.
     const QString fechado = church.query(QStringLiteral("SELECT LAST_DAY(MAX(dtRef)) FROM balancetesmensais")).rows[0][0].toString();
     ASSERT_FALSE(fechado.isEmpty());
@@ -410,6 +435,115 @@ TEST_F(BackupTest, AFailedLoadChangesNothingAndARoundTripGivesTheChurchBack)
         EXPECT_FALSE(todos.contains(QLatin1String(alem))) << alem << "\n" << todos.toStdString();
     EXPECT_TRUE(todos.contains(QLatin1String("GRANT USAGE ON *.* TO"))) << todos.toStdString();
     EXPECT_EQ(todos.count(QLatin1String("ON *.* TO")), 1) << todos.toStdString();
+    // It only reads: the dump needs nothing more.
+    for (const char *escrita : {"INSERT", "UPDATE", "DELETE", "DROP", "TRIGGER", "ALL PRIVILEGES", "CREATE", "EXECUTE"})
+        EXPECT_FALSE(todos.contains(QLatin1String(escrita))) << escrita << "\n" << todos.toStdString();
+}
+
+// What each account that touches a dump may do, tried as a person holding a
+// workstation's settings file would: the installation's backup account only
+// reads; a church's own reads that church, loads into that church's copy and
+// runs that church's restore routine, nothing else; no other account reaches
+// the copy. A copy with a view that would read another church with the
+// routine's rights is refused.
+TEST_F(BackupTest, TheBackupAccountsReachOnlyWhatTheirJobNeeds)
+{
+    applyScript("/db/demo.sql");
+    applyScript("/db/demo-finance.sql");
+    const QString origem = m_settings.churchDatabase(m_flag);
+    const QString outra = m_settings.churchDatabase(QStringLiteral("o") + m_flag.mid(2));
+    churchdb::createChurch(server, m_settings, outra.mid(m_settings.server.prefix.size()), QStringLiteral("x"));
+    auto drop = qScopeGuard([&] { churchdb::dropChurch(server, m_settings, outra.mid(m_settings.server.prefix.size())); });
+    contaDaIgreja(origem);
+    contaDaIgreja(outra);
+    const QString copiaDaIgreja = churchdb::restoreCopy(origem);
+    const QString fechado = church.query(QStringLiteral("SELECT MAX(dtRef) FROM balancetesmensais")).rows[0][0].toString();
+    ASSERT_FALSE(fechado.isEmpty());
+
+    auto conecta = [&](const QString &user, const QString &password) {
+        db::ConnectParams p = s.connectParams();
+        p.user = user;
+        p.password = password;
+        auto c = std::make_unique<db::Connection>();
+        c->connect(p);
+        return c;
+    };
+    const Settings::Account daIgreja = s.backupAccounts.value(m_flag);
+    const auto geral = conecta(s.backup.user, s.backup.password);
+    const auto propria = conecta(daIgreja.user, daIgreja.password);
+    const auto programa = conecta(s.server.user, s.server.password);
+    const struct
+    {
+        const char *what;
+        db::Connection *as;
+        QString sql;
+        bool allowed;
+    } cases[] = {
+        {"the installation's account reads a church", geral.get(), QStringLiteral("SELECT COUNT(*) FROM `%1`.membros").arg(origem), true},
+        {"... and writes none", geral.get(), QStringLiteral("UPDATE `%1`.membros SET nomec = 'X'").arg(origem), false},
+        {"... drops no guard", geral.get(), QStringLiteral("DROP TRIGGER `%1`.dizimo_antes_excluir").arg(origem), false},
+        {"... makes no copy", geral.get(), QStringLiteral("CREATE DATABASE `%1`").arg(copiaDaIgreja), false},
+        {"... runs no restore", geral.get(), QStringLiteral("CALL `%1`.restaurar('{}')").arg(origem), false},
+        {"a church's account reads its church", propria.get(), QStringLiteral("SELECT COUNT(*) FROM `%1`.users").arg(origem), true},
+        {"... changes no closed month", propria.get(),
+         QStringLiteral("UPDATE `%1`.dizimo SET receita = 1 WHERE data <= LAST_DAY('%2')").arg(origem, fechado), false},
+        {"... writes no trail", propria.get(),
+         QStringLiteral("INSERT INTO `%1`.auditoria (quando, login, conta, tabela, operacao) VALUES (NOW(), 'X', 'X', 'X', 'X')").arg(origem),
+         false},
+        {"... drops no guard", propria.get(), QStringLiteral("DROP TRIGGER `%1`.dizimo_antes_excluir").arg(origem), false},
+        {"... reads no other church", propria.get(), QStringLiteral("SELECT COUNT(*) FROM `%1`.users").arg(outra), false},
+        {"... makes its copy", propria.get(), QStringLiteral("CREATE DATABASE `%1`").arg(copiaDaIgreja), true},
+        {"... and a table in it", propria.get(), QStringLiteral("CREATE TABLE `%1`.t (a int PRIMARY KEY)").arg(copiaDaIgreja), true},
+        {"... not another church's copy", propria.get(),
+         QStringLiteral("CREATE DATABASE `%1`").arg(churchdb::restoreCopy(outra)), false},
+        {"... nor a database like its copy's name", propria.get(),
+         QStringLiteral("CREATE DATABASE `%1`").arg(QString(copiaDaIgreja).replace(u'_', u'x')), false},
+        {"... runs no other church's restore", propria.get(), QStringLiteral("CALL `%1`.restaurar('{}')").arg(outra), false},
+        {"the program's account does not reach the copy", programa.get(),
+         QStringLiteral("SELECT * FROM `%1`.t").arg(copiaDaIgreja), false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        bool ran = true;
+        try {
+            c.as->execute(c.sql);
+        } catch (const db::DbError &e) {
+            ran = false;
+            if (c.allowed)
+                ADD_FAILURE() << e.message().toStdString();
+        }
+        EXPECT_EQ(ran, c.allowed);
+    }
+
+    // Whatever a file slipped past the judge stays in the copy: a view there
+    // that would read another church with the routine's rights is refused.
+    propria->execute(QStringLiteral("DROP DATABASE `%1`").arg(copiaDaIgreja));
+    const backup::Resultado b = backup::fazBackup(s, origem);
+    ASSERT_TRUE(b.ok) << b.mensagem.toStdString();
+    ASSERT_TRUE(restaura(origem, b.arquivo).ok);
+    const QMap<QString, QString> antes = somas(origem, true);
+    propria->execute(QStringLiteral("CREATE DATABASE `%1`").arg(copiaDaIgreja));
+    for (const QString &table : churchdb::schemaTables())
+        if (table != QLatin1String("users"))
+            propria->execute(QStringLiteral("CREATE TABLE `%1`.`%3` AS SELECT * FROM `%2`.`%3`").arg(copiaDaIgreja, origem, table));
+    propria->execute(QStringLiteral("CREATE TABLE `%1`.contas AS SELECT * FROM `%2`.users").arg(copiaDaIgreja, origem));
+    propria->execute(QStringLiteral("CREATE SQL SECURITY INVOKER VIEW `%1`.users AS SELECT * FROM `%1`.contas").arg(copiaDaIgreja));
+    try {
+        propria->execute(QStringLiteral("CALL `%1`.restaurar('{}')").arg(origem));
+        ADD_FAILURE() << "a copy with a view was put in place";
+    } catch (const db::DbError &e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("visões"))) << e.message().toStdString();
+    }
+    EXPECT_EQ(somas(origem, true), antes);
+
+    // A workstation without the church's own account is told which it needs.
+    Settings semConta = s;
+    semConta.backupAccounts.clear();
+    const backup::Resultado r = backup::restaura(semConta, origem, b.arquivo);
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.mensagem.contains(QStringLiteral("ovelio-admin backup-account %1").arg(m_flag))) << r.mensagem.toStdString();
+    // No account is ever made without a password (a GRANT to one that is not there fails).
+    EXPECT_THROW(server.query(QStringLiteral("SHOW GRANTS FOR '%1'@'localhost'").arg(outra)), db::DbError);
 }
 
 // A restore keeps the church's audit trail (the dump's never replaces it) and
@@ -451,13 +585,13 @@ TEST_F(BackupTest, ARestoreKeepsTheTrailAddsItsOwnRowAndRefusesAnEditedDump)
         QByteArray edited = dump;
         ASSERT_TRUE(edited.contains(e.from));
         edited.replace(e.from, e.to);
-        const backup::Resultado r = backup::restaura(s, origem, arquivo(QStringLiteral("editado.sql"), edited));
+        const backup::Resultado r = restaura(origem, arquivo(QStringLiteral("editado.sql"), edited));
         EXPECT_FALSE(r.ok);
         EXPECT_TRUE(r.mensagem.contains(QString::fromUtf8(e.says))) << r.mensagem.toStdString();
         EXPECT_EQ(somas(origem, true), antes);
     }
 
-    const backup::Resultado r = backup::restaura(s, origem, b.arquivo, {}, QStringLiteral("TESOUREIRA"));
+    const backup::Resultado r = restaura(origem, b.arquivo, {}, QStringLiteral("TESOUREIRA"));
     ASSERT_TRUE(r.ok) << r.mensagem.toStdString();
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ofertas")), 1); // the backup's books
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM auditoria")), trilha + 1); // the church's trail, and the restore
@@ -468,10 +602,10 @@ TEST_F(BackupTest, ARestoreKeepsTheTrailAddsItsOwnRowAndRefusesAnEditedDump)
     QFile lido(b.arquivo);
     lido.open(QIODevice::ReadOnly);
     const QString sha = QString::fromLatin1(QCryptographicHash::hash(lido.readAll(), QCryptographicHash::Sha256).toHex());
-    for (const QString &part : {QStringLiteral("\"sha256\":\"%1\"").arg(sha), QStringLiteral("\"pedido_por\":\"TESOUREIRA\""),
-                                QStringLiteral("\"ofertas\":1")})
+    for (const QString &part : {QStringLiteral("\"sha256\": \"%1\"").arg(sha), QStringLiteral("\"pedido_por\": \"TESOUREIRA\""),
+                                QStringLiteral("\"ofertas\": 1")})
         EXPECT_TRUE(restauro[3].toString().contains(part)) << restauro[3].toString().toStdString();
-    EXPECT_TRUE(restauro[2].toString().contains(QStringLiteral("\"ofertas\":2"))) << restauro[2].toString().toStdString();
+    EXPECT_TRUE(restauro[2].toString().contains(QStringLiteral("\"ofertas\": 2"))) << restauro[2].toString().toStdString();
     EXPECT_TRUE(churchdb::verifyAudit(church, origem).intact) << churchdb::verifyAudit(church, origem).message.toStdString();
     // The trail goes on, chained, after the restore.
     church.execute(QStringLiteral("INSERT INTO ofertas (data, receita, sit) VALUES ('2024-04-14', 8, 'A')"));
@@ -523,17 +657,17 @@ TEST_F(BackupTest, TheToolsReadOnlyTheirOwnOptionsAndOnlyWholeDumpsAreLoaded)
     const QString comShell = arquivo(QStringLiteral("shell.sql"),
                                      dump.left(fim) + "\\! touch " + marca.toUtf8() + "\nsystem touch " + marca.toUtf8()
                                          + "\n" + dump.mid(fim));
-    server.execute(QStringLiteral("CREATE DATABASE `%1` CHARACTER SET utf8mb4").arg(copia));
+    contaDaIgreja(copia);
     for (const QString &file : {cortado, comShell}) {
         SCOPED_TRACE(file.toStdString());
         EXPECT_FALSE(backup::motivoParaRecusar(file, copia, s).isEmpty());
-        const backup::Resultado r = backup::restaura(s, copia, file);
+        const backup::Resultado r = restaura(copia, file);
         EXPECT_FALSE(r.ok);
-        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM information_schema.tables WHERE table_schema = '%1'").arg(copia)), 0);
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM %1.users").arg(copia)), 0);
     }
     EXPECT_FALSE(QFileInfo::exists(marca));
     // The whole dump still loads.
-    const backup::Resultado r = backup::restaura(s, copia, b.arquivo);
+    const backup::Resultado r = restaura(copia, b.arquivo);
     EXPECT_TRUE(r.ok) << r.mensagem.toStdString();
 }
 

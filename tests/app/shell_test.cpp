@@ -27,7 +27,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
-#include <QScopeGuard>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -656,6 +655,10 @@ TEST_F(ShellTest, BackupAndRestoreOfTheSignedInChurch)
     QTemporaryDir pasta;
     Settings s = appSettings();
     s.paths.backup = pasta.path();
+    // The church's own backup account, as ovelio-admin backup-account gives it.
+    const churchdb::ChurchAccount conta = churchdb::backupAccount(server, m_settings, m_flag);
+    auto semConta = qScopeGuard([&] { churchdb::dropAccount(server, m_settings, conta.user); });
+    s.backupAccounts.insert(m_flag, {conta.user, conta.password});
     setAppSettings(s);
     signIn(QStringLiteral("INICIAL"), QStringLiteral("segredo"), m_flag);
     church.execute(QStringLiteral("INSERT INTO empresas (nome_empresa) VALUES ('ANTES DO BACKUP')"));

@@ -295,7 +295,8 @@ TEST_F(OvelioAdminTest, UpgradesAnOlderChurchKeepingEveryRowAndTwiceChangesNothi
                   {3, "/tests/fixtures/schema-v3.sql", "utf8mb4"},
                   {4, "/tests/fixtures/schema-v4.sql", "utf8mb4"},
                   {5, "/tests/fixtures/schema-v5.sql", "utf8mb4"},
-                  {6, "/tests/fixtures/schema-v6.sql", "utf8mb4"}};
+                  {6, "/tests/fixtures/schema-v6.sql", "utf8mb4"},
+                  {7, "/tests/fixtures/schema-v7.sql", "utf8mb4"}};
     for (const auto &older : olders) {
         SCOPED_TRACE(older.version);
         // A church database as that version of the schema made it, with rows in it.

@@ -402,8 +402,11 @@ void Connection::configureSession()
     // Each statement sees what is committed when it starts, as a cluster node
     // does; whatever must not change under a transaction is locked by it. One
     // statement: a round trip less for an office far from the server.
+    // NO_AUTO_CREATE_USER: a GRANT to an account that is not there fails
+    // rather than making it without a password.
     run(QStringLiteral("SET SESSION sql_mode = 'STRICT_ALL_TABLES,NO_ZERO_IN_DATE,NO_ZERO_DATE,"
-                       "ERROR_FOR_DIVISION_BY_ZERO,NO_ENGINE_SUBSTITUTION', SESSION tx_isolation = 'READ-COMMITTED'"));
+                       "ERROR_FOR_DIVISION_BY_ZERO,NO_ENGINE_SUBSTITUTION,NO_AUTO_CREATE_USER', "
+                       "SESSION tx_isolation = 'READ-COMMITTED'"));
     run(QStringLiteral("SELECT @@max_allowed_packet"));
     ResultPtr res(mysql_store_result(m_mysql));
     if (res) {
