@@ -790,6 +790,39 @@ const char *const ownRights =
     "(SELECT SUBSTRING_INDEX(CURRENT_USER(), '@', -1) AS host, CURRENT_USER() AS eu) c "
     "WHERE GRANTEE = CONCAT('''', LEFT(c.eu, CHAR_LENGTH(c.eu) - CHAR_LENGTH(c.host) - 1), '''@''', c.host, '''')";
 
+// Where the session's own account reaches: its rights on the whole server
+// (but USAGE), its database-level grants (patterns) and the databases of its
+// table- and column-level ones. ("/" never appears in a database name.)
+#define OWN_GRANTEE \
+    "(SELECT SUBSTRING_INDEX(CURRENT_USER(), '@', -1) AS host, CURRENT_USER() AS eu) c WHERE " \
+    "GRANTEE = CONCAT('''', LEFT(c.eu, CHAR_LENGTH(c.eu) - CHAR_LENGTH(c.host) - 1), '''@''', c.host, '''')"
+const char *const ownReach =
+    "(SELECT GROUP_CONCAT(PRIVILEGE_TYPE SEPARATOR ',') FROM information_schema.USER_PRIVILEGES, " OWN_GRANTEE
+    " AND PRIVILEGE_TYPE <> 'USAGE'), "
+    "(SELECT GROUP_CONCAT(DISTINCT TABLE_SCHEMA SEPARATOR '/') FROM information_schema.SCHEMA_PRIVILEGES, " OWN_GRANTEE "), "
+    "(SELECT GROUP_CONCAT(DISTINCT TABLE_SCHEMA SEPARATOR '/') FROM (SELECT GRANTEE, TABLE_SCHEMA FROM "
+    "information_schema.TABLE_PRIVILEGES UNION ALL SELECT GRANTEE, TABLE_SCHEMA FROM information_schema.COLUMN_PRIVILEGES) t, "
+    OWN_GRANTEE ")";
+#undef OWN_GRANTEE
+
+// The part of a database-level grant's pattern before its first wildcard,
+// and whether one follows.
+std::pair<QString, bool> literalStart(const QString &pattern)
+{
+    QString out;
+    for (qsizetype i = 0; i < pattern.size(); ++i) {
+        const QChar c = pattern.at(i);
+        if (c == u'\\' && i + 1 < pattern.size()) {
+            out += pattern.at(++i);
+            continue;
+        }
+        if (c == u'_' || c == u'%')
+            return {out, true};
+        out += c;
+    }
+    return {out, false};
+}
+
 QStringList missingOf(const QStringList &has)
 {
     if (has.contains(QLatin1String("ALL PRIVILEGES")))
@@ -812,18 +845,79 @@ QStringList missingRights(db::Connection &connection, const QString &database)
     return missingOf(has);
 }
 
+Reach reachOf(const SignInCheck &check, const Settings &settings, const QString &flag)
+{
+    Reach reach;
+    const QString prefix = settings.server.prefix;
+    const QString own = settings.churchDatabase(flag);
+    QStringList beyond, others;
+    if (!check.global.isEmpty())
+        beyond << QStringLiteral("todo o servidor (%1)").arg(check.global.join(QStringLiteral(", ")));
+    for (const QString &pattern : check.patterns) {
+        const auto [literal, wild] = literalStart(pattern);
+        if (!literal.startsWith(prefix))
+            beyond << pattern;
+        else if (wild || literal != own)
+            others << pattern;
+    }
+    for (const QString &database : check.databases) {
+        if (!database.startsWith(prefix))
+            beyond << database;
+        else if (database != own)
+            others << database;
+    }
+    if (!beyond.isEmpty())
+        reach.refuse = QStringLiteral("A conta de banco de dados deste arquivo de configurações tem direitos além das igrejas "
+                                      "de %1: %2. O programa não a usa.\rPeça ao administrador que ajuste os direitos com:\r"
+                                      "ovelio-admin grants")
+                           .arg(prefix, beyond.join(QStringLiteral(", ")));
+    if (!others.isEmpty() && settings.churchAccounts.contains(flag))
+        reach.warn = QStringLiteral("A conta desta igreja ([igreja.%1]) alcança também %2: com este arquivo de configurações "
+                                    "em mãos, alguém chega a outras igrejas. Peça ao administrador: ovelio-admin grants.")
+                         .arg(flag, others.join(QStringLiteral(", ")));
+    // A church's workstation holds that church's accounts only.
+    if (!settings.churchAccounts.isEmpty()) {
+        QStringList sections;
+        if (!settings.server.user.isEmpty())
+            sections << QStringLiteral("[server] (a conta de todas as igrejas)");
+        if (!settings.backup.user.isEmpty())
+            sections << QStringLiteral("[backup] (lê todas as igrejas)");
+        if (!settings.sede.user.isEmpty())
+            sections << QStringLiteral("[sede] (a conta da sede)");
+        if (!settings.admin.user.isEmpty())
+            sections << QStringLiteral("[admin] (a conta de administração)");
+        for (const QString &other : settings.churchAccounts.keys() + settings.backupAccounts.keys()) {
+            const QString deOutra = QStringLiteral("as contas da igreja %1").arg(other);
+            if (other != flag && !sections.contains(deOutra))
+                sections << deOutra;
+        }
+        if (!sections.isEmpty()) {
+            if (!reach.warn.isEmpty())
+                reach.warn += QLatin1Char('\r');
+            reach.warn += QStringLiteral("O arquivo de configurações desta estação (%1), de uma igreja, guarda também %2: "
+                                         "quem o tiver em mãos chega a outras igrejas. Deixe nele só [igreja.%3] e "
+                                         "[backup.%3].")
+                              .arg(settings.file, sections.join(QStringLiteral(", ")), flag);
+        }
+    }
+    return reach;
+}
+
 SignInCheck signInCheck(db::Connection &connection, const QString &database)
 {
     SignInCheck check;
     try {
         const db::Result r = connection.query(
             QStringLiteral("SELECT (SELECT MAX(versao) FROM versao_schema), "
-                           "(SELECT GROUP_CONCAT(PRIVILEGE_TYPE SEPARATOR ',') FROM (%1) d)")
-                .arg(QLatin1String(ownRights)),
+                           "(SELECT GROUP_CONCAT(PRIVILEGE_TYPE SEPARATOR ',') FROM (%1) d), %2")
+                .arg(QLatin1String(ownRights), QLatin1String(ownReach)),
             {{QStringLiteral("banco"), database}});
         const db::Row &row = r.rows.front();
         check.version = row[0].isNull() ? 1 : row[0].toInt();
         check.missing = missingOf(row[1].toString().toUpper().split(u',', Qt::SkipEmptyParts));
+        check.global = row[2].toString().split(u',', Qt::SkipEmptyParts);
+        check.patterns = row[3].toString().split(u'/', Qt::SkipEmptyParts);
+        check.databases = row[4].toString().split(u'/', Qt::SkipEmptyParts);
     } catch (const db::DbError &e) {
         if (e.code() != 1146) // a database of the first version has no version table
             throw;

@@ -99,8 +99,22 @@ struct SignInCheck
 {
     int version = 1;
     QStringList missing;
+    QStringList global;    // the account's rights on the whole server, but USAGE
+    QStringList patterns;  // its database-level grants, as GRANT wrote them
+    QStringList databases; // the databases of its table- and column-level grants
 };
 SignInCheck signInCheck(db::Connection &connection, const QString &database);
+
+// What the sign-in does about where its account reaches: `refuse` when the
+// account may do anything beyond the prefix's churches (the program does not
+// use it); `warn` when a church's workstation's account, or its settings
+// file, reaches other churches.
+struct Reach
+{
+    QString refuse;
+    QString warn;
+};
+Reach reachOf(const SignInCheck &check, const Settings &settings, const QString &flag);
 
 // The triggers and procedures of a church made again from schema.sql by the
 // connection's account (CREATE OR REPLACE: no moment without a guard). The

@@ -1,6 +1,7 @@
 #include "app/thrConSGBD.h"
 
 #include <QLabel>
+#include <cstdio>
 #include <QLineEdit>
 #include <QToolButton>
 
@@ -96,6 +97,16 @@ bool TCon::igrejaUtilizavel(const QString &base)
         ui::errorBox(QStringLiteral("Erro de Consulta no Acesso!\r") + e.message());
         dmConn->zConnR.disconnect();
         return false;
+    }
+    const churchdb::Reach alcance = churchdb::reachOf(check, appSettings(), m_flag);
+    if (!alcance.refuse.isEmpty()) {
+        ui::errorBox(alcance.refuse);
+        dmConn->zConnR.disconnect();
+        return false;
+    }
+    if (!alcance.warn.isEmpty()) {
+        std::fprintf(stderr, "ovelio: aviso: %s\n", qPrintable(QString(alcance.warn).replace(u'\r', u' ')));
+        ui::showMessage(alcance.warn);
     }
     return schemaAtual(check.version) && direitosCompletos(base, check.missing);
 }

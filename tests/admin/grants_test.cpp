@@ -238,3 +238,76 @@ TEST_F(GrantsTest, GrantsNarrowsAnOlderInstallationAndTheGuardsStillHold)
 }
 
 } // namespace
+
+namespace {
+
+// At sign-in the program reads where its account reaches: an account with
+// rights beyond the prefix's churches is not used; a church's account, or a
+// church's settings file, that reaches other churches is warned about.
+TEST_F(GrantsTest, TheSignInRefusesAnAccountReachingBeyondThePrefixAndWarnsAChurchFileReachingOthers)
+{
+    const churchdb::ChurchAccount own = churchdb::churchAccount(server, m_settings, m_flag);
+    m_users << own.user;
+    Settings igreja = m_settings;
+    igreja.server.user.clear();
+    igreja.server.password.clear();
+    igreja.backup = {};
+    igreja.sede = {};
+    igreja.admin = {};
+    igreja.churchAccounts.insert(m_flag, {own.user, own.password});
+    const QString database = igreja.churchDatabase(m_flag);
+    auto check = [&] {
+        db::Connection account;
+        account.connect(igreja.connectParams(database));
+        return churchdb::reachOf(churchdb::signInCheck(account, database), igreja, m_flag);
+    };
+    // As ovelio-admin church-account makes it: nothing to say.
+    churchdb::Reach reach = check();
+    EXPECT_TRUE(reach.refuse.isEmpty()) << reach.refuse.toStdString();
+    EXPECT_TRUE(reach.warn.isEmpty()) << reach.warn.toStdString();
+
+    const QString other = m_settings.churchDatabase(m_other);
+    const QString prefixPattern = QString(m_settings.server.prefix).replace(u'_', QStringLiteral("\\_")) + u'%';
+    const QString copyPattern = churchdb::restoreCopy(database).replace(u'_', QStringLiteral("\\_"));
+    const struct
+    {
+        const char *what;
+        QString grant, revoke;
+        bool refused, warned;
+    } cases[] = {
+        {"another church's table", QStringLiteral("GRANT SELECT ON `%1`.membros TO %2").arg(other, u"%1"),
+         QStringLiteral("REVOKE SELECT ON `%1`.membros FROM %2").arg(other, u"%1"), false, true},
+        {"every church of the prefix", QStringLiteral("GRANT SELECT ON `%1`.* TO %2").arg(prefixPattern, u"%1"),
+         QStringLiteral("REVOKE SELECT ON `%1`.* FROM %2").arg(prefixPattern, u"%1"), false, true},
+        {"a restore copy", QStringLiteral("GRANT SELECT ON `%1`.* TO %2").arg(copyPattern, u"%1"),
+         QStringLiteral("REVOKE SELECT ON `%1`.* FROM %2").arg(copyPattern, u"%1"), true, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const QString &host : std::as_const(m_settings.admin.hosts))
+            server.execute(QString(c.grant).replace(QStringLiteral("%1"), server.literal(own.user) + u'@' + server.literal(host)));
+        reach = check();
+        EXPECT_EQ(!reach.refuse.isEmpty(), c.refused) << reach.refuse.toStdString();
+        if (!c.refused)
+            EXPECT_EQ(!reach.warn.isEmpty(), c.warned) << reach.warn.toStdString();
+        for (const QString &host : std::as_const(m_settings.admin.hosts))
+            server.execute(QString(c.revoke).replace(QStringLiteral("%1"), server.literal(own.user) + u'@' + server.literal(host)));
+    }
+    // Rights the administration account cannot give, read as the server lists them.
+    churchdb::SignInCheck wide;
+    wide.patterns = {m_settings.server.prefix.chopped(1) + u'%'};
+    EXPECT_FALSE(churchdb::reachOf(wide, igreja, m_flag).refuse.isEmpty());
+    wide.patterns = {QStringLiteral("%")};
+    EXPECT_FALSE(churchdb::reachOf(wide, igreja, m_flag).refuse.isEmpty());
+    wide.patterns.clear();
+    wide.global = {QStringLiteral("SUPER")};
+    EXPECT_TRUE(churchdb::reachOf(wide, igreja, m_flag).refuse.contains(QStringLiteral("SUPER")));
+
+    // A church's file that also holds the installation's backup account.
+    igreja.backup.user = m_settings.backup.user;
+    reach = check();
+    EXPECT_TRUE(reach.refuse.isEmpty());
+    EXPECT_TRUE(reach.warn.contains(QStringLiteral("[backup]"))) << reach.warn.toStdString();
+}
+
+} // namespace
