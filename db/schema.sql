@@ -236,8 +236,9 @@ CREATE TABLE `repasse` (
   `enviado` int DEFAULT NULL,
   `cod_anoRef` int NOT NULL,
   `valor` decimal(12,2) DEFAULT NULL,
+  `parcela` tinyint NOT NULL DEFAULT 1,
   PRIMARY KEY (`cod_rep`),
-  UNIQUE KEY `uq_repasse_ano_mes` (`ano_ref`, `mes_ref`),
+  UNIQUE KEY `uq_repasse_ano_mes` (`ano_ref`, `mes_ref`, `parcela`),
   KEY `idx_repasse_cod_anoRef` (`cod_anoRef`),
   CONSTRAINT `fk_repasse_anoref` FOREIGN KEY (`cod_anoRef`) REFERENCES `anoref` (`cod_anoRef`)
     ON DELETE NO ACTION ON UPDATE NO ACTION
@@ -816,7 +817,8 @@ BEGIN
   IF OLD.`baixa` <=> '1' AND NOT (OLD.`cod_rep` <=> NEW.`cod_rep` AND OLD.`data` <=> NEW.`data`
       AND BINARY OLD.`user` <=> BINARY NEW.`user` AND BINARY OLD.`comprovante` <=> BINARY NEW.`comprovante`
       AND BINARY OLD.`mes_ref` <=> BINARY NEW.`mes_ref` AND OLD.`ano_ref` <=> NEW.`ano_ref`
-      AND OLD.`enviado` <=> NEW.`enviado` AND OLD.`cod_anoRef` <=> NEW.`cod_anoRef` AND OLD.`valor` <=> NEW.`valor`) THEN
+      AND OLD.`enviado` <=> NEW.`enviado` AND OLD.`cod_anoRef` <=> NEW.`cod_anoRef` AND OLD.`valor` <=> NEW.`valor`
+      AND OLD.`parcela` <=> NEW.`parcela`) THEN
     SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'Repasse já baixado pela sede: não pode ser alterado.';
   END IF;
 END;
@@ -833,17 +835,17 @@ END IF//
 -- replaced, removed, settled.
 CREATE TRIGGER `repasse_auditar_incluir` AFTER INSERT ON `repasse` FOR EACH ROW
 IF @ovelio_restauro IS NULL OR NOT `em_restauro`() THEN
-  CALL `auditar`('repasse', NEW.`cod_rep`, 'INSERT', NULL, JSON_OBJECT('cod_rep', NEW.`cod_rep`, 'data', NEW.`data`, 'user', NEW.`user`, 'comprovante', IF(NEW.`comprovante` IS NULL, NULL, CONCAT('(arquivo de ', LENGTH(NEW.`comprovante`), ' bytes, md5 ', MD5(NEW.`comprovante`), ')')), 'mes_ref', NEW.`mes_ref`, 'ano_ref', NEW.`ano_ref`, 'baixa', NEW.`baixa`, 'enviado', NEW.`enviado`, 'cod_anoRef', NEW.`cod_anoRef`, 'valor', NEW.`valor`));
+  CALL `auditar`('repasse', NEW.`cod_rep`, 'INSERT', NULL, JSON_OBJECT('cod_rep', NEW.`cod_rep`, 'data', NEW.`data`, 'user', NEW.`user`, 'comprovante', IF(NEW.`comprovante` IS NULL, NULL, CONCAT('(arquivo de ', LENGTH(NEW.`comprovante`), ' bytes, md5 ', MD5(NEW.`comprovante`), ')')), 'mes_ref', NEW.`mes_ref`, 'ano_ref', NEW.`ano_ref`, 'baixa', NEW.`baixa`, 'enviado', NEW.`enviado`, 'cod_anoRef', NEW.`cod_anoRef`, 'valor', NEW.`valor`, 'parcela', NEW.`parcela`));
 END IF//
 CREATE TRIGGER `repasse_auditar_excluir` AFTER DELETE ON `repasse` FOR EACH ROW
 IF @ovelio_restauro IS NULL OR NOT `em_restauro`() THEN
-  CALL `auditar`('repasse', OLD.`cod_rep`, 'DELETE', JSON_OBJECT('cod_rep', OLD.`cod_rep`, 'data', OLD.`data`, 'user', OLD.`user`, 'comprovante', IF(OLD.`comprovante` IS NULL, NULL, CONCAT('(arquivo de ', LENGTH(OLD.`comprovante`), ' bytes, md5 ', MD5(OLD.`comprovante`), ')')), 'mes_ref', OLD.`mes_ref`, 'ano_ref', OLD.`ano_ref`, 'baixa', OLD.`baixa`, 'enviado', OLD.`enviado`, 'cod_anoRef', OLD.`cod_anoRef`, 'valor', OLD.`valor`), NULL);
+  CALL `auditar`('repasse', OLD.`cod_rep`, 'DELETE', JSON_OBJECT('cod_rep', OLD.`cod_rep`, 'data', OLD.`data`, 'user', OLD.`user`, 'comprovante', IF(OLD.`comprovante` IS NULL, NULL, CONCAT('(arquivo de ', LENGTH(OLD.`comprovante`), ' bytes, md5 ', MD5(OLD.`comprovante`), ')')), 'mes_ref', OLD.`mes_ref`, 'ano_ref', OLD.`ano_ref`, 'baixa', OLD.`baixa`, 'enviado', OLD.`enviado`, 'cod_anoRef', OLD.`cod_anoRef`, 'valor', OLD.`valor`, 'parcela', OLD.`parcela`), NULL);
 END IF//
 CREATE TRIGGER `repasse_auditar_alterar` AFTER UPDATE ON `repasse` FOR EACH ROW
 IF @ovelio_restauro IS NULL OR NOT `em_restauro`() THEN
 BEGIN
-  DECLARE antes LONGTEXT DEFAULT JSON_OBJECT('cod_rep', OLD.`cod_rep`, 'data', OLD.`data`, 'user', OLD.`user`, 'comprovante', IF(OLD.`comprovante` IS NULL, NULL, CONCAT('(arquivo de ', LENGTH(OLD.`comprovante`), ' bytes, md5 ', MD5(OLD.`comprovante`), ')')), 'mes_ref', OLD.`mes_ref`, 'ano_ref', OLD.`ano_ref`, 'baixa', OLD.`baixa`, 'enviado', OLD.`enviado`, 'cod_anoRef', OLD.`cod_anoRef`, 'valor', OLD.`valor`);
-  DECLARE depois LONGTEXT DEFAULT JSON_OBJECT('cod_rep', NEW.`cod_rep`, 'data', NEW.`data`, 'user', NEW.`user`, 'comprovante', IF(NEW.`comprovante` IS NULL, NULL, CONCAT('(arquivo de ', LENGTH(NEW.`comprovante`), ' bytes, md5 ', MD5(NEW.`comprovante`), ')')), 'mes_ref', NEW.`mes_ref`, 'ano_ref', NEW.`ano_ref`, 'baixa', NEW.`baixa`, 'enviado', NEW.`enviado`, 'cod_anoRef', NEW.`cod_anoRef`, 'valor', NEW.`valor`);
+  DECLARE antes LONGTEXT DEFAULT JSON_OBJECT('cod_rep', OLD.`cod_rep`, 'data', OLD.`data`, 'user', OLD.`user`, 'comprovante', IF(OLD.`comprovante` IS NULL, NULL, CONCAT('(arquivo de ', LENGTH(OLD.`comprovante`), ' bytes, md5 ', MD5(OLD.`comprovante`), ')')), 'mes_ref', OLD.`mes_ref`, 'ano_ref', OLD.`ano_ref`, 'baixa', OLD.`baixa`, 'enviado', OLD.`enviado`, 'cod_anoRef', OLD.`cod_anoRef`, 'valor', OLD.`valor`, 'parcela', OLD.`parcela`);
+  DECLARE depois LONGTEXT DEFAULT JSON_OBJECT('cod_rep', NEW.`cod_rep`, 'data', NEW.`data`, 'user', NEW.`user`, 'comprovante', IF(NEW.`comprovante` IS NULL, NULL, CONCAT('(arquivo de ', LENGTH(NEW.`comprovante`), ' bytes, md5 ', MD5(NEW.`comprovante`), ')')), 'mes_ref', NEW.`mes_ref`, 'ano_ref', NEW.`ano_ref`, 'baixa', NEW.`baixa`, 'enviado', NEW.`enviado`, 'cod_anoRef', NEW.`cod_anoRef`, 'valor', NEW.`valor`, 'parcela', NEW.`parcela`);
   IF NOT (BINARY antes <=> BINARY depois) THEN
     CALL `auditar`('repasse', NEW.`cod_rep`, 'UPDATE', antes, depois);
   END IF;

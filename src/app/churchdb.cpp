@@ -309,11 +309,17 @@ void toVersion7(db::Connection &server, const QString &database)
 }
 
 // Version 8: a restore's rows go in through the church's own routine, which
-// the guards and the trail let through (restaurar, em_restauro).
+// the guards and the trail let through (restaurar, em_restauro); a month's
+// transfer may have a complement.
 void toVersion8(db::Connection &server, const QString &database)
 {
     server.execute(QStringLiteral("USE %1").arg(identifier(database)));
     criaTabelasDoSchema(server, {QStringLiteral("restauro")});
+    // A month closed again with a larger share after its transfer was
+    // settled takes a complement: a second instalment of the same month.
+    server.execute(QStringLiteral("ALTER TABLE `repasse` ADD COLUMN IF NOT EXISTS `parcela` tinyint NOT NULL DEFAULT 1, "
+                                  "DROP INDEX `uq_repasse_ano_mes`, "
+                                  "ADD UNIQUE KEY `uq_repasse_ano_mes` (`ano_ref`, `mes_ref`, `parcela`)"));
 }
 
 } // namespace
@@ -560,6 +566,10 @@ QStringList programGrants(db::Connection &admin, const QString &database, const 
     return out;
 }
 
+// The longest a statement of the program's accounts may run (the longest
+// report of a large church takes a few seconds).
+constexpr int maxStatementSeconds = 300;
+
 // Exactly the program's rights on the given churches, for the account on
 // every host of [admin] hosts where it exists. One line for each account set.
 QStringList limitAccount(db::Connection &admin, const Settings &settings, const QString &user, const QStringList &databases)
@@ -572,6 +582,9 @@ QStringList limitAccount(db::Connection &admin, const Settings &settings, const 
         for (const QString &database : databases)
             for (const QString &grant : programGrants(admin, database, who))
                 admin.execute(grant);
+        // No statement of the program's runs for long: one that holds the
+        // books row (every money write waits for it) is ended by the server.
+        admin.execute(QStringLiteral("ALTER USER %1 WITH MAX_STATEMENT_TIME %2").arg(who).arg(maxStatementSeconds));
         set << QStringLiteral("%1@%2: agora só os direitos do programa em %3").arg(user, host, databases.join(QStringLiteral(", ")));
     }
     return set;

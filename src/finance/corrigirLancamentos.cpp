@@ -1,4 +1,6 @@
 #include "finance/corrigirLancamentos.h"
+#include "finance/registrarRepasse.h"
+#include "finance/sede.h"
 
 #include "app/aguarde.h"
 #include "app/profu/profu.h"
@@ -111,8 +113,31 @@ void TfmCorrigirLancamentos::BitBtn1Click()
     registra(QStringLiteral("Todos os meeses do Período Serão Abertos!!"));
     registra(QStringLiteral("Essa Operação Não Poderá ser Desfeita!!"));
     registra(dashes);
+    // A month whose transfer to headquarters was registered, or settled: said
+    // before it is reopened (closed again with other receipts, its share changes).
+    QStringList repassados;
+    try {
+        for (int a = dtInicial.year(); a <= dtFinal.year(); ++a)
+            for (const repasses::Repasse &r : repasses::doAno(dmConn->zConnR, a))
+                if (r.enviado && QDate(r.ano, r.mes, 1) >= dtInicial && QDate(r.ano, r.mes, 1) <= dtFinal)
+                    repassados << QStringLiteral("%1/%2 (%3, %4)")
+                                      .arg(sede::meses().value(r.mes - 1))
+                                      .arg(r.ano)
+                                      .arg(db::formatMoney(double(r.valorCentavos) / 100.0),
+                                           r.baixado ? QStringLiteral("já baixado pela sede")
+                                                     : QStringLiteral("ainda não baixado"));
+    } catch (const db::DbError &e) {
+        ui::showMessage(e.message());
+        return;
+    }
+    QString aviso;
+    if (!repassados.isEmpty())
+        aviso = QStringLiteral("O repasse à sede já foi registrado para %1. Fechado de novo, o mês terá a sua parte "
+                               "calculada outra vez: se ela for maior, a diferença fica devida à sede e se registra como "
+                               "complemento; se for menor, acerte com a sede.\r")
+                    .arg(repassados.join(QStringLiteral(", ")));
     if (!ui::ask(QStringLiteral("Abertura do(s) Mes(es)"),
-                 QStringLiteral("ATENÇÃO!\rEssa Operação Não Pode Ser Desfeita!\rDeseja Continuar?"), this)) {
+                 QStringLiteral("ATENÇÃO!\r%1Essa Operação Não Pode Ser Desfeita!\rDeseja Continuar?").arg(aviso), this)) {
         ui::showMessage(QStringLiteral("Bom demais"));
         return;
     }

@@ -52,10 +52,14 @@ Repasse daLinha(const db::Row &r)
     x.baixado = r[6].toString() == QLatin1String("1");
     x.enviado = r[7].toInt() == 1;
     x.valorCentavos = r[8].toLongLong();
+    x.parcela = r[9].toInt();
+    x.totalCentavos = r[10].toLongLong();
     return x;
 }
 
-const char *const colunas = "cod_rep, data, user, comprovante, mes_ref, ano_ref, baixa, enviado, ROUND(valor * 100)";
+const char *const colunas = "cod_rep, data, user, comprovante, mes_ref, ano_ref, baixa, enviado, ROUND(valor * 100), parcela, "
+                            "(SELECT ROUND(COALESCE(SUM(t.valor), 0) * 100) FROM repasse t WHERE t.ano_ref = repasse.ano_ref "
+                            "AND t.mes_ref = repasse.mes_ref AND t.enviado = 1 AND t.parcela <= repasse.parcela)";
 
 // Why a transfer settled, or gone, cannot be changed.
 [[noreturn]] void recusaAlteracao(db::Connection &c, int cod, int ano, int mes, bool excluir)
@@ -80,7 +84,8 @@ QList<MesFechado> mesesFechados(db::Connection &connection)
 std::optional<Repasse> busca(db::Connection &connection, int ano, int mes)
 {
     const db::Result r = connection.query(
-        QStringLiteral("SELECT %1 FROM repasse WHERE ano_ref = :a AND mes_ref = :m").arg(QLatin1String(colunas)),
+        QStringLiteral("SELECT %1 FROM repasse WHERE ano_ref = :a AND mes_ref = :m ORDER BY parcela DESC LIMIT 1")
+            .arg(QLatin1String(colunas)),
         {{QStringLiteral("a"), ano}, {QStringLiteral("m"), sede::meses().value(mes - 1)}});
     if (r.rows.empty())
         return std::nullopt;
@@ -94,7 +99,8 @@ QList<Repasse> doAno(db::Connection &connection, int ano)
                                              {{QStringLiteral("a"), ano}})
                                 .rows)
         out << daLinha(r);
-    std::sort(out.begin(), out.end(), [](const Repasse &a, const Repasse &b) { return a.mes < b.mes; });
+    std::sort(out.begin(), out.end(),
+              [](const Repasse &a, const Repasse &b) { return a.mes < b.mes || (a.mes == b.mes && a.parcela < b.parcela); });
     return out;
 }
 
@@ -127,14 +133,35 @@ void registra(db::Connection &connection, const Repasse &r)
                           {QStringLiteral("ano"), r.ano},
                           {QStringLiteral("anoRef"), anoRef},
                           {QStringLiteral("valor"), r.valorCentavos},
-                          {QStringLiteral("cod"), r.cod}};
+                          {QStringLiteral("cod"), r.cod},
+                          {QStringLiteral("parcela"), r.parcela}};
     const QString quem = QStringLiteral("LEFT(COALESCE(login_da_sessao(), SUBSTRING_INDEX(USER(), '@', 1)), 15)");
     if (r.cod == 0) {
+        // A complement only for what the month's share still lacks, after
+        // every earlier instalment was settled.
+        if (r.parcela > 1) {
+            const db::Row falta = connection
+                                      .query(QStringLiteral("SELECT ROUND(b.MEAN * 100) - COALESCE((SELECT ROUND(SUM(valor) * 100) "
+                                                            "FROM repasse WHERE ano_ref = :ano AND mes_ref = :mes AND enviado = 1), 0), "
+                                                            "(SELECT COUNT(*) FROM repasse WHERE ano_ref = :ano AND mes_ref = :mes "
+                                                            "AND NOT baixa <=> '1'), (SELECT MAX(parcela) FROM repasse WHERE "
+                                                            "ano_ref = :ano AND mes_ref = :mes) FROM balancetesmensais b "
+                                                            "WHERE b.ano = :ano AND b.mes = :m LOCK IN SHARE MODE"),
+                                             {{QStringLiteral("ano"), r.ano}, {QStringLiteral("mes"), mes}, {QStringLiteral("m"), r.mes}})
+                                      .rows.at(0);
+            if (falta[1].toInt() > 0 || falta[2].toInt() != r.parcela - 1)
+                throw db::DbError(QStringLiteral("Outra estação registrou o repasse de %1 enquanto este era preenchido. "
+                                                 "Escolha o mês de novo para vê-lo.")
+                                      .arg(nomeDoMes(r.ano, r.mes)));
+            if (falta[0].toLongLong() <= 0)
+                throw db::DbError(QStringLiteral("O repasse de %1 já cobre a parte do mês: não há complemento a registrar.")
+                                      .arg(nomeDoMes(r.ano, r.mes)));
+        }
         try {
             // Not settled (the mark is headquarters' alone to write).
             connection.execute(QStringLiteral("INSERT INTO repasse (data, user, comprovante, mes_ref, ano_ref, enviado, "
-                                              "cod_anoRef, valor) VALUES (:data, %1, :comprovante, :mes, :ano, 1, "
-                                              ":anoRef, :valor / 100)")
+                                              "cod_anoRef, valor, parcela) VALUES (:data, %1, :comprovante, :mes, :ano, 1, "
+                                              ":anoRef, :valor / 100, :parcela)")
                                    .arg(quem),
                                p);
         } catch (const db::DbError &e) {
@@ -144,7 +171,7 @@ void registra(db::Connection &connection, const Repasse &r)
             // this person's own earlier save (whose answer may have been lost).
             const db::Result quem = connection.query(
                 QStringLiteral("SELECT login_da_sessao() IS NOT NULL AND BINARY user = BINARY login_da_sessao() FROM repasse "
-                               "WHERE ano_ref = :ano AND mes_ref = :mes"),
+                               "WHERE ano_ref = :ano AND mes_ref = :mes AND parcela = :parcela"),
                 p);
             if (!quem.rows.empty() && quem.rows[0][0].toInt() == 1)
                 throw db::DbError(QStringLiteral("O repasse de %1 já está registrado por você (uma gravação anterior chegou ao "
@@ -324,7 +351,18 @@ void Tfm_registrarRepasse::mesEscolhido()
     LabelParte->setText(db::formatMoney(parte));
     m_atual = repasses::busca(dmConn->zConnR, ano, mes);
     const QScopedValueRollback<bool> mostrando(m_mostrando, true);
-    if (m_atual && m_atual->enviado) {
+    const qint64 falta = qRound64(parte * 100.0) - (m_atual ? m_atual->totalCentavos : 0);
+    m_complemento = m_atual && m_atual->baixado && falta > 0;
+    if (m_complemento) {
+        // The month was closed again with a larger share after headquarters settled its transfer.
+        DateRepasse->setDate(QDate::currentDate());
+        SpinValor->setValue(double(falta) / 100.0);
+        setComprovante(QByteArray());
+        LabelSituacao->setText(QStringLiteral("Repasse de %1 baixado pela sede, mas o mês foi fechado de novo e a parte é "
+                                              "maior: registre o complemento de %2.")
+                                   .arg(db::formatMoney(double(m_atual->totalCentavos) / 100.0),
+                                        db::formatMoney(double(falta) / 100.0)));
+    } else if (m_atual && m_atual->enviado) {
         DateRepasse->setDate(m_atual->data.isValid() ? m_atual->data : QDate::currentDate());
         SpinValor->setValue(double(m_atual->valorCentavos) / 100.0);
         setComprovante(m_atual->comprovante);
@@ -339,10 +377,10 @@ void Tfm_registrarRepasse::mesEscolhido()
         setComprovante(m_atual ? m_atual->comprovante : QByteArray());
         LabelSituacao->setText(QStringLiteral("Nenhum repasse enviado para este mês."));
     }
-    const bool livre = !(m_atual && m_atual->baixado);
+    const bool livre = !(m_atual && m_atual->baixado) || m_complemento;
     for (QWidget *w : std::initializer_list<QWidget *>{BitBtnGravar, BitBtnArquivo, BitBtnColar, DateRepasse, SpinValor})
         w->setEnabled(livre);
-    BitBtnExcluir->setEnabled(livre && m_atual.has_value());
+    BitBtnExcluir->setEnabled(livre && !m_complemento && m_atual.has_value());
     mostraAno(ano);
     m_alterado = false;
 }
@@ -353,7 +391,8 @@ void Tfm_registrarRepasse::mostraAno(int ano)
     GradeAno->setRowCount(int(lista.size()));
     for (int i = 0; i < lista.size(); ++i) {
         const repasses::Repasse &x = lista[i];
-        const QStringList textos = {QStringLiteral("%1/%2").arg(sede::meses().value(x.mes - 1)).arg(x.ano),
+        const QString parcela = x.parcela > 1 ? QStringLiteral(" (complemento)") : QString();
+        const QStringList textos = {QStringLiteral("%1/%2%3").arg(sede::meses().value(x.mes - 1)).arg(x.ano).arg(parcela),
                                     x.data.isValid() ? x.data.toString(QStringLiteral("dd/MM/yyyy")) : QString(),
                                     x.enviado ? db::formatMoney(double(x.valorCentavos) / 100.0) : QString(),
                                     x.enviado ? QStringLiteral("sim") : QStringLiteral("não"),
@@ -422,7 +461,9 @@ void Tfm_registrarRepasse::BitBtnGravarClick()
     const QString nome = ComboMes->currentText();
     // What is on the server now decides: a transfer registered elsewhere since is asked about too.
     const std::optional<repasses::Repasse> agora = repasses::busca(dmConn->zConnR, r.ano, r.mes);
-    if (agora) {
+    if (agora && agora->baixado && m_complemento) {
+        r.parcela = agora->parcela + 1; // a new instalment; the settled ones stay as they are
+    } else if (agora) {
         if (agora->baixado) {
             ui::showMessage(QStringLiteral("O repasse de %1 já foi baixado pela sede e não pode ser alterado.").arg(nome));
             return;
@@ -435,6 +476,7 @@ void Tfm_registrarRepasse::BitBtnGravarClick()
                             true))
             return;
         r.cod = agora->cod;
+        r.parcela = agora->parcela;
     }
     try {
         repasses::registra(dmConn->zConnR, r);
@@ -442,7 +484,8 @@ void Tfm_registrarRepasse::BitBtnGravarClick()
         ui::showMessage(e.message());
         return;
     }
-    ui::showMessage(QStringLiteral("Repasse de %1 registrado.").arg(nome));
+    ui::showMessage(r.parcela > 1 && r.cod == 0 ? QStringLiteral("Complemento do repasse de %1 registrado.").arg(nome)
+                                                : QStringLiteral("Repasse de %1 registrado.").arg(nome));
     mesEscolhido();
 }
 

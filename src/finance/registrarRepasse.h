@@ -36,6 +36,10 @@ struct Repasse
     bool enviado = false;
     bool baixado = false;
     QString user;
+    // 1, or the complement's number: a month closed again with a larger
+    // share after its transfer was settled owes the difference.
+    int parcela = 1;
+    qint64 totalCentavos = 0; // every sent instalment of the month, this one included
 };
 
 struct MesFechado
@@ -47,7 +51,7 @@ struct MesFechado
 
 // The closed months, latest first.
 QList<MesFechado> mesesFechados(db::Connection &connection);
-// The transfer registered for a month, if any.
+// The transfer registered for a month, if any (its latest instalment).
 std::optional<Repasse> busca(db::Connection &connection, int ano, int mes);
 // The year's transfers, by month.
 QList<Repasse> doAno(db::Connection &connection, int ano);
@@ -102,6 +106,7 @@ private:
     bool m_mostrando = false;
 
     std::optional<repasses::Repasse> m_atual;
+    bool m_complemento = false; // the month's settled transfer falls short of its share now
     QByteArray m_comprovante;
 };
 

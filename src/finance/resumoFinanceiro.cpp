@@ -289,9 +289,11 @@ void Tfm_resumoFinanceiro::igrejaEscolhida()
     for (int m = 1; m <= 12; ++m) {
         const sede::Mes &x = i.meses[m - 1];
         const QString situacao = x.situacao(m_anoLido, m, hoje);
-        const QString repasse = x.codRepasse == 0 ? QStringLiteral("-")
-                                : x.enviado       ? db::formatMoney(x.valorRepasse)
-                                                  : QStringLiteral("não enviado");
+        QString repasse = x.codRepasse == 0 ? QStringLiteral("-")
+                          : x.enviado       ? db::formatMoney(x.valorRepasse)
+                                            : QStringLiteral("não enviado");
+        if (x.codRepasse && x.enviado && x.falta() > 0)
+            repasse += QStringLiteral(" (falta %1)").arg(db::formatMoney(x.falta()));
         const QStringList textos = {sede::meses().value(m - 1),
                                     situacao,
                                     x.fechado ? db::formatMoney(x.receita) : QString(),

@@ -33,8 +33,11 @@ QString leitura(db::Connection &c, const QString &banco, int ano)
                "UNION ALL SELECT %1, 'b', b.mes, b.receita - COALESCE((SELECT p.saldo FROM %2.balancetesmensais p "
                "WHERE p.ano = YEAR(b.dtRef - INTERVAL 1 MONTH) AND p.mes = MONTH(b.dtRef - INTERVAL 1 MONTH)), 0), "
                "b.despesa, b.saldo, b.MEAN, NULL, NULL FROM %2.balancetesmensais b WHERE b.ano = %3 "
-               "UNION ALL SELECT %1, 'r', FIELD(mes_ref, %4), cod_rep, enviado, valor, NULL, baixa, data "
-               "FROM %2.repasse WHERE ano_ref = %3")
+               // A month's instalments as one transfer: their sum, settled
+               // when all are, the one still to settle first.
+               "UNION ALL SELECT %1, 'r', FIELD(mes_ref, %4), COALESCE(MIN(IF(baixa <=> '1', NULL, cod_rep)), MAX(cod_rep)), "
+               "MAX(enviado), SUM(valor), NULL, IF(MIN(baixa <=> '1'), '1', '0'), MAX(data) "
+               "FROM %2.repasse WHERE ano_ref = %3 GROUP BY mes_ref")
         .arg(f, b)
         .arg(ano)
         .arg(meses.join(u','));
@@ -105,6 +108,12 @@ const QStringList &meses()
 int numeroDoMes(const QString &mesRef)
 {
     return int(meses().indexOf(mesRef)) + 1;
+}
+
+double Mes::falta() const
+{
+    const double f = fechado ? parte - (enviado ? valorRepasse : 0.0) : 0.0;
+    return f >= 0.005 ? f : 0.0;
 }
 
 QString Mes::situacao(int ano, int mes, const QDate &hoje) const
@@ -255,7 +264,7 @@ QByteArray csv(const QList<Igreja> &igrejas, int ano)
                                   x.codRepasse ? numero(x.valorRepasse) : QString(),
                                   x.dataRepasse.isValid() ? x.dataRepasse.toString(QStringLiteral("dd/MM/yyyy")) : QString(),
                                   x.baixado ? QStringLiteral("sim") : QStringLiteral("não"),
-                                  QString()}
+                                  x.enviado && x.falta() > 0 ? QStringLiteral("falta %1").arg(numero(x.falta())) : QString()}
                           .join(u';');
         }
     }

@@ -33,6 +33,9 @@ struct Mes
     double valorRepasse = 0;
     QDate dataRepasse;
 
+    // What a closed month's transfer still lacks of its share (a month
+    // closed again with larger receipts after it was sent), or 0.
+    double falta() const;
     // "fechado", "aberto", or "a vir" (a month not begun yet), for month mes of ano.
     QString situacao(int ano, int mes, const QDate &hoje) const;
 };

@@ -311,3 +311,26 @@ TEST_F(GrantsTest, TheSignInRefusesAnAccountReachingBeyondThePrefixAndWarnsAChur
 }
 
 } // namespace
+
+namespace {
+
+// A workstation that takes a church's books row and then hangs (or runs one
+// endless statement) does not stop that church's money writes for long: the
+// server ends a silent transaction, and the program's accounts' statements
+// have a time limit of their own.
+TEST_F(GrantsTest, AnOpenTransactionOnTheBooksIsBoundedByTheServer)
+{
+    const churchdb::ChurchAccount own = churchdb::churchAccount(server, m_settings, m_flag);
+    m_users << own.user;
+    Settings igreja = m_settings;
+    igreja.churchAccounts.insert(m_flag, {own.user, own.password});
+    db::Connection account;
+    account.connect(igreja.connectParams(igreja.churchDatabase(m_flag)));
+    const db::Row limits = account.query(QStringLiteral("SELECT @@idle_transaction_timeout, @@max_statement_time")).rows.at(0);
+    EXPECT_GT(limits[0].toInt(), 0);
+    EXPECT_LE(limits[0].toInt(), 300);
+    EXPECT_GT(limits[1].toDouble(), 0);
+    EXPECT_LE(limits[1].toDouble(), 300);
+}
+
+} // namespace

@@ -63,7 +63,7 @@ const QMap<QString, QString> expectedTables = {
     {"anoref", "cod_anoRef int, ano int"},
     {"repasse",
      "cod_rep int, data date, user varchar(15), comprovante longblob, mes_ref varchar(20), ano_ref int, "
-     "baixa varchar(10), enviado int, cod_anoRef int, valor decimal(12,2)"},
+     "baixa varchar(10), enviado int, cod_anoRef int, valor decimal(12,2), parcela tinyint(4)"},
     {"balanco",
      "cod_bal int, cod_oferta int, cod_diz int, cod_desp int, data date, discriminacao varchar(80), "
      "receita double, despesa double, saldo double"},
@@ -95,6 +95,7 @@ const QMap<QString, QString> expectedTables = {
     {"versao_schema", "versao int"},
     {"livro_caixa", "cod_livro int, versao bigint(20) unsigned, ultimo_hash char(64)"},
     {"sessao", "no varchar(80), conexao bigint(20) unsigned, inicio datetime(6), login varchar(15), token char(64)"},
+    {"restauro", "no varchar(80), conexao bigint(20) unsigned"},
     {"auditoria",
      "cod_aud bigint(20), quando datetime(6), login varchar(80), conta varchar(141), tabela varchar(30), chave int, "
      "operacao varchar(10), antes longtext, depois longtext, hash char(64)"},
@@ -133,7 +134,8 @@ TEST_F(SchemaTest, EveryTableHasItsColumnsInOrderWithTheirTypes)
         actual[c[0].toString()] << c[1].toString() + QLatin1Char(' ') + type;
         // Every table's key is an auto-increment integer named first.
         if (c[3].toString() == QLatin1String("PRI") && c[0].toString() != QLatin1String("versao_schema")
-            && c[0].toString() != QLatin1String("sessao")) { // keyed by the server's node and connection
+            && c[0].toString() != QLatin1String("sessao")
+            && c[0].toString() != QLatin1String("restauro")) { // keyed by the server's node and connection
             // pessoa's, added for the cluster, is invisible: SELECT * keeps its layout.
             EXPECT_EQ(c[4].toString(), c[0].toString() == QLatin1String("pessoa") ? QLatin1String("auto_increment, INVISIBLE")
                                                                                    : QLatin1String("auto_increment"))
@@ -162,7 +164,7 @@ TEST_F(SchemaTest, KeysUniqueKeysAndForeignKeys)
     EXPECT_EQ(unique, QStringList({"anoref.ano", "balancetesmensais.ano", "balancetesmensais.mes", "ebd_aula.cod_turma",
                                    "ebd_aula.data", "ebd_presenca.cod_aula", "ebd_presenca.cod_mem", "foto.cod_dep",
                                    "foto.cod_mem", "membroturma.cod_mem", "professores.cod_mem", "repasse.ano_ref",
-                                   "repasse.mes_ref", "turma.nomeTurma",
+                                   "repasse.mes_ref", "repasse.parcela", "turma.nomeTurma",
                                    "users.cod_mem", "users.login"}));
     // Every table keyed (a cluster replicates rows by their key).
     QStringList keyed;
@@ -205,9 +207,10 @@ TEST_F(SchemaTest, KeysUniqueKeysAndForeignKeys)
     QStringList routines;
     for (const db::Row &r : procedures.rows)
         routines << r[0].toString();
-    EXPECT_EQ(routines, QStringList({"auditar", "definir_senha", "entrar", "forma_valida", "hash_auditoria", "livro_trava",
-                                     "login_da_sessao", "movimento_do_mes", "reset_autoInc", "senha_confere",
-                                     "sessao_retomar", "sessao_sair", "setLcTimeNames", "trocar_senha", "usuario_sal"}));
+    EXPECT_EQ(routines, QStringList({"auditar", "definir_senha", "em_restauro", "entrar", "forma_valida", "hash_auditoria",
+                                     "identificador", "livro_trava", "login_da_sessao", "movimento_do_mes", "reset_autoInc",
+                                     "restaurar", "senha_confere", "sessao_retomar", "sessao_sair", "setLcTimeNames",
+                                     "trocar_senha", "usuario_sal"}));
 }
 
 // What a Galera cluster replicates: InnoDB tables with a primary key, written

@@ -496,14 +496,33 @@ TEST_F(ShellTest, AChurchAccountSignsInAndOneLackingARightIsToldWhich)
         for (const QString &host : std::as_const(m_settings.admin.hosts))
             server.execute(QStringLiteral("DROP USER IF EXISTS %1@%2").arg(server.literal(account.user), server.literal(host)));
     });
+    // A church's workstation's file: that church's account, no other.
     Settings own = m_settings;
-    own.server.user = QStringLiteral("ninguem"); // the church's account is the one used
+    own.server.user.clear();
+    own.server.password.clear();
+    own.backup = {};
+    own.admin = {};
+    own.sede = {};
     own.churchAccounts.insert(m_flag, {account.user, account.password});
     setAppSettings(own);
     signIn(QStringLiteral("INICIAL"), QStringLiteral("segredo"), m_flag);
     EXPECT_TRUE(messages->records.isEmpty()) << messages->texts().join(u'|').toStdString();
     EXPECT_EQ(fm_login->Label7->text(), QLatin1String("PLENO"));
     signOut();
+
+    // The same file holding the installation's backup account as well: warned, and the session goes on.
+    own.backup.user = m_settings.backup.user;
+    own.backup.password = m_settings.backup.password;
+    setAppSettings(own);
+    messages->records.clear();
+    signIn(QStringLiteral("INICIAL"), QStringLiteral("segredo"), m_flag);
+    ASSERT_EQ(messages->records.size(), 1) << messages->texts().join(u'|').toStdString();
+    EXPECT_EQ(fm_login->Label7->text(), QLatin1String("PLENO"));
+    signOut();
+    EXPECT_TRUE(messages->records[0].text.contains(QStringLiteral("[backup] (lê todas as igrejas)")))
+        << messages->records[0].text.toStdString();
+    own.backup = {};
+    setAppSettings(own);
 
     const QString database = m_settings.churchDatabase(m_flag);
     for (const QString &host : std::as_const(m_settings.admin.hosts))

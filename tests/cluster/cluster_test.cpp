@@ -432,6 +432,11 @@ TEST_F(ClusterTest, ABackupRestoredOnTheClusterReachesEveryNode)
     Settings s = *s_settings;
     s.paths.backup = s_dir->filePath(QStringLiteral("copias"));
     const QString database = s.churchDatabase(s_flag);
+    // The church's own backup account, which restores.
+    db::Connection admin;
+    admin.connect(s.adminParams());
+    const churchdb::ChurchAccount conta = churchdb::backupAccount(admin, s, s_flag);
+    s.backupAccounts.insert(s_flag, {conta.user, conta.password});
     const backup::Resultado b = backup::fazBackup(s, database);
     ASSERT_TRUE(b.ok) << b.mensagem.toStdString();
     db::Connection c;

@@ -487,3 +487,23 @@ TEST_F(BalanceteTest, ReopeningRangesAndItsRefusals)
 }
 
 } // namespace
+
+namespace {
+
+// Reopening a month whose transfer to headquarters was registered says so
+// before it asks: closed again, the month's share is worked out again.
+TEST_F(BalanceteTest, ReopeningAMonthWhoseTransferWasRegisteredSaysSo)
+{
+    closeMonth(2024, 3, 100, 0, 100);
+    church.execute(QStringLiteral("INSERT INTO anoref (ano) VALUES (2024)"));
+    church.execute(QStringLiteral("INSERT INTO repasse (data, user, mes_ref, ano_ref, enviado, cod_anoRef, valor) "
+                                  "SELECT '2024-04-05', 'TESOUREIRO', 'MAR', 2024, 1, cod_anoRef, 5 FROM anoref WHERE ano = 2024"));
+    reabre("MARÇO", "2024", false);
+    ASSERT_FALSE(messages->records.isEmpty());
+    EXPECT_TRUE(messages->records[0].text.contains(
+        QStringLiteral("O repasse à sede já foi registrado para MAR/2024 (R$ 5,00, ainda não baixado).")))
+        << messages->records[0].text.toStdString();
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM balancetesmensais")), 1); // not reopened: the answer was no
+}
+
+} // namespace

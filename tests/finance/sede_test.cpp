@@ -167,6 +167,53 @@ TEST_F(RegistrarRepasseTest, AClosedMonthsTransferWithItsReceiptOnceAndUntilSett
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM repasse")), 0);
 }
 
+// A month reopened after headquarters settled its transfer, and closed again
+// with a larger share: the screen offers the difference as a complement, a
+// second instalment of the month; the settled one stays as it was.
+TEST_F(RegistrarRepasseTest, AMonthClosedAgainWithALargerShareTakesAComplementOfTheDifference)
+{
+    Tfm_registrarRepasse *s = abre();
+    escolhe(s, QStringLiteral("SET/2026"));
+    s->DateRepasse->setDate(QDate(2026, 10, 5));
+    s->SpinValor->setValue(50);
+    s->setComprovante(recibo(Qt::blue));
+    s->BitBtnGravar->click();
+    asAdmin(QStringLiteral("UPDATE repasse SET baixa = '1'"));
+    // Reopened from the latest back, September closed again with more receipts.
+    church.execute(QStringLiteral("DELETE FROM balancetesmensais WHERE dtRef = '2026-10-01'"));
+    church.execute(QStringLiteral("DELETE FROM balancetesmensais WHERE dtRef = '2026-09-01'"));
+    church.execute(QStringLiteral("INSERT INTO balancetesmensais (mes, ano, receita, despesa, saldo, dtRef, MEAN, MEAR) "
+                                  "VALUES (9, 2026, 1600, 300, 1300, '2026-09-01', 70.4, 70.4)"));
+
+    s = abre();
+    escolhe(s, QStringLiteral("SET/2026"));
+    EXPECT_TRUE(s->LabelSituacao->text().contains(QStringLiteral("registre o complemento de R$ 20,40")))
+        << s->LabelSituacao->text().toStdString();
+    EXPECT_DOUBLE_EQ(s->SpinValor->value(), 20.40);
+    EXPECT_TRUE(s->BitBtnGravar->isEnabled());
+    EXPECT_FALSE(s->BitBtnExcluir->isEnabled()); // the settled instalment stays
+    s->setComprovante(recibo(Qt::green));
+    messages->records.clear();
+    s->BitBtnGravar->click();
+    EXPECT_EQ(messages->texts(), QStringList({QStringLiteral("Complemento do repasse de SET/2026 registrado.")}));
+    const db::Result parcelas = church.query(QStringLiteral("SELECT parcela, CAST(valor AS CHAR), baixa <=> '1' FROM repasse "
+                                                            "WHERE mes_ref = 'SET' ORDER BY parcela"));
+    ASSERT_EQ(parcelas.rows.size(), 2u);
+    EXPECT_EQ(parcelas.rows[0][1].toString() + parcelas.rows[0][2].toString(), QStringLiteral("50.001"));
+    EXPECT_EQ(parcelas.rows[1][0].toInt(), 2);
+    EXPECT_EQ(parcelas.rows[1][1].toString() + parcelas.rows[1][2].toString(), QStringLiteral("20.400"));
+    EXPECT_EQ(s->GradeAno->rowCount(), 2);
+    EXPECT_EQ(s->GradeAno->item(1, 0)->text(), QStringLiteral("SET/2026 (complemento)"));
+    // The complement is the month's transfer now: changed until settled, never a third while it waits.
+    EXPECT_TRUE(s->LabelSituacao->text().contains(QStringLiteral("ainda não baixado"))) << s->LabelSituacao->text().toStdString();
+    repasses::Repasse terceira = *repasses::busca(dmConn->zConnR, 2026, 9);
+    EXPECT_EQ(terceira.totalCentavos, 7040);
+    terceira.cod = 0;
+    terceira.parcela = 3;
+    EXPECT_THROW(repasses::registra(dmConn->zConnR, terceira), db::DbError);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM repasse")), 2);
+}
+
 TEST_F(RegistrarRepasseTest, RefusedForAnOpenMonthAFutureDayOrASecondRowFromElsewhere)
 {
     repasses::Repasse r;
@@ -394,6 +441,41 @@ QStringList campos(const QString &linha)
             out.last() += c;
     }
     return out;
+}
+
+// Headquarters sees what a month closed again still owes, and a complement
+// settles it as a transfer of its own.
+TEST_F(SedeTest, AMonthClosedAgainShowsTheDifferenceOwedUntilItsComplementArrives)
+{
+    db::ConnectParams p = m_settings.adminParams();
+    p.database = m_sede.churchDatabase(QStringLiteral("alfa"));
+    db::Connection alfa;
+    alfa.connect(p);
+    alfa.execute(QStringLiteral("DELETE FROM balancetesmensais WHERE dtRef = '2025-12-01'"));
+    alfa.execute(QStringLiteral("DELETE FROM balancetesmensais WHERE dtRef = '2025-11-01'"));
+    alfa.execute(QStringLiteral("INSERT INTO balancetesmensais (mes, ano, receita, despesa, saldo, dtRef, MEAN, MEAR) "
+                                "SELECT 11, 2025, 1411 + saldo, 400, 1011 + saldo, '2025-11-01', 70.55, 70.55 "
+                                "FROM balancetesmensais WHERE dtRef = '2025-10-01'"));
+    auto novembro = [&] { return sede::resumo(dmConn->zConnR, m_sede.server.prefix, 2025)[0].meses[10]; };
+    sede::Mes nov = novembro();
+    EXPECT_TRUE(nov.baixado);
+    EXPECT_DOUBLE_EQ(nov.falta(), 20.55);
+    EXPECT_TRUE(sede::csv(sede::resumo(dmConn->zConnR, m_sede.server.prefix, 2025), 2025).contains("falta 20,55"));
+
+    repasses::Repasse complemento;
+    complemento.ano = 2025;
+    complemento.mes = 11;
+    complemento.data = QDate::currentDate();
+    complemento.valorCentavos = 2055;
+    complemento.comprovante = recibo(Qt::green);
+    complemento.parcela = 2;
+    repasses::registra(alfa, complemento);
+    nov = novembro();
+    EXPECT_DOUBLE_EQ(nov.valorRepasse, 70.55);
+    EXPECT_DOUBLE_EQ(nov.falta(), 0);
+    EXPECT_FALSE(nov.baixado); // until headquarters settles the complement
+    EXPECT_TRUE(sede::baixa(alfa, m_sede.churchDatabase(QStringLiteral("alfa")), nov.codRepasse));
+    EXPECT_TRUE(novembro().baixado);
 }
 
 TEST_F(SedeTest, TheCsvOpensBackWithTheSameFigures)
