@@ -244,7 +244,19 @@ TEST_F(OutageTest, SigningInWhileTheServerIsStoppedSaysSoAndWorksOnceItIsBack)
 {
     testsupport::OwnServer server;
     ASSERT_TRUE(server.start());
-    const Settings own = ownChurch(server, QStringLiteral("segredo"));
+    // A church's workstation: the church's own account, which the sign-in uses
+    // (the server's root account, with rights on everything, it would refuse).
+    Settings own = ownChurch(server, QStringLiteral("segredo"));
+    {
+        db::Connection admin;
+        admin.connect(own.connectParams());
+        const churchdb::ChurchAccount conta = churchdb::churchAccount(admin, own, QStringLiteral("queda"));
+        own.churchAccounts.insert(QStringLiteral("queda"), {conta.user, conta.password});
+    }
+    own.server.user.clear();
+    own.backup = {};
+    own.admin = {};
+    own.sede = {};
     setAppSettings(own);
     ui::setPauseScale(0);
     QStringList captions;
