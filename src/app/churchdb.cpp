@@ -570,24 +570,38 @@ QStringList programGrants(db::Connection &admin, const QString &database, const 
 // report of a large church takes a few seconds).
 constexpr int maxStatementSeconds = 300;
 
-// Exactly the program's rights on the given churches, for the account on
-// every host of [admin] hosts where it exists. One line for each account set.
-QStringList limitAccount(db::Connection &admin, const Settings &settings, const QString &user, const QStringList &databases)
+// An account brought to exactly the statements `grants` gives for it, on
+// every host of [admin] hosts where it exists; `said` is the line that
+// reports it, for each host.
+QStringList limitTo(db::Connection &admin, const Settings &settings, const QString &user,
+                    const std::function<QStringList(const QString &who)> &grants, const QString &said)
 {
     QStringList set;
     for (const QString &host : settings.admin.hosts) {
         const QString who = accountName(admin, user, host);
         if (!revokeAll(admin, who))
             continue;
-        for (const QString &database : databases)
-            for (const QString &grant : programGrants(admin, database, who))
-                admin.execute(grant);
-        // No statement of the program's runs for long: one that holds the
-        // books row (every money write waits for it) is ended by the server.
-        admin.execute(QStringLiteral("ALTER USER %1 WITH MAX_STATEMENT_TIME %2").arg(who).arg(maxStatementSeconds));
-        set << QStringLiteral("%1@%2: agora só os direitos do programa em %3").arg(user, host, databases.join(QStringLiteral(", ")));
+        for (const QString &grant : grants(who))
+            admin.execute(grant);
+        set << QStringLiteral("%1@%2: %3").arg(user, host, said);
     }
     return set;
+}
+
+// Exactly the program's rights on the given churches. No statement of the
+// program's runs for long: one that holds the books row (every money write
+// waits for it) is ended by the server.
+QStringList limitAccount(db::Connection &admin, const Settings &settings, const QString &user, const QStringList &databases)
+{
+    return limitTo(
+        admin, settings, user,
+        [&](const QString &who) {
+            QStringList out;
+            for (const QString &database : databases)
+                out << programGrants(admin, database, who);
+            return out << QStringLiteral("ALTER USER %1 WITH MAX_STATEMENT_TIME %2").arg(who).arg(maxStatementSeconds);
+        },
+        QStringLiteral("agora só os direitos do programa em %1").arg(databases.join(QStringLiteral(", "))));
 }
 
 // Headquarters' rights on one church: reading what its summary and a church's
@@ -611,19 +625,16 @@ QStringList hqGrants(db::Connection &admin, const QString &database, const QStri
 // Headquarters' rights, on every host where its account exists, on every church.
 QStringList limitHqAccount(db::Connection &admin, const Settings &settings, const QString &user, const QStringList &flags)
 {
-    QStringList set;
-    for (const QString &host : settings.admin.hosts) {
-        const QString who = accountName(admin, user, host);
-        if (!revokeAll(admin, who))
-            continue;
-        for (const QString &flag : flags)
-            for (const QString &grant : hqGrants(admin, settings.churchDatabase(flag), who))
-                admin.execute(grant);
-        set << QStringLiteral("%1@%2: agora só lê fechamentos, repasses e dados da igreja, e dá baixa em repasses, em %3 igreja(s)")
-                   .arg(user, host)
-                   .arg(flags.size());
-    }
-    return set;
+    return limitTo(
+        admin, settings, user,
+        [&](const QString &who) {
+            QStringList out;
+            for (const QString &flag : flags)
+                out << hqGrants(admin, settings.churchDatabase(flag), who);
+            return out;
+        },
+        QStringLiteral("agora só lê fechamentos, repasses e dados da igreja, e dá baixa em repasses, em %1 igreja(s)")
+            .arg(flags.size()));
 }
 
 
@@ -658,19 +669,16 @@ QStringList backupGrants(db::Connection &admin, const QString &database, const Q
 QStringList limitBackupAccount(db::Connection &admin, const Settings &settings, const QString &user,
                                const QStringList &databases, const QString &restoreOn)
 {
-    QStringList set;
-    for (const QString &host : settings.admin.hosts) {
-        const QString who = accountName(admin, user, host);
-        if (!revokeAll(admin, who))
-            continue;
-        for (const QString &database : databases)
-            for (const QString &grant : backupGrants(admin, database, who, database == restoreOn))
-                admin.execute(grant);
-        set << (restoreOn.isEmpty()
-                    ? QStringLiteral("%1@%2: agora só lê, para o backup, %3 igreja(s)").arg(user, host).arg(databases.size())
-                    : QStringLiteral("%1@%2: agora só faz o backup de %3 e restaura na sua cópia").arg(user, host, restoreOn));
-    }
-    return set;
+    return limitTo(
+        admin, settings, user,
+        [&](const QString &who) {
+            QStringList out;
+            for (const QString &database : databases)
+                out << backupGrants(admin, database, who, database == restoreOn);
+            return out;
+        },
+        restoreOn.isEmpty() ? QStringLiteral("agora só lê, para o backup, %1 igreja(s)").arg(databases.size())
+                            : QStringLiteral("agora só faz o backup de %1 e restaura na sua cópia").arg(restoreOn));
 }
 
 ChurchAccount makeAccount(db::Connection &admin, const Settings &settings, const QString &user)
@@ -737,12 +745,7 @@ QString hqAccountName(const Settings &settings)
 
 ChurchAccount hqAccount(db::Connection &admin, const Settings &settings)
 {
-    const ChurchAccount account{hqAccountName(settings), randomPassword()};
-    for (const QString &host : settings.admin.hosts) {
-        const QString who = accountName(admin, account.user, host);
-        admin.execute(QStringLiteral("CREATE USER IF NOT EXISTS %1 IDENTIFIED BY %2").arg(who, admin.literal(account.password)));
-        admin.execute(QStringLiteral("ALTER USER %1 IDENTIFIED BY %2").arg(who, admin.literal(account.password)));
-    }
+    const ChurchAccount account = makeAccount(admin, settings, hqAccountName(settings));
     limitHqAccount(admin, settings, account.user, churchFlags(admin, settings));
     return account;
 }
@@ -989,12 +992,7 @@ ChurchAccount churchAccount(db::Connection &admin, const Settings &settings, con
         {{QStringLiteral("banco"), database}});
     if (exists.rows.empty() || exists.rows.front().front().toInt() == 0)
         throw db::DbError(QStringLiteral("O banco de dados %1 não existe.").arg(database));
-    const ChurchAccount account{database, randomPassword()};
-    for (const QString &host : settings.admin.hosts) {
-        const QString who = accountName(admin, account.user, host);
-        admin.execute(QStringLiteral("CREATE USER IF NOT EXISTS %1 IDENTIFIED BY %2").arg(who, admin.literal(account.password)));
-        admin.execute(QStringLiteral("ALTER USER %1 IDENTIFIED BY %2").arg(who, admin.literal(account.password)));
-    }
+    const ChurchAccount account = makeAccount(admin, settings, database);
     limitAccount(admin, settings, account.user, {database});
     return account;
 }
