@@ -1,6 +1,7 @@
 -- The demo church's transfers to headquarters: each closed month's share sent
 -- with its receipt a few days after the closing, settled by headquarters
--- except the last one; the month being closed now registered but not yet sent.
+-- except the last one; the month being closed now registered but not yet sent;
+-- one month owing a complement.
 -- Applied after demo-finance.sql (it follows the closing rows).
 
 INSERT INTO `anoref` (`ano`)
@@ -11,11 +12,16 @@ INSERT INTO `anoref` (`ano`)
 SELECT YEAR(CURDATE()) FROM DUAL WHERE YEAR(CURDATE()) NOT IN (SELECT `ano` FROM `anoref`);
 
 SET @ultimoFechado = (SELECT MAX(`dtRef`) FROM `balancetesmensais`);
+-- One month was closed again after its transfer was settled, with receipts
+-- found later: its share grew by R$ 37,50, which the church still owes (the
+-- transfers screen offers the complement; headquarters sees it owed).
+SET @reaberto = @ultimoFechado - INTERVAL 2 MONTH;
 
 INSERT INTO `repasse` (`data`, `user`, `mes_ref`, `ano_ref`, `baixa`, `enviado`, `cod_anoRef`, `valor`)
 SELECT LEAST(b.`dtRef` + INTERVAL 1 MONTH + INTERVAL 4 DAY, CURDATE()), 'INICIAL',
   ELT(MONTH(b.`dtRef`), 'JAN', 'FEV', 'MAR', 'ABR', 'MAIO', 'JUN', 'JUL', 'AGO', 'SET', 'OUT', 'NOV', 'DEZ'),
-  YEAR(b.`dtRef`), IF(b.`dtRef` < @ultimoFechado, '1', '0'), 1, a.`cod_anoRef`, ROUND(b.`MEAN`, 2)
+  YEAR(b.`dtRef`), IF(b.`dtRef` < @ultimoFechado, '1', '0'), 1, a.`cod_anoRef`,
+  ROUND(b.`MEAN`, 2) - IF(b.`dtRef` = @reaberto AND b.`MEAN` > 37.50, 37.50, 0)
 FROM `balancetesmensais` b JOIN `anoref` a ON a.`ano` = YEAR(b.`dtRef`)
 ORDER BY b.`dtRef`;
 

@@ -122,7 +122,22 @@ void setPassword(db::Connection &server, const Settings &settings, const QString
 
 void dropChurch(db::Connection &server, const Settings &settings, const QString &flag)
 {
-    server.execute(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(identifier(databaseOf(settings, flag))));
+    const QString database = databaseOf(settings, flag);
+    // The rights on its tables go with it (the server keeps them otherwise,
+    // for a church of the same name made later, and every sign-in reads them).
+    const db::Result rights = server.query(
+        QStringLiteral("SELECT DISTINCT GRANTEE, TABLE_NAME FROM information_schema.TABLE_PRIVILEGES WHERE TABLE_SCHEMA = :banco "
+                       "UNION SELECT DISTINCT GRANTEE, TABLE_NAME FROM information_schema.COLUMN_PRIVILEGES WHERE TABLE_SCHEMA = :banco"),
+        {{QStringLiteral("banco"), database}});
+    for (const db::Row &row : rights.rows) {
+        try {
+            server.execute(QStringLiteral("REVOKE ALL PRIVILEGES ON %1.%2 FROM %3")
+                               .arg(identifier(database), identifier(row[1].toString()), row[0].toString()));
+        } catch (const db::DbError &) {
+            // another's grant this account may not take back
+        }
+    }
+    server.execute(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(identifier(database)));
 }
 
 int schemaVersion(db::Connection &connection, const QString &database)

@@ -77,6 +77,11 @@ TEST_F(DemoTest, TheDemoTransfersFollowTheClosedMonths)
     EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM repasse WHERE comprovante IS NOT NULL AND enviado = 1 "
                                     "AND baixa = '0'")),
               1);
+    // One settled month short of its share, closed again: the complement the church owes.
+    EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM repasse r JOIN balancetesmensais b ON b.ano = r.ano_ref AND "
+                                    "ELT(b.mes, 'JAN','FEV','MAR','ABR','MAIO','JUN','JUL','AGO','SET','OUT','NOV','DEZ') "
+                                    "= r.mes_ref WHERE r.baixa = '1' AND ROUND(b.MEAN - r.valor, 2) = 37.50")),
+              1);
 }
 
 TEST_F(DemoTest, TheDemoFamiliesGiveEveryMemberReportSomethingToShow)
