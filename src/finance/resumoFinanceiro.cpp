@@ -188,7 +188,7 @@ Tfm_resumoFinanceiro::Tfm_resumoFinanceiro(QWidget *parent)
     GradeMeses->setSelectionMode(QAbstractItemView::SingleSelection);
     GradeMeses->verticalHeader()->hide();
     for (int c = 0; c < 9; ++c)
-        GradeMeses->setColumnWidth(c, c < 2 ? 110 : 130);
+        GradeMeses->setColumnWidth(c, c < 2 ? 110 : c == 6 ? 210 : 120); // the transfer may say what it lacks
     GradeMeses->horizontalHeader()->setStretchLastSection(true);
     GradeMeses->setMinimumHeight(250);
     v->addWidget(GradeMeses, 2);

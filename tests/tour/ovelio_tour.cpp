@@ -355,6 +355,18 @@ void tour()
         d->show();
         settle(d);
         capture("registrar_repasse");
+        // The month closed again after its transfer was settled: the complement it owes.
+        for (int i = 0; i < s->ComboMes->count(); ++i) {
+            s->ComboMes->setCurrentIndex(i);
+            Q_EMIT s->ComboMes->activated(i);
+            if (s->LabelSituacao->text().contains(QStringLiteral("complemento"))) {
+                settle(d);
+                capture("registrar_repasse_complemento");
+                break;
+            }
+        }
+        s->ComboMes->setCurrentIndex(0);
+        Q_EMIT s->ComboMes->activated(0);
         s->SpinValor->setValue(s->SpinValor->value() + 1);
         const QString ask = QStringLiteral("Deseja salvar as alterações?");
         g_expected = {{ask, int(ui::Answer::Cancel)}, {ask, int(ui::Answer::Cancel)}};
