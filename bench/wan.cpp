@@ -191,8 +191,8 @@ int main(int argc, char *argv[])
             {"sign-in", [&] {
                  if (profu::conexao(conn, QStringLiteral("Internet"), far.churchDatabase(flag)) != 1)
                      throw db::DbError(QStringLiteral("no connection"));
-                 churchdb::signInCheck(conn, far.churchDatabase(flag));
-                 if (profu::logon(dmQ->zqUsers, QStringLiteral("INICIAL"), QStringLiteral("bench")) != 1)
+                 const churchdb::SignInCheck check = churchdb::signInCheck(conn, far.churchDatabase(flag), QStringLiteral("INICIAL"));
+                 if (profu::logon(dmQ->zqUsers, QStringLiteral("INICIAL"), QStringLiteral("bench"), check.salt) != 1)
                      throw db::DbError(QStringLiteral("sign-in refused"));
                  dmQ->zqUsers->close();
              }},

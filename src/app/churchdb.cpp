@@ -934,22 +934,34 @@ Reach reachOf(const SignInCheck &check, const Settings &settings, const QString 
     return reach;
 }
 
-SignInCheck signInCheck(db::Connection &connection, const QString &database)
+SignInCheck signInCheck(db::Connection &connection, const QString &database, const QString &login)
 {
     SignInCheck check;
     try {
+        // The account's salt read in the same statement: the key can be
+        // derived before the next one (a round trip less for a far office).
+        const QString sal = login.isEmpty() ? QString() : QStringLiteral(", usuario_sal(:login)");
+        db::Params params = {{QStringLiteral("banco"), database}};
+        if (!login.isEmpty())
+            params.insert(QStringLiteral("login"), login);
         const db::Result r = connection.query(
             QStringLiteral("SELECT (SELECT MAX(versao) FROM versao_schema), "
-                           "(SELECT GROUP_CONCAT(PRIVILEGE_TYPE SEPARATOR ',') FROM (%1) d), %2")
-                .arg(QLatin1String(ownRights), QLatin1String(ownReach)),
-            {{QStringLiteral("banco"), database}});
+                           "(SELECT GROUP_CONCAT(PRIVILEGE_TYPE SEPARATOR ',') FROM (%1) d), %2%3")
+                .arg(QLatin1String(ownRights), QLatin1String(ownReach), sal),
+            params);
         const db::Row &row = r.rows.front();
         check.version = row[0].isNull() ? 1 : row[0].toInt();
         check.missing = missingOf(row[1].toString().toUpper().split(u',', Qt::SkipEmptyParts));
         check.global = row[2].toString().split(u',', Qt::SkipEmptyParts);
         check.patterns = row[3].toString().split(u'/', Qt::SkipEmptyParts);
         check.databases = row[4].toString().split(u'/', Qt::SkipEmptyParts);
+        if (!login.isEmpty())
+            check.salt = row[5].toString();
     } catch (const db::DbError &e) {
+        // The salt's read failed (a church older than its sign-in routines,
+        // or a broken one): the check alone; the sign-in reads the salt, or says why not.
+        if (!login.isEmpty())
+            return signInCheck(connection, database);
         if (e.code() != 1146) // a database of the first version has no version table
             throw;
         check.version = 1;

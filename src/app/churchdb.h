@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include "db/connection.h"
 
 #include <QJsonObject>
@@ -102,8 +104,9 @@ struct SignInCheck
     QStringList global;    // the account's rights on the whole server, but USAGE
     QStringList patterns;  // its database-level grants, as GRANT wrote them
     QStringList databases; // the databases of its table- and column-level grants
+    std::optional<QString> salt; // the login's salt (usuario_sal; empty for none), when a login was given
 };
-SignInCheck signInCheck(db::Connection &connection, const QString &database);
+SignInCheck signInCheck(db::Connection &connection, const QString &database, const QString &login = {});
 
 // What the sign-in does about where its account reaches: `refuse` when the
 // account may do anything beyond the prefix's churches (the program does not

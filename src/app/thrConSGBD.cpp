@@ -52,7 +52,7 @@ void TCon::execute()
         caption(QStringLiteral("Iniciando Autenticação...."));
         synchronize([this] { atualizaTela(); });
         db::Dataset *users = dmQ->zqUsers; // no control shows it: its notices go nowhere
-        const int entrou = profu::logon(users, m_usuario, m_senha);
+        const int entrou = profu::logon(users, m_usuario, m_senha, m_sal);
         if (entrou == 1) {
             const QString perfil = users->field(QStringLiteral("perfil")).asString();
             users->close();
@@ -92,12 +92,13 @@ bool TCon::igrejaUtilizavel(const QString &base)
 {
     churchdb::SignInCheck check;
     try {
-        check = churchdb::signInCheck(dmConn->zConnR, base);
+        check = churchdb::signInCheck(dmConn->zConnR, base, m_usuario);
     } catch (const db::DbError &e) {
         ui::errorBox(QStringLiteral("Erro de Consulta no Acesso!\r") + e.message());
         dmConn->zConnR.disconnect();
         return false;
     }
+    m_sal = check.salt;
     const churchdb::Reach alcance = churchdb::reachOf(check, appSettings(), m_flag);
     if (!alcance.refuse.isEmpty()) {
         ui::errorBox(alcance.refuse);

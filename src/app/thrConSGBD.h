@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include "ui/workerthread.h"
 
 #include <QString>
@@ -29,6 +31,7 @@ private:
 
     QString m_usuario;
     QString m_senha;
+    std::optional<QString> m_sal; // the login's salt, read with the church's check
     QString m_flag;
     bool m_recusado = false; // the login or the password did not match
 };

@@ -67,10 +67,10 @@ namespace {
 // this session is (the triggers of the books read it there). The workstation
 // derives the key with the account's salt; an account of the earlier form
 // sends its old hash once, with its new form. Returns the session's token.
-QString pedeEntrada(db::Connection &conn, const QString &usuario, const QString &senha)
+QString pedeEntrada(db::Connection &conn, const QString &usuario, const QString &senha, const std::optional<QString> &lido)
 {
     const db::Params quem = {{QStringLiteral("l"), usuario}};
-    const QString sal = conn.query(QStringLiteral("SELECT usuario_sal(:l)"), quem).rows.front().front().toString();
+    const QString sal = lido ? *lido : conn.query(QStringLiteral("SELECT usuario_sal(:l)"), quem).rows.front().front().toString();
     const QString token = segredoAleatorio();
     db::Params entrada = quem;
     entrada.insert(QStringLiteral("c"), sal.isEmpty() ? QVariant() : QVariant(chaveSenha(senha, sal)));
@@ -93,17 +93,17 @@ void guardaSessao(db::Connection &conn, const QString &token, bool entrou)
 
 bool entra(db::Connection &conn, const QString &usuario, const QString &senha)
 {
-    const QString token = pedeEntrada(conn, usuario, senha);
+    const QString token = pedeEntrada(conn, usuario, senha, std::nullopt);
     const bool ok = !conn.query(QStringLiteral("SELECT login_da_sessao()")).rows.front().front().isNull();
     guardaSessao(conn, token, ok);
     return ok;
 }
 
-int logon(db::Dataset *zqUsers, const QString &usuario, const QString &senha)
+int logon(db::Dataset *zqUsers, const QString &usuario, const QString &senha, const std::optional<QString> &sal)
 {
     try {
         db::Connection &conn = *zqUsers->connection();
-        const QString token = pedeEntrada(conn, usuario, senha);
+        const QString token = pedeEntrada(conn, usuario, senha, sal);
         zqUsers->close();
         zqUsers->sql().clear();
         zqUsers->unprepare();

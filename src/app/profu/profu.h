@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include <QString>
 
 struct Settings;
@@ -62,7 +64,7 @@ bool entra(db::Connection &conn, const QString &usuario, const QString &senha);
 
 // Signs in on the server (as entra does) and opens the signed-in user. 1 signed in (the query stays
 // open on the user's row), -1 not found, -2 the query failed (and was told).
-int logon(db::Dataset *zqUsers, const QString &usuario, const QString &senha);
+int logon(db::Dataset *zqUsers, const QString &usuario, const QString &senha, const std::optional<QString> &sal = std::nullopt);
 
 // The main menu after a sign-out: every top-level item off but "Fechar".
 void logoff(QMenuBar *menu);
