@@ -9,7 +9,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QJsonObject>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QStringList>
@@ -459,16 +458,6 @@ QStringList schemaTables()
             names << m.captured(1);
     }
     return names;
-}
-
-QStringList missingTables(db::Connection &conn, const QString &database)
-{
-    const QStringList has = tablesOf(conn, database);
-    QStringList missing;
-    for (const QString &table : schemaTables())
-        if (!has.contains(table))
-            missing << table;
-    return missing;
 }
 
 QStringList churchFlags(db::Connection &server, const Settings &settings)
@@ -1111,53 +1100,6 @@ AuditCheck verifyAudit(db::Connection &connection, const QString &database)
         check.message += QLatin1Char(')');
     }
     return check;
-}
-
-QString closedMonthsProblem(db::Connection &connection, const QString &database)
-{
-    // As the close checks them: a month's receipts are its closing row's
-    // receipts less the balance carried from the closing row before it; its
-    // expenses are its closing row's.
-    const QString db = identifier(database);
-    auto soma = [&](const char *coluna) {
-        QStringList partes;
-        for (const char *tabela : {"dizimo", "ofertas", "despesa"})
-            partes << QStringLiteral("(SELECT COALESCE(SUM(IF(%1 > 0, %1, 0)), 0) FROM %2.%3 WHERE data BETWEEN b.dtRef AND "
-                                     "LAST_DAY(b.dtRef))")
-                          .arg(QLatin1String(coluna), db, QLatin1String(tabela));
-        return partes.join(QStringLiteral(" + "));
-    };
-    const db::Result r = connection.query(
-        QStringLiteral("SELECT DATE_FORMAT(b.dtRef, '%m/%Y'), ROUND(b.receita - COALESCE((SELECT p.saldo FROM %1.balancetesmensais p "
-                       "WHERE p.dtRef < b.dtRef ORDER BY p.dtRef DESC LIMIT 1), 0), 2), ROUND(%2, 2), ROUND(b.despesa, 2), "
-                       "ROUND(%3, 2) FROM %1.balancetesmensais b ORDER BY b.dtRef")
-            .arg(db, soma("receita"), soma("despesa")));
-    for (const db::Row &row : r.rows) {
-        const auto differ = [](const QVariant &a, const QVariant &b) { return std::abs(a.toDouble() - b.toDouble()) >= 0.005; };
-        if (differ(row[1], row[2]))
-            return QStringLiteral("o mês %1 fechado não confere com os seus lançamentos: receitas de %2 nos lançamentos e "
-                                  "de %3 no fechamento")
-                .arg(row[0].toString(), row[2].toString(), row[1].toString());
-        if (differ(row[3], row[4]))
-            return QStringLiteral("o mês %1 fechado não confere com os seus lançamentos: despesas de %2 nos lançamentos e "
-                                  "de %3 no fechamento")
-                .arg(row[0].toString(), row[4].toString(), row[3].toString());
-    }
-    return {};
-}
-
-QJsonObject tableCounts(db::Connection &connection, const QString &database)
-{
-    QJsonObject counts;
-    const QStringList tables = tablesOf(connection, database);
-    QStringList parts;
-    for (const QString &table : tables)
-        parts << QStringLiteral("SELECT %1, COUNT(*) FROM %2.%3").arg(connection.literal(table), identifier(database), identifier(table));
-    if (parts.isEmpty())
-        return counts;
-    for (const db::Row &row : connection.query(parts.join(QStringLiteral(" UNION ALL "))).rows)
-        counts.insert(row[0].toString(), row[1].toLongLong());
-    return counts;
 }
 
 } // namespace churchdb

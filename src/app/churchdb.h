@@ -4,7 +4,6 @@
 
 #include "db/connection.h"
 
-#include <QJsonObject>
 #include <QString>
 
 struct Settings;
@@ -52,10 +51,8 @@ QStringList booksProblems(db::Connection &server, const QString &database);
 // Upgrades a database of any name (a restore's scratch copy) as upgradeChurch does.
 int upgradeDatabase(db::Connection &server, const QString &database, QStringList *problems = nullptr);
 
-// The tables of the current schema; those a database lacks.
+// The tables of the current schema.
 QStringList schemaTables();
-QStringList missingTables(db::Connection &conn, const QString &database);
-
 
 // The flags of every church database of the prefix.
 QStringList churchFlags(db::Connection &server, const Settings &settings);
@@ -82,14 +79,6 @@ struct AuditCheck
     QString message;        // "trilha íntegra (…)" or what breaks it
 };
 AuditCheck verifyAudit(db::Connection &connection, const QString &database);
-
-// A dump's books as the close would have them: each closed month's receipts
-// and expenses against its closing row. Empty, or the first month that does
-// not add up, named.
-QString closedMonthsProblem(db::Connection &connection, const QString &database);
-
-// Every table's row count (a restore's record of before and after).
-QJsonObject tableCounts(db::Connection &connection, const QString &database);
 
 // The program's rights the connection's account lacks on a church database
 // (granted to the account itself or to every database: roles are not looked at).
