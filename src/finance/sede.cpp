@@ -165,7 +165,8 @@ QStringList bancosDasIgrejas(db::Connection &connection, const QString &prefix)
     pattern.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('_'), QStringLiteral("\\_"))
         .replace(QLatin1Char('%'), QStringLiteral("\\%"));
     // Church databases only: those that hold the books headquarters reads (a
-    // restore's scratch copy, "<church>__restauro", is no church).
+    // restore's copy, "restauro__<church>", lies outside the prefix; one an
+    // earlier version left behind, "<church>__restauro", is no church either).
     const db::Result r = connection.query(
         QStringLiteral("SELECT TABLE_SCHEMA FROM information_schema.TABLES WHERE TABLE_SCHEMA LIKE :p "
                        "AND TABLE_NAME = 'balancetesmensais' AND TABLE_SCHEMA NOT LIKE '%\\_\\_%' ORDER BY TABLE_SCHEMA"),
