@@ -349,6 +349,16 @@ QString motivoParaRecusar(const QString &arquivo, const QString &database, const
     return {};
 }
 
+QString semContaDeRestauro(const Settings &s, const QString &database)
+{
+    const QString flag = database.mid(s.server.prefix.size());
+    if (database.startsWith(s.server.prefix) && s.backupAccounts.contains(flag))
+        return {};
+    return QStringLiteral("A restauração usa a conta de backup desta igreja, [backup.%1], que falta no arquivo de "
+                          "configurações (%2): o administrador a cria com ovelio-admin backup-account %1.")
+        .arg(flag, s.file);
+}
+
 QString bancoDoDump(const QString &arquivo)
 {
     QFile f(arquivo);
@@ -375,14 +385,12 @@ Resultado restaura(const Settings &s, const QString &database, const QString &ar
     }
     // Only the church's own account restores: it reaches nothing but this
     // church's copy, so whatever a file holds stays in the copy.
-    const QString flag = database.mid(s.server.prefix.size());
-    const auto conta = s.backupAccounts.constFind(flag);
-    if (!database.startsWith(s.server.prefix) || conta == s.backupAccounts.cend()) {
-        r.mensagem = QStringLiteral("A restauração usa a conta de backup desta igreja, [backup.%1], que falta no arquivo de "
-                                    "configurações (%2): o administrador a cria com ovelio-admin backup-account %1.")
-                         .arg(flag, s.file);
+    const QString semConta = semContaDeRestauro(s, database);
+    if (!semConta.isEmpty()) {
+        r.mensagem = semConta;
         return r;
     }
+    const auto conta = s.backupAccounts.constFind(database.mid(s.server.prefix.size()));
     QFile entrada(arquivo);
     if (!entrada.open(QIODevice::ReadOnly)) {
         r.mensagem = QStringLiteral("Não foi possível ler o arquivo %1: %2").arg(arquivo, entrada.errorString());

@@ -37,6 +37,9 @@ Resultado fazBackup(const Settings &settings, const QString &database, const Pro
 // Why the file cannot be loaded into that database (empty when it can): not a
 // dump of a church database, or it names another database.
 QString motivoParaRecusar(const QString &arquivo, const QString &database, const Settings &settings);
+// Why this workstation cannot restore `database` (it lacks that church's own
+// backup account, [backup.FLAG]); empty when it can.
+QString semContaDeRestauro(const Settings &settings, const QString &database);
 // The database a dump was made of, from its header ("-- Host: …    Database: x");
 // empty when it does not say.
 QString bancoDoDump(const QString &arquivo);

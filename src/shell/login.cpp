@@ -720,7 +720,9 @@ void Tfm_login::executaRestoreBD(const QString &arquivo)
         ui::showMessage(QStringLiteral("Entre no sistema antes de restaurar um backup."));
         return;
     }
-    const QString recusa = backup::motivoParaRecusar(arquivo, banco, appSettings());
+    QString recusa = backup::semContaDeRestauro(appSettings(), banco);
+    if (recusa.isEmpty())
+        recusa = backup::motivoParaRecusar(arquivo, banco, appSettings());
     if (!recusa.isEmpty()) {
         ui::errorBox(recusa);
         return;
@@ -791,6 +793,15 @@ void Tfm_login::Backup1Click()
 
 void Tfm_login::ImportarBD1Click()
 {
+    // Without the church's own backup account nothing can be restored: said before a file is chosen.
+    const QString banco = bancoDaIgreja();
+    if (!banco.isEmpty()) {
+        const QString semConta = backup::semContaDeRestauro(appSettings(), banco);
+        if (!semConta.isEmpty()) {
+            ui::errorBox(semConta);
+            return;
+        }
+    }
     // The dumps are in the backup folder: the choice starts there.
     const QString file = ui::chooseFile(this, {}, {}, backup::pasta(appSettings()));
     if (file.isEmpty()) {

@@ -771,6 +771,16 @@ TEST_F(ShellTest, BackupAndRestoreOfTheSignedInChurch)
     fm_login->ImportarBD1->trigger();
     EXPECT_EQ(messages->records.last().kind, ui::MessageKind::Error);
     EXPECT_EQ(church.query(QStringLiteral("SELECT COUNT(*) FROM empresas")).rows[0][0].toInt() > 0, true);
+
+    // A workstation without the church's own backup account is told so before it chooses a file.
+    s.backupAccounts.clear();
+    setAppSettings(s);
+    messages->records.clear();
+    fm_login->ImportarBD1->trigger();
+    ASSERT_EQ(messages->records.size(), 1) << messages->texts().join(u'|').toStdString();
+    EXPECT_EQ(messages->records[0].kind, ui::MessageKind::Error);
+    EXPECT_TRUE(messages->records[0].text.contains(QStringLiteral("ovelio-admin backup-account %1").arg(m_flag)))
+        << messages->records[0].text.toStdString();
 }
 
 TEST_F(ShellTest, HiddenModulesSwitchedOnBySettingAreForTheProfilesThatSeeEverything)
