@@ -390,7 +390,6 @@ Resultado restaura(const Settings &s, const QString &database, const QString &ar
         r.mensagem = semConta;
         return r;
     }
-    const auto conta = s.backupAccounts.constFind(database.mid(s.server.prefix.size()));
     QFile entrada(arquivo);
     if (!entrada.open(QIODevice::ReadOnly)) {
         r.mensagem = QStringLiteral("Não foi possível ler o arquivo %1: %2").arg(arquivo, entrada.errorString());
@@ -401,9 +400,7 @@ Resultado restaura(const Settings &s, const QString &database, const QString &ar
     // that fails leaves the church as it was.
     const QString copia = churchdb::restoreCopy(database);
     const QString nadaMudou = QStringLiteral("A restauração falhou; nada foi mudado em %1.\r%2");
-    db::ConnectParams params = s.backupParams(database);
-    params.user = conta->user;
-    params.password = conta->password;
+    const db::ConnectParams params = s.backupParams(database); // the church's own, as checked above
     db::Connection conn;
     try {
         conn.connect(params);
