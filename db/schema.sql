@@ -147,6 +147,70 @@ CREATE TABLE `empresas` (
 
 -- Finance
 
+-- Where the church's money is: the cash box, each bank account, a savings
+-- account. The opening balance is what the account held on its opening date:
+-- it is carried into that month, never counted as a receipt.
+CREATE TABLE `conta` (
+  `cod_conta` int NOT NULL AUTO_INCREMENT,
+  `nome` varchar(40) NOT NULL,
+  `tipo` varchar(20) NOT NULL DEFAULT 'CAIXA',
+  `banco` varchar(40) DEFAULT NULL,
+  `agencia` varchar(10) DEFAULT NULL,
+  `numero` varchar(20) DEFAULT NULL,
+  `chave_pix` varchar(77) DEFAULT NULL,
+  `saldo_inicial` decimal(14,2) NOT NULL DEFAULT 0.00,
+  `data_inicial` date NOT NULL,
+  `ativa` tinyint NOT NULL DEFAULT 1,
+  PRIMARY KEY (`cod_conta`),
+  UNIQUE KEY `uq_conta_nome` (`nome`)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
+INSERT INTO `conta` (`cod_conta`, `nome`, `tipo`, `data_inicial`)
+VALUES (1, 'Caixa', 'CAIXA', CURDATE() - INTERVAL (DAY(CURDATE()) - 1) DAY);
+
+-- What the money is for. Receipts of the funds that `repassa` owe
+-- headquarters its share; Geral (1) holds what no other fund does, its
+-- opening balance included (the accounts' less the other funds').
+CREATE TABLE `fundo` (
+  `cod_fundo` int NOT NULL AUTO_INCREMENT,
+  `nome` varchar(40) NOT NULL,
+  `repassa` tinyint NOT NULL DEFAULT 0,
+  `saldo_inicial` decimal(14,2) NOT NULL DEFAULT 0.00,
+  `data_inicial` date NOT NULL,
+  `ativo` tinyint NOT NULL DEFAULT 1,
+  PRIMARY KEY (`cod_fundo`),
+  UNIQUE KEY `uq_fundo_nome` (`nome`)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
+INSERT INTO `fundo` (`cod_fundo`, `nome`, `repassa`, `data_inicial`)
+VALUES (1, 'Geral', 1, CURDATE() - INTERVAL (DAY(CURDATE()) - 1) DAY);
+
+-- How money came in or went out, and the account it goes to unless said otherwise.
+CREATE TABLE `forma_pagamento` (
+  `cod_forma` int NOT NULL AUTO_INCREMENT,
+  `nome` varchar(25) NOT NULL,
+  `cod_conta` int DEFAULT NULL,
+  PRIMARY KEY (`cod_forma`),
+  UNIQUE KEY `uq_forma_pagamento_nome` (`nome`),
+  CONSTRAINT `fk_forma_pagamento_conta` FOREIGN KEY (`cod_conta`) REFERENCES `conta` (`cod_conta`) ON DELETE NO ACTION ON UPDATE NO ACTION
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
+INSERT INTO `forma_pagamento` (`cod_forma`, `nome`, `cod_conta`) VALUES
+  (1, 'Dinheiro', 1), (2, 'Pix', NULL), (3, 'Cartão de débito', NULL), (4, 'Cartão de crédito', NULL),
+  (5, 'Transferência/TED', NULL), (6, 'Cheque', NULL), (7, 'Boleto', NULL);
+
+-- What expenses are spent on (the expense keeps the name too, for its printouts).
+CREATE TABLE `categoria` (
+  `cod_categoria` int NOT NULL AUTO_INCREMENT,
+  `nome` varchar(45) NOT NULL,
+  `ativa` tinyint NOT NULL DEFAULT 1,
+  PRIMARY KEY (`cod_categoria`),
+  UNIQUE KEY `uq_categoria_nome` (`nome`)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
+INSERT INTO `categoria` (`nome`) VALUES ('ÁGUA'), ('ALUGUEL'), ('CONFRATERNIZAÇÃO'), ('DIVERSOS'),
+  ('DÍZIMOS DOS DÍZIMOS'), ('DOAÇÃO P/ MEMBRO'), ('DOAÇÃO P/ MISSIONÁRIOS'), ('DOAÇÃO P/ OUTRA IGREJA'),
+  ('ENERGIA ELÉTRICA'), ('INSTRUMENTO MUSICAL'), ('LIMPEZA'), ('MANUTENÇÃO PREDIAL'), ('MÃO DE OBRA - AUTONOMO'),
+  ('MAT. CONSTRUÇÃO'), ('MAT. ELÉTRICO'), ('MAT. HIDRÁULICO'), ('MAT. INFORMÁTICA'), ('MAT. PINTURA'),
+  ('MAT. SECRETARIA'), ('MOBILIÁRIO'), ('PAGAMENTO DE PESSOAL'), ('RENDIMENTO POUPANÇA'), ('SANTA CEIA'),
+  ('SERVIÇOS GERAIS'), ('TARIFA BANCO'), ('TELEFONIA/INTERNET'), ('VIDRAÇARIA');
+
 CREATE TABLE `dizimo` (
   `cod_diz` int NOT NULL AUTO_INCREMENT,
   `data` date DEFAULT NULL,
@@ -156,12 +220,24 @@ CREATE TABLE `dizimo` (
   `saldo` double DEFAULT NULL,
   `cod_mem` int NOT NULL,
   `sit` varchar(1) DEFAULT NULL,
+  `cod_conta` int NOT NULL DEFAULT 1,
+  `cod_forma` int NOT NULL DEFAULT 1,
+  `cod_fundo` int NOT NULL DEFAULT 1,
+  `estorno_de` int DEFAULT NULL,
   PRIMARY KEY (`cod_diz`),
   KEY `fk_dizimo_membros` (`cod_mem`),
   KEY `idx_dizimo_data` (`data`),
   KEY `idx_dizimo_sit_data` (`sit`, `data`),
   CONSTRAINT `fk_dizimo_membros` FOREIGN KEY (`cod_mem`) REFERENCES `membros` (`cod_mem`)
-    ON DELETE NO ACTION ON UPDATE NO ACTION
+    ON DELETE NO ACTION ON UPDATE NO ACTION,
+  KEY `idx_dizimo_conta` (`cod_conta`),
+  KEY `idx_dizimo_fundo` (`cod_fundo`),
+  KEY `idx_dizimo_forma` (`cod_forma`),
+  KEY `idx_dizimo_estorno_de` (`estorno_de`),
+  CONSTRAINT `fk_dizimo_conta` FOREIGN KEY (`cod_conta`) REFERENCES `conta` (`cod_conta`) ON DELETE NO ACTION ON UPDATE NO ACTION,
+  CONSTRAINT `fk_dizimo_forma` FOREIGN KEY (`cod_forma`) REFERENCES `forma_pagamento` (`cod_forma`) ON DELETE NO ACTION ON UPDATE NO ACTION,
+  CONSTRAINT `fk_dizimo_fundo` FOREIGN KEY (`cod_fundo`) REFERENCES `fundo` (`cod_fundo`) ON DELETE NO ACTION ON UPDATE NO ACTION,
+  CONSTRAINT `fk_dizimo_estorno` FOREIGN KEY (`estorno_de`) REFERENCES `dizimo` (`cod_diz`) ON DELETE NO ACTION ON UPDATE NO ACTION
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 
 CREATE TABLE `ofertas` (
@@ -173,9 +249,21 @@ CREATE TABLE `ofertas` (
   `saldo` double DEFAULT NULL,
   `culto` varchar(30) DEFAULT NULL,
   `sit` varchar(1) DEFAULT NULL,
+  `cod_conta` int NOT NULL DEFAULT 1,
+  `cod_forma` int NOT NULL DEFAULT 1,
+  `cod_fundo` int NOT NULL DEFAULT 1,
+  `estorno_de` int DEFAULT NULL,
   PRIMARY KEY (`cod_oferta`),
   KEY `idx_ofertas_data` (`data`),
-  KEY `idx_ofertas_sit_data` (`sit`, `data`)
+  KEY `idx_ofertas_sit_data` (`sit`, `data`),
+  KEY `idx_ofertas_conta` (`cod_conta`),
+  KEY `idx_ofertas_fundo` (`cod_fundo`),
+  KEY `idx_ofertas_forma` (`cod_forma`),
+  KEY `idx_ofertas_estorno_de` (`estorno_de`),
+  CONSTRAINT `fk_ofertas_conta` FOREIGN KEY (`cod_conta`) REFERENCES `conta` (`cod_conta`) ON DELETE NO ACTION ON UPDATE NO ACTION,
+  CONSTRAINT `fk_ofertas_forma` FOREIGN KEY (`cod_forma`) REFERENCES `forma_pagamento` (`cod_forma`) ON DELETE NO ACTION ON UPDATE NO ACTION,
+  CONSTRAINT `fk_ofertas_fundo` FOREIGN KEY (`cod_fundo`) REFERENCES `fundo` (`cod_fundo`) ON DELETE NO ACTION ON UPDATE NO ACTION,
+  CONSTRAINT `fk_ofertas_estorno` FOREIGN KEY (`estorno_de`) REFERENCES `ofertas` (`cod_oferta`) ON DELETE NO ACTION ON UPDATE NO ACTION
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 
 CREATE TABLE `despesa` (
@@ -195,9 +283,24 @@ CREATE TABLE `despesa` (
   `parcelado` int DEFAULT NULL,
   `nfScan` longblob DEFAULT NULL,
   `sit` varchar(1) DEFAULT NULL,
+  `cod_conta` int NOT NULL DEFAULT 1,
+  `cod_forma` int NOT NULL DEFAULT 1,
+  `cod_fundo` int NOT NULL DEFAULT 1,
+  `estorno_de` int DEFAULT NULL,
+  `cod_categoria` int DEFAULT NULL,
   PRIMARY KEY (`cod_desp`),
   KEY `idx_despesa_data` (`data`),
-  KEY `idx_despesa_sit_data` (`sit`, `data`)
+  KEY `idx_despesa_sit_data` (`sit`, `data`),
+  KEY `idx_despesa_categoria` (`cod_categoria`),
+  CONSTRAINT `fk_despesa_categoria` FOREIGN KEY (`cod_categoria`) REFERENCES `categoria` (`cod_categoria`) ON DELETE NO ACTION ON UPDATE NO ACTION,
+  KEY `idx_despesa_conta` (`cod_conta`),
+  KEY `idx_despesa_fundo` (`cod_fundo`),
+  KEY `idx_despesa_forma` (`cod_forma`),
+  KEY `idx_despesa_estorno_de` (`estorno_de`),
+  CONSTRAINT `fk_despesa_conta` FOREIGN KEY (`cod_conta`) REFERENCES `conta` (`cod_conta`) ON DELETE NO ACTION ON UPDATE NO ACTION,
+  CONSTRAINT `fk_despesa_forma` FOREIGN KEY (`cod_forma`) REFERENCES `forma_pagamento` (`cod_forma`) ON DELETE NO ACTION ON UPDATE NO ACTION,
+  CONSTRAINT `fk_despesa_fundo` FOREIGN KEY (`cod_fundo`) REFERENCES `fundo` (`cod_fundo`) ON DELETE NO ACTION ON UPDATE NO ACTION,
+  CONSTRAINT `fk_despesa_estorno` FOREIGN KEY (`estorno_de`) REFERENCES `despesa` (`cod_desp`) ON DELETE NO ACTION ON UPDATE NO ACTION
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 
 -- Money is kept as double throughout: a float column would lose cents on
@@ -212,9 +315,60 @@ CREATE TABLE `balancetesmensais` (
   `dtRef` date DEFAULT NULL,
   `MEAN` double DEFAULT NULL,
   `MEAR` double DEFAULT NULL,
+  `saldoAnterior` decimal(16,2) DEFAULT NULL,
   PRIMARY KEY (`codBalMen`),
   UNIQUE KEY `uq_balancetesmensais_ano_mes` (`ano`, `mes`),
   KEY `idx_balancetesmensais_dtRef` (`dtRef`)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
+
+-- Money moved between the church's own accounts (the Sunday's cash deposited
+-- in the bank): in the books of both, neither receipt nor expense; a month's
+-- like any entry of it, closed and reopened with it.
+CREATE TABLE `transferencia` (
+  `cod_transf` int NOT NULL AUTO_INCREMENT,
+  `data` date DEFAULT NULL,
+  `conta_origem` int NOT NULL,
+  `conta_destino` int NOT NULL,
+  `valor` decimal(14,2) NOT NULL,
+  `descriminacao` varchar(45) DEFAULT NULL,
+  `sit` varchar(1) DEFAULT NULL,
+  PRIMARY KEY (`cod_transf`),
+  KEY `idx_transferencia_data` (`data`),
+  KEY `idx_transferencia_sit_data` (`sit`, `data`),
+  KEY `idx_transferencia_origem` (`conta_origem`),
+  KEY `idx_transferencia_destino` (`conta_destino`),
+  CONSTRAINT `fk_transferencia_origem` FOREIGN KEY (`conta_origem`) REFERENCES `conta` (`cod_conta`) ON DELETE NO ACTION ON UPDATE NO ACTION,
+  CONSTRAINT `fk_transferencia_destino` FOREIGN KEY (`conta_destino`) REFERENCES `conta` (`cod_conta`) ON DELETE NO ACTION ON UPDATE NO ACTION
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
+
+-- A closed month account by account and fund by fund, written with its
+-- closing row and gone with it.
+CREATE TABLE `balancete_conta` (
+  `codBalMen` int NOT NULL,
+  `cod_conta` int NOT NULL,
+  `saldo_anterior` decimal(16,2) NOT NULL,
+  `receita` decimal(16,2) NOT NULL,
+  `despesa` decimal(16,2) NOT NULL,
+  `entradas` decimal(16,2) NOT NULL DEFAULT 0.00,
+  `saidas` decimal(16,2) NOT NULL DEFAULT 0.00,
+  `saldo` decimal(16,2) NOT NULL,
+  PRIMARY KEY (`codBalMen`, `cod_conta`),
+  KEY `idx_balancete_conta_conta` (`cod_conta`),
+  CONSTRAINT `fk_balancete_conta_mes` FOREIGN KEY (`codBalMen`) REFERENCES `balancetesmensais` (`codBalMen`) ON DELETE CASCADE ON UPDATE NO ACTION,
+  CONSTRAINT `fk_balancete_conta_conta` FOREIGN KEY (`cod_conta`) REFERENCES `conta` (`cod_conta`) ON DELETE NO ACTION ON UPDATE NO ACTION
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
+
+CREATE TABLE `balancete_fundo` (
+  `codBalMen` int NOT NULL,
+  `cod_fundo` int NOT NULL,
+  `saldo_anterior` decimal(16,2) NOT NULL,
+  `receita` decimal(16,2) NOT NULL,
+  `despesa` decimal(16,2) NOT NULL,
+  `saldo` decimal(16,2) NOT NULL,
+  PRIMARY KEY (`codBalMen`, `cod_fundo`),
+  KEY `idx_balancete_fundo_fundo` (`cod_fundo`),
+  CONSTRAINT `fk_balancete_fundo_mes` FOREIGN KEY (`codBalMen`) REFERENCES `balancetesmensais` (`codBalMen`) ON DELETE CASCADE ON UPDATE NO ACTION,
+  CONSTRAINT `fk_balancete_fundo_fundo` FOREIGN KEY (`cod_fundo`) REFERENCES `fundo` (`cod_fundo`) ON DELETE NO ACTION ON UPDATE NO ACTION
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 
 -- Reference years of the transfers to headquarters.
@@ -480,7 +634,7 @@ CREATE TABLE `versao_schema` (
   `versao` int NOT NULL,
   PRIMARY KEY (`versao`)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
-INSERT INTO `versao_schema` (`versao`) VALUES (8);
+INSERT INTO `versao_schema` (`versao`) VALUES (9);
 
 -- The church's books: one row that every money write and every close writes
 -- first (the triggers and the close do it), so that no two of them ever pass
@@ -589,6 +743,91 @@ BEGIN
   INSERT INTO `auditoria` (`quando`, `login`, `conta`, `tabela`, `chave`, `operacao`, `antes`, `depois`, `hash`)
   VALUES (agora, quem, conta, p_tabela, p_chave, p_operacao, p_antes, p_depois, h);
   UPDATE `livro_caixa` SET `ultimo_hash` = h WHERE `cod_livro` = 1;
+END//
+-- What every money entry is, whatever wrote it: dated no later than the end
+-- of the current month; each amount above zero and within what the books
+-- hold; a reversal (estorno_de) the other way: below zero, of an entry that is
+-- no reversal itself, in the same column, account and fund, and never more
+-- than what is left of it.
+CREATE PROCEDURE `confere_lancamento`(IN p_tabela VARCHAR(10), IN p_chave INT, IN p_data DATE, IN p_receita DOUBLE,
+                                      IN p_despesa DOUBLE, IN p_estorno_de INT, IN p_conta INT, IN p_fundo INT)
+  READS SQL DATA
+BEGIN
+  DECLARE o_receita, o_despesa, estornado DOUBLE;
+  DECLARE o_conta, o_fundo, o_estorno INT;
+  DECLARE achou INT DEFAULT 0;
+  IF p_data > LAST_DAY(SYSDATE()) THEN
+    SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'Lançamento com data depois do fim do mês corrente: lance-o no seu mês, quando ele chegar.';
+  END IF;
+  IF ABS(p_receita) >= 1000000000000 OR ABS(p_despesa) >= 1000000000000 THEN
+    SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'Valor acima do que os livros comportam (até R$ 999.999.999.999,99).';
+  END IF;
+  IF p_estorno_de IS NULL THEN
+    IF p_receita <= 0 OR p_despesa <= 0 THEN
+      SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'Valor zero ou negativo: um lançamento vale mais que zero (a correção de um mês fechado é um estorno).';
+    END IF;
+  ELSE
+    IF p_tabela = 'dizimo' THEN
+      SELECT COUNT(*), MAX(`receita`), MAX(`despesa`), MAX(`cod_conta`), MAX(`cod_fundo`), MAX(`estorno_de`)
+        INTO achou, o_receita, o_despesa, o_conta, o_fundo, o_estorno FROM `dizimo` WHERE `cod_diz` = p_estorno_de;
+      SELECT COALESCE(SUM(COALESCE(`receita`, 0) + COALESCE(`despesa`, 0)), 0) INTO estornado FROM `dizimo`
+        WHERE `estorno_de` = p_estorno_de AND NOT `cod_diz` <=> p_chave;
+    ELSEIF p_tabela = 'ofertas' THEN
+      SELECT COUNT(*), MAX(`receita`), MAX(`despesa`), MAX(`cod_conta`), MAX(`cod_fundo`), MAX(`estorno_de`)
+        INTO achou, o_receita, o_despesa, o_conta, o_fundo, o_estorno FROM `ofertas` WHERE `cod_oferta` = p_estorno_de;
+      SELECT COALESCE(SUM(COALESCE(`receita`, 0) + COALESCE(`despesa`, 0)), 0) INTO estornado FROM `ofertas`
+        WHERE `estorno_de` = p_estorno_de AND NOT `cod_oferta` <=> p_chave;
+    ELSE
+      SELECT COUNT(*), MAX(`receita`), MAX(`despesa`), MAX(`cod_conta`), MAX(`cod_fundo`), MAX(`estorno_de`)
+        INTO achou, o_receita, o_despesa, o_conta, o_fundo, o_estorno FROM `despesa` WHERE `cod_desp` = p_estorno_de;
+      SELECT COALESCE(SUM(COALESCE(`receita`, 0) + COALESCE(`despesa`, 0)), 0) INTO estornado FROM `despesa`
+        WHERE `estorno_de` = p_estorno_de AND NOT `cod_desp` <=> p_chave;
+    END IF;
+    IF achou = 0 OR o_estorno IS NOT NULL THEN
+      SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'Estorno de um lançamento que não existe ou que já é um estorno.';
+    END IF;
+    IF NOT ((o_receita > 0 AND p_receita < 0 AND p_despesa IS NULL) OR (o_despesa > 0 AND p_despesa < 0 AND p_receita IS NULL)) THEN
+      SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'O estorno tem o sinal contrário do lançamento que estorna, na mesma coluna (receita ou despesa).';
+    END IF;
+    IF NOT (o_conta <=> p_conta AND o_fundo <=> p_fundo) THEN
+      SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'O estorno é da mesma conta e do mesmo fundo do lançamento que estorna.';
+    END IF;
+    IF estornado + COALESCE(p_receita, 0) + COALESCE(p_despesa, 0) + COALESCE(o_receita, 0) + COALESCE(o_despesa, 0) < -0.001 THEN
+      SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'O estorno passa do valor do lançamento (somados os estornos anteriores).';
+    END IF;
+  END IF;
+END//
+-- A transfer: dated in an open month no later than the current month's end,
+-- above zero and within what the books hold, between two different accounts.
+CREATE PROCEDURE `confere_transferencia`(IN p_data DATE, IN p_valor DECIMAL(14,2), IN p_origem INT, IN p_destino INT,
+                                         IN p_fechado DATE)
+  NO SQL
+BEGIN
+  IF p_data IS NULL THEN
+    SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'Lançamento sem data: informe a data do lançamento.';
+  END IF;
+  IF p_data <= p_fechado THEN
+    SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'Mês fechado: reabra o mês para incluir, alterar ou excluir lançamentos dessa data.';
+  END IF;
+  IF p_data > LAST_DAY(SYSDATE()) THEN
+    SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'Lançamento com data depois do fim do mês corrente: lance-o no seu mês, quando ele chegar.';
+  END IF;
+  IF NOT p_valor > 0 THEN
+    SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'Valor zero ou negativo: um lançamento vale mais que zero (a correção de um mês fechado é um estorno).';
+  END IF;
+  IF p_origem <=> p_destino THEN
+    SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'Transferência de uma conta para ela mesma: escolha outra conta de destino.';
+  END IF;
+END//
+-- An opening balance other than zero belongs to the month of its date: set,
+-- changed or removed only while that month is open.
+CREATE PROCEDURE `confere_saldo_inicial`(IN p_saldo_antes DECIMAL(14,2), IN p_data_antes DATE, IN p_saldo DECIMAL(14,2),
+                                         IN p_data DATE, IN p_fechado DATE)
+  NO SQL
+BEGIN
+  IF (p_saldo_antes <> 0 AND p_data_antes <= p_fechado) OR (p_saldo <> 0 AND p_data <= p_fechado) THEN
+    SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'Saldo inicial em mês fechado: reabra o mês da data do saldo inicial para alterá-lo.';
+  END IF;
 END//
 -- What an audit row's hash covers: the hash before it and every column but its
 -- key, each as text (the key too: a routine's variable and a column are written alike).
@@ -735,15 +974,16 @@ BEGIN
   IF NOT @ovelio_versao <=> (SELECT MAX(`versao`) FROM `versao_schema`) THEN
     SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'O backup não está na versão deste banco de dados: atualize-o antes.';
   END IF;
-  -- The closed months as the close writes them: a month's receipts are its
-  -- closing row's less the balance carried from the row before; its expenses its row's.
+  -- The closed months as the close writes them: a month's receipts (reversals
+  -- with their sign) are its closing row's less the balance it carried; its
+  -- expenses its row's.
   SET @ovelio_aviso = NULL;
   SET comando = CONCAT('SELECT CONCAT(''o mês '', DATE_FORMAT(dtRef, ''%m/%Y''), '' fechado não confere com os seus '
     'lançamentos: '', IF(ABS(rl - rf) >= 0.005, CONCAT(''receitas de '', rl, '' nos lançamentos e de '', rf, '' no '
     'fechamento''), CONCAT(''despesas de '', dl, '' nos lançamentos e de '', df, '' no fechamento''))) INTO @ovelio_aviso '
-    'FROM (SELECT b.dtRef, ROUND(b.receita - COALESCE((SELECT p.saldo FROM ', c, '.balancetesmensais p '
-    'WHERE p.dtRef < b.dtRef ORDER BY p.dtRef DESC LIMIT 1), 0), 2) AS rf, ROUND((SELECT COALESCE(SUM(IF(receita > 0, receita, 0)), 0) FROM ', c, '.dizimo WHERE data BETWEEN b.dtRef AND LAST_DAY(b.dtRef)) + (SELECT COALESCE(SUM(IF(receita > 0, receita, 0)), 0) FROM ', c, '.ofertas WHERE data BETWEEN b.dtRef AND LAST_DAY(b.dtRef)) + (SELECT COALESCE(SUM(IF(receita > 0, receita, 0)), 0) FROM ', c, '.despesa WHERE data BETWEEN b.dtRef AND LAST_DAY(b.dtRef)), 2) AS rl, '
-    'ROUND(b.despesa, 2) AS df, ROUND((SELECT COALESCE(SUM(IF(despesa > 0, despesa, 0)), 0) FROM ', c, '.dizimo WHERE data BETWEEN b.dtRef AND LAST_DAY(b.dtRef)) + (SELECT COALESCE(SUM(IF(despesa > 0, despesa, 0)), 0) FROM ', c, '.ofertas WHERE data BETWEEN b.dtRef AND LAST_DAY(b.dtRef)) + (SELECT COALESCE(SUM(IF(despesa > 0, despesa, 0)), 0) FROM ', c, '.despesa WHERE data BETWEEN b.dtRef AND LAST_DAY(b.dtRef)), 2) AS dl FROM ', c, '.balancetesmensais b) m '
+    'FROM (SELECT b.dtRef, ROUND(b.receita - COALESCE(b.saldoAnterior, (SELECT p.saldo FROM ', c, '.balancetesmensais p '
+    'WHERE p.dtRef < b.dtRef ORDER BY p.dtRef DESC LIMIT 1), 0), 2) AS rf, ROUND((SELECT COALESCE(SUM(receita), 0) FROM ', c, '.dizimo WHERE data BETWEEN b.dtRef AND LAST_DAY(b.dtRef)) + (SELECT COALESCE(SUM(receita), 0) FROM ', c, '.ofertas WHERE data BETWEEN b.dtRef AND LAST_DAY(b.dtRef)) + (SELECT COALESCE(SUM(receita), 0) FROM ', c, '.despesa WHERE data BETWEEN b.dtRef AND LAST_DAY(b.dtRef)), 2) AS rl, '
+    'ROUND(b.despesa, 2) AS df, ROUND((SELECT COALESCE(SUM(despesa), 0) FROM ', c, '.dizimo WHERE data BETWEEN b.dtRef AND LAST_DAY(b.dtRef)) + (SELECT COALESCE(SUM(despesa), 0) FROM ', c, '.ofertas WHERE data BETWEEN b.dtRef AND LAST_DAY(b.dtRef)) + (SELECT COALESCE(SUM(despesa), 0) FROM ', c, '.despesa WHERE data BETWEEN b.dtRef AND LAST_DAY(b.dtRef)), 2) AS dl FROM ', c, '.balancetesmensais b) m '
     'WHERE ABS(rl - rf) >= 0.005 OR ABS(dl - df) >= 0.005 ORDER BY dtRef LIMIT 1');
   EXECUTE IMMEDIATE comando;
   IF @ovelio_aviso IS NOT NULL THEN
@@ -932,6 +1172,9 @@ BEGIN
   IF NEW.`dtRef` <= fechado THEN
     SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'Só se fecha um mês posterior ao último mês fechado.';
   END IF;
+  IF LAST_DAY(NEW.`dtRef`) >= DATE(SYSDATE()) THEN
+    SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'Um mês só se fecha depois do seu último dia.';
+  END IF;
 END;
 END IF//
 CREATE TRIGGER `balancetesmensais_antes_alterar` BEFORE UPDATE ON `balancetesmensais` FOR EACH ROW
@@ -950,11 +1193,263 @@ END;
 END IF//
 CREATE TRIGGER `balancetesmensais_auditar_incluir` AFTER INSERT ON `balancetesmensais` FOR EACH ROW
 IF @ovelio_restauro IS NULL OR NOT `em_restauro`() THEN
-  CALL `auditar`('balancetesmensais', NEW.`codBalMen`, 'INSERT', NULL, JSON_MERGE_PATCH(JSON_OBJECT('codBalMen', NEW.`codBalMen`, 'mes', NEW.`mes`, 'ano', NEW.`ano`, 'receita', NEW.`receita`, 'despesa', NEW.`despesa`, 'saldo', NEW.`saldo`, 'dtRef', NEW.`dtRef`, 'MEAN', NEW.`MEAN`, 'MEAR', NEW.`MEAR`), `movimento_do_mes`(NEW.`dtRef`)));
+  CALL `auditar`('balancetesmensais', NEW.`codBalMen`, 'INSERT', NULL, JSON_MERGE_PATCH(JSON_OBJECT('codBalMen', NEW.`codBalMen`, 'mes', NEW.`mes`, 'ano', NEW.`ano`, 'receita', NEW.`receita`, 'despesa', NEW.`despesa`, 'saldo', NEW.`saldo`, 'dtRef', NEW.`dtRef`, 'MEAN', NEW.`MEAN`, 'MEAR', NEW.`MEAR`, 'saldoAnterior', NEW.`saldoAnterior`), `movimento_do_mes`(NEW.`dtRef`)));
 END IF//
 CREATE TRIGGER `balancetesmensais_auditar_excluir` AFTER DELETE ON `balancetesmensais` FOR EACH ROW
 IF @ovelio_restauro IS NULL OR NOT `em_restauro`() THEN
-  CALL `auditar`('balancetesmensais', OLD.`codBalMen`, 'DELETE', JSON_MERGE_PATCH(JSON_OBJECT('codBalMen', OLD.`codBalMen`, 'mes', OLD.`mes`, 'ano', OLD.`ano`, 'receita', OLD.`receita`, 'despesa', OLD.`despesa`, 'saldo', OLD.`saldo`, 'dtRef', OLD.`dtRef`, 'MEAN', OLD.`MEAN`, 'MEAR', OLD.`MEAR`), `movimento_do_mes`(OLD.`dtRef`)), NULL);
+  CALL `auditar`('balancetesmensais', OLD.`codBalMen`, 'DELETE', JSON_MERGE_PATCH(JSON_OBJECT('codBalMen', OLD.`codBalMen`, 'mes', OLD.`mes`, 'ano', OLD.`ano`, 'receita', OLD.`receita`, 'despesa', OLD.`despesa`, 'saldo', OLD.`saldo`, 'dtRef', OLD.`dtRef`, 'MEAN', OLD.`MEAN`, 'MEAR', OLD.`MEAR`, 'saldoAnterior', OLD.`saldoAnterior`), `movimento_do_mes`(OLD.`dtRef`)), NULL);
+END IF//
+-- The detail of a closing row: written with it, for the latest closed month, never changed.
+CREATE TRIGGER `balancete_conta_antes_incluir` BEFORE INSERT ON `balancete_conta` FOR EACH ROW
+IF @ovelio_restauro IS NULL OR NOT `em_restauro`() THEN
+BEGIN
+  DECLARE fechado DATE;
+  CALL `livro_trava`(fechado);
+  IF NOT (SELECT LAST_DAY(`dtRef`) FROM `balancetesmensais` WHERE `codBalMen` = NEW.`codBalMen`) <=> fechado THEN
+    SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'O detalhe de um fechamento é gravado com ele, no último mês fechado.';
+  END IF;
+  IF NOT NEW.`saldo` <=> NEW.`saldo_anterior` + NEW.`receita` - NEW.`despesa` + NEW.`entradas` - NEW.`saidas` THEN
+    SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'Detalhe de fechamento cujo saldo não é o anterior mais receitas menos despesas.';
+  END IF;
+END;
+END IF//
+CREATE TRIGGER `balancete_conta_antes_alterar` BEFORE UPDATE ON `balancete_conta` FOR EACH ROW
+IF @ovelio_restauro IS NULL OR NOT `em_restauro`() THEN
+  SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'O fechamento de um mês não se altera: reabra o mês e feche-o de novo.';
+END IF//
+CREATE TRIGGER `balancete_conta_antes_excluir` BEFORE DELETE ON `balancete_conta` FOR EACH ROW
+IF @ovelio_restauro IS NULL OR NOT `em_restauro`() THEN
+  SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'O detalhe de um fechamento sai com ele, na reabertura do mês.';
+END IF//
+CREATE TRIGGER `balancete_fundo_antes_incluir` BEFORE INSERT ON `balancete_fundo` FOR EACH ROW
+IF @ovelio_restauro IS NULL OR NOT `em_restauro`() THEN
+BEGIN
+  DECLARE fechado DATE;
+  CALL `livro_trava`(fechado);
+  IF NOT (SELECT LAST_DAY(`dtRef`) FROM `balancetesmensais` WHERE `codBalMen` = NEW.`codBalMen`) <=> fechado THEN
+    SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'O detalhe de um fechamento é gravado com ele, no último mês fechado.';
+  END IF;
+  IF NOT NEW.`saldo` <=> NEW.`saldo_anterior` + NEW.`receita` - NEW.`despesa` THEN
+    SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'Detalhe de fechamento cujo saldo não é o anterior mais receitas menos despesas.';
+  END IF;
+END;
+END IF//
+CREATE TRIGGER `balancete_fundo_antes_alterar` BEFORE UPDATE ON `balancete_fundo` FOR EACH ROW
+IF @ovelio_restauro IS NULL OR NOT `em_restauro`() THEN
+  SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'O fechamento de um mês não se altera: reabra o mês e feche-o de novo.';
+END IF//
+CREATE TRIGGER `balancete_fundo_antes_excluir` BEFORE DELETE ON `balancete_fundo` FOR EACH ROW
+IF @ovelio_restauro IS NULL OR NOT `em_restauro`() THEN
+  SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'O detalhe de um fechamento sai com ele, na reabertura do mês.';
+END IF//
+-- Accounts and funds: an opening balance of a closed month is part of it.
+CREATE TRIGGER `conta_antes_incluir` BEFORE INSERT ON `conta` FOR EACH ROW
+IF @ovelio_restauro IS NULL OR NOT `em_restauro`() THEN
+BEGIN
+  DECLARE fechado DATE;
+  CALL `livro_trava`(fechado);
+  CALL `confere_saldo_inicial`(NULL, NULL, NEW.`saldo_inicial`, NEW.`data_inicial`, fechado);
+END;
+END IF//
+CREATE TRIGGER `conta_antes_alterar` BEFORE UPDATE ON `conta` FOR EACH ROW
+IF @ovelio_restauro IS NULL OR NOT `em_restauro`() THEN
+BEGIN
+  DECLARE fechado DATE;
+  IF NOT (OLD.`saldo_inicial` <=> NEW.`saldo_inicial` AND OLD.`data_inicial` <=> NEW.`data_inicial` AND OLD.`cod_conta` <=> NEW.`cod_conta`) THEN
+    CALL `livro_trava`(fechado);
+    CALL `confere_saldo_inicial`(OLD.`saldo_inicial`, OLD.`data_inicial`, NEW.`saldo_inicial`, NEW.`data_inicial`, fechado);
+  END IF;
+END;
+END IF//
+CREATE TRIGGER `conta_antes_excluir` BEFORE DELETE ON `conta` FOR EACH ROW
+IF @ovelio_restauro IS NULL OR NOT `em_restauro`() THEN
+BEGIN
+  DECLARE fechado DATE;
+  CALL `livro_trava`(fechado);
+  CALL `confere_saldo_inicial`(OLD.`saldo_inicial`, OLD.`data_inicial`, NULL, NULL, fechado);
+END;
+END IF//
+CREATE TRIGGER `conta_auditar_incluir` AFTER INSERT ON `conta` FOR EACH ROW
+IF @ovelio_restauro IS NULL OR NOT `em_restauro`() THEN
+  CALL `auditar`('conta', NEW.`cod_conta`, 'INSERT', NULL, JSON_OBJECT('cod_conta', NEW.`cod_conta`, 'nome', NEW.`nome`, 'tipo', NEW.`tipo`, 'banco', NEW.`banco`, 'agencia', NEW.`agencia`, 'numero', NEW.`numero`, 'chave_pix', NEW.`chave_pix`, 'saldo_inicial', NEW.`saldo_inicial`, 'data_inicial', NEW.`data_inicial`, 'ativa', NEW.`ativa`));
+END IF//
+CREATE TRIGGER `conta_auditar_excluir` AFTER DELETE ON `conta` FOR EACH ROW
+IF @ovelio_restauro IS NULL OR NOT `em_restauro`() THEN
+  CALL `auditar`('conta', OLD.`cod_conta`, 'DELETE', JSON_OBJECT('cod_conta', OLD.`cod_conta`, 'nome', OLD.`nome`, 'tipo', OLD.`tipo`, 'banco', OLD.`banco`, 'agencia', OLD.`agencia`, 'numero', OLD.`numero`, 'chave_pix', OLD.`chave_pix`, 'saldo_inicial', OLD.`saldo_inicial`, 'data_inicial', OLD.`data_inicial`, 'ativa', OLD.`ativa`), NULL);
+END IF//
+CREATE TRIGGER `conta_auditar_alterar` AFTER UPDATE ON `conta` FOR EACH ROW
+IF @ovelio_restauro IS NULL OR NOT `em_restauro`() THEN
+BEGIN
+  DECLARE antes, depois LONGTEXT DEFAULT '{}';
+  IF NOT (BINARY OLD.`nome` <=> BINARY NEW.`nome`) THEN
+    SET antes = JSON_INSERT(antes, '$.nome', OLD.`nome`), depois = JSON_INSERT(depois, '$.nome', NEW.`nome`);
+  END IF;
+  IF NOT (BINARY OLD.`tipo` <=> BINARY NEW.`tipo`) THEN
+    SET antes = JSON_INSERT(antes, '$.tipo', OLD.`tipo`), depois = JSON_INSERT(depois, '$.tipo', NEW.`tipo`);
+  END IF;
+  IF NOT (BINARY OLD.`banco` <=> BINARY NEW.`banco`) THEN
+    SET antes = JSON_INSERT(antes, '$.banco', OLD.`banco`), depois = JSON_INSERT(depois, '$.banco', NEW.`banco`);
+  END IF;
+  IF NOT (BINARY OLD.`agencia` <=> BINARY NEW.`agencia`) THEN
+    SET antes = JSON_INSERT(antes, '$.agencia', OLD.`agencia`), depois = JSON_INSERT(depois, '$.agencia', NEW.`agencia`);
+  END IF;
+  IF NOT (BINARY OLD.`numero` <=> BINARY NEW.`numero`) THEN
+    SET antes = JSON_INSERT(antes, '$.numero', OLD.`numero`), depois = JSON_INSERT(depois, '$.numero', NEW.`numero`);
+  END IF;
+  IF NOT (BINARY OLD.`chave_pix` <=> BINARY NEW.`chave_pix`) THEN
+    SET antes = JSON_INSERT(antes, '$.chave_pix', OLD.`chave_pix`), depois = JSON_INSERT(depois, '$.chave_pix', NEW.`chave_pix`);
+  END IF;
+  IF NOT (OLD.`saldo_inicial` <=> NEW.`saldo_inicial`) THEN
+    SET antes = JSON_INSERT(antes, '$.saldo_inicial', OLD.`saldo_inicial`), depois = JSON_INSERT(depois, '$.saldo_inicial', NEW.`saldo_inicial`);
+  END IF;
+  IF NOT (OLD.`data_inicial` <=> NEW.`data_inicial`) THEN
+    SET antes = JSON_INSERT(antes, '$.data_inicial', OLD.`data_inicial`), depois = JSON_INSERT(depois, '$.data_inicial', NEW.`data_inicial`);
+  END IF;
+  IF NOT (OLD.`ativa` <=> NEW.`ativa`) THEN
+    SET antes = JSON_INSERT(antes, '$.ativa', OLD.`ativa`), depois = JSON_INSERT(depois, '$.ativa', NEW.`ativa`);
+  END IF;
+  IF antes <> '{}' THEN
+    CALL `auditar`('conta', NEW.`cod_conta`, 'UPDATE', antes, depois);
+  END IF;
+END;
+END IF//
+CREATE TRIGGER `fundo_antes_incluir` BEFORE INSERT ON `fundo` FOR EACH ROW
+IF @ovelio_restauro IS NULL OR NOT `em_restauro`() THEN
+BEGIN
+  DECLARE fechado DATE;
+  CALL `livro_trava`(fechado);
+  CALL `confere_saldo_inicial`(NULL, NULL, NEW.`saldo_inicial`, NEW.`data_inicial`, fechado);
+END;
+END IF//
+CREATE TRIGGER `fundo_antes_alterar` BEFORE UPDATE ON `fundo` FOR EACH ROW
+IF @ovelio_restauro IS NULL OR NOT `em_restauro`() THEN
+BEGIN
+  DECLARE fechado DATE;
+  IF NOT (OLD.`saldo_inicial` <=> NEW.`saldo_inicial` AND OLD.`data_inicial` <=> NEW.`data_inicial` AND OLD.`cod_fundo` <=> NEW.`cod_fundo`) THEN
+    CALL `livro_trava`(fechado);
+    CALL `confere_saldo_inicial`(OLD.`saldo_inicial`, OLD.`data_inicial`, NEW.`saldo_inicial`, NEW.`data_inicial`, fechado);
+  END IF;
+END;
+END IF//
+CREATE TRIGGER `fundo_antes_excluir` BEFORE DELETE ON `fundo` FOR EACH ROW
+IF @ovelio_restauro IS NULL OR NOT `em_restauro`() THEN
+BEGIN
+  DECLARE fechado DATE;
+  IF OLD.`cod_fundo` = 1 THEN
+    SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'O fundo Geral não se exclui: ele guarda o que não é de outro fundo.';
+  END IF;
+  CALL `livro_trava`(fechado);
+  CALL `confere_saldo_inicial`(OLD.`saldo_inicial`, OLD.`data_inicial`, NULL, NULL, fechado);
+END;
+END IF//
+CREATE TRIGGER `fundo_auditar_incluir` AFTER INSERT ON `fundo` FOR EACH ROW
+IF @ovelio_restauro IS NULL OR NOT `em_restauro`() THEN
+  CALL `auditar`('fundo', NEW.`cod_fundo`, 'INSERT', NULL, JSON_OBJECT('cod_fundo', NEW.`cod_fundo`, 'nome', NEW.`nome`, 'repassa', NEW.`repassa`, 'saldo_inicial', NEW.`saldo_inicial`, 'data_inicial', NEW.`data_inicial`, 'ativo', NEW.`ativo`));
+END IF//
+CREATE TRIGGER `fundo_auditar_excluir` AFTER DELETE ON `fundo` FOR EACH ROW
+IF @ovelio_restauro IS NULL OR NOT `em_restauro`() THEN
+  CALL `auditar`('fundo', OLD.`cod_fundo`, 'DELETE', JSON_OBJECT('cod_fundo', OLD.`cod_fundo`, 'nome', OLD.`nome`, 'repassa', OLD.`repassa`, 'saldo_inicial', OLD.`saldo_inicial`, 'data_inicial', OLD.`data_inicial`, 'ativo', OLD.`ativo`), NULL);
+END IF//
+CREATE TRIGGER `fundo_auditar_alterar` AFTER UPDATE ON `fundo` FOR EACH ROW
+IF @ovelio_restauro IS NULL OR NOT `em_restauro`() THEN
+BEGIN
+  DECLARE antes, depois LONGTEXT DEFAULT '{}';
+  IF NOT (BINARY OLD.`nome` <=> BINARY NEW.`nome`) THEN
+    SET antes = JSON_INSERT(antes, '$.nome', OLD.`nome`), depois = JSON_INSERT(depois, '$.nome', NEW.`nome`);
+  END IF;
+  IF NOT (OLD.`repassa` <=> NEW.`repassa`) THEN
+    SET antes = JSON_INSERT(antes, '$.repassa', OLD.`repassa`), depois = JSON_INSERT(depois, '$.repassa', NEW.`repassa`);
+  END IF;
+  IF NOT (OLD.`saldo_inicial` <=> NEW.`saldo_inicial`) THEN
+    SET antes = JSON_INSERT(antes, '$.saldo_inicial', OLD.`saldo_inicial`), depois = JSON_INSERT(depois, '$.saldo_inicial', NEW.`saldo_inicial`);
+  END IF;
+  IF NOT (OLD.`data_inicial` <=> NEW.`data_inicial`) THEN
+    SET antes = JSON_INSERT(antes, '$.data_inicial', OLD.`data_inicial`), depois = JSON_INSERT(depois, '$.data_inicial', NEW.`data_inicial`);
+  END IF;
+  IF NOT (OLD.`ativo` <=> NEW.`ativo`) THEN
+    SET antes = JSON_INSERT(antes, '$.ativo', OLD.`ativo`), depois = JSON_INSERT(depois, '$.ativo', NEW.`ativo`);
+  END IF;
+  IF antes <> '{}' THEN
+    CALL `auditar`('fundo', NEW.`cod_fundo`, 'UPDATE', antes, depois);
+  END IF;
+END;
+END IF//
+-- Transfers between accounts: guarded as the entries are.
+CREATE TRIGGER `transferencia_antes_incluir` BEFORE INSERT ON `transferencia` FOR EACH ROW
+IF @ovelio_restauro IS NULL OR NOT `em_restauro`() THEN
+BEGIN
+  DECLARE fechado DATE;
+  CALL `livro_trava`(fechado);
+  CALL `confere_transferencia`(NEW.`data`, NEW.`valor`, NEW.`conta_origem`, NEW.`conta_destino`, fechado);
+  IF NOT BINARY NEW.`sit` <=> BINARY 'A' THEN
+    SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'Lançamento novo entra aberto (situação A): só o fechamento do mês marca F.';
+  END IF;
+END;
+END IF//
+CREATE TRIGGER `transferencia_antes_alterar` BEFORE UPDATE ON `transferencia` FOR EACH ROW
+IF @ovelio_restauro IS NULL OR NOT `em_restauro`() THEN
+BEGIN
+  DECLARE fechado DATE;
+  CALL `livro_trava`(fechado);
+  IF NOT (OLD.`cod_transf` <=> NEW.`cod_transf` AND OLD.`data` <=> NEW.`data` AND OLD.`conta_origem` <=> NEW.`conta_origem` AND OLD.`conta_destino` <=> NEW.`conta_destino` AND OLD.`valor` <=> NEW.`valor` AND BINARY OLD.`descriminacao` <=> BINARY NEW.`descriminacao`) THEN
+    IF OLD.`data` <= fechado THEN
+      SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'Mês fechado: reabra o mês para incluir, alterar ou excluir lançamentos dessa data.';
+    END IF;
+    CALL `confere_transferencia`(NEW.`data`, NEW.`valor`, NEW.`conta_origem`, NEW.`conta_destino`, fechado);
+    IF NOT BINARY NEW.`sit` <=> BINARY 'A' THEN
+      SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'Situação em desacordo com os meses fechados: só o fechamento marca F e só a reabertura marca A.';
+    END IF;
+  ELSEIF NOT (BINARY OLD.`sit` <=> BINARY NEW.`sit`) THEN
+    IF NOT ((BINARY NEW.`sit` = 'F' AND NEW.`data` <= fechado) OR (BINARY NEW.`sit` = 'A' AND (fechado IS NULL OR NEW.`data` > fechado))) THEN
+      SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'Situação em desacordo com os meses fechados: só o fechamento marca F e só a reabertura marca A.';
+    END IF;
+  END IF;
+END;
+END IF//
+CREATE TRIGGER `transferencia_antes_excluir` BEFORE DELETE ON `transferencia` FOR EACH ROW
+IF @ovelio_restauro IS NULL OR NOT `em_restauro`() THEN
+BEGIN
+  DECLARE fechado DATE;
+  CALL `livro_trava`(fechado);
+  IF OLD.`data` <= fechado THEN
+    SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'Mês fechado: reabra o mês para incluir, alterar ou excluir lançamentos dessa data.';
+  END IF;
+END;
+END IF//
+CREATE TRIGGER `transferencia_auditar_incluir` AFTER INSERT ON `transferencia` FOR EACH ROW
+IF @ovelio_restauro IS NULL OR NOT `em_restauro`() THEN
+  CALL `auditar`('transferencia', NEW.`cod_transf`, 'INSERT', NULL, JSON_OBJECT('cod_transf', NEW.`cod_transf`, 'data', NEW.`data`, 'conta_origem', NEW.`conta_origem`, 'conta_destino', NEW.`conta_destino`, 'valor', NEW.`valor`, 'descriminacao', NEW.`descriminacao`, 'sit', NEW.`sit`));
+END IF//
+CREATE TRIGGER `transferencia_auditar_excluir` AFTER DELETE ON `transferencia` FOR EACH ROW
+IF @ovelio_restauro IS NULL OR NOT `em_restauro`() THEN
+  CALL `auditar`('transferencia', OLD.`cod_transf`, 'DELETE', JSON_OBJECT('cod_transf', OLD.`cod_transf`, 'data', OLD.`data`, 'conta_origem', OLD.`conta_origem`, 'conta_destino', OLD.`conta_destino`, 'valor', OLD.`valor`, 'descriminacao', OLD.`descriminacao`, 'sit', OLD.`sit`), NULL);
+END IF//
+CREATE TRIGGER `transferencia_auditar_alterar` AFTER UPDATE ON `transferencia` FOR EACH ROW
+IF @ovelio_restauro IS NULL OR NOT `em_restauro`() THEN
+BEGIN
+  DECLARE antes, depois LONGTEXT DEFAULT '{}';
+  IF NOT (OLD.`data` <=> NEW.`data`) THEN
+    SET antes = JSON_INSERT(antes, '$.data', OLD.`data`), depois = JSON_INSERT(depois, '$.data', NEW.`data`);
+  END IF;
+  IF NOT (OLD.`conta_origem` <=> NEW.`conta_origem`) THEN
+    SET antes = JSON_INSERT(antes, '$.conta_origem', OLD.`conta_origem`), depois = JSON_INSERT(depois, '$.conta_origem', NEW.`conta_origem`);
+  END IF;
+  IF NOT (OLD.`conta_destino` <=> NEW.`conta_destino`) THEN
+    SET antes = JSON_INSERT(antes, '$.conta_destino', OLD.`conta_destino`), depois = JSON_INSERT(depois, '$.conta_destino', NEW.`conta_destino`);
+  END IF;
+  IF NOT (OLD.`valor` <=> NEW.`valor`) THEN
+    SET antes = JSON_INSERT(antes, '$.valor', OLD.`valor`), depois = JSON_INSERT(depois, '$.valor', NEW.`valor`);
+  END IF;
+  IF NOT (BINARY OLD.`descriminacao` <=> BINARY NEW.`descriminacao`) THEN
+    SET antes = JSON_INSERT(antes, '$.descriminacao', OLD.`descriminacao`), depois = JSON_INSERT(depois, '$.descriminacao', NEW.`descriminacao`);
+  END IF;
+  IF NOT (BINARY OLD.`sit` <=> BINARY NEW.`sit`) THEN
+    SET antes = JSON_INSERT(antes, '$.sit', OLD.`sit`), depois = JSON_INSERT(depois, '$.sit', NEW.`sit`);
+  END IF;
+  IF antes <> '{}' THEN
+    CALL `auditar`('transferencia', NEW.`cod_transf`, 'UPDATE', antes, depois);
+  END IF;
+END;
 END IF//
 -- Entries: a date always; nothing on or before the closed day added, changed
 -- or removed (text compared byte for byte); amounts in whole cents; "F" only
@@ -964,6 +1459,9 @@ IF @ovelio_restauro IS NULL OR NOT `em_restauro`() THEN
 BEGIN
   DECLARE fechado DATE;
   CALL `livro_trava`(fechado);
+  -- Unsaid: in cash, into the method's own account (else the cash box), for the general fund.
+  SET NEW.`cod_forma` = COALESCE(NEW.`cod_forma`, 1), NEW.`cod_fundo` = COALESCE(NEW.`cod_fundo`, 1);
+  SET NEW.`cod_conta` = COALESCE(NEW.`cod_conta`, (SELECT `cod_conta` FROM `forma_pagamento` WHERE `cod_forma` = NEW.`cod_forma`), 1);
   IF NEW.`data` IS NULL THEN
     SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'Lançamento sem data: informe a data do lançamento.';
   END IF;
@@ -976,6 +1474,7 @@ BEGIN
   IF ABS(NEW.`despesa` * 100 - ROUND(NEW.`despesa` * 100)) > 0.001 THEN
     SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'Valor (despesa) com mais de duas casas decimais: informe reais e centavos.';
   END IF;
+  CALL `confere_lancamento`('dizimo', NEW.`cod_diz`, NEW.`data`, NEW.`receita`, NEW.`despesa`, NEW.`estorno_de`, NEW.`cod_conta`, NEW.`cod_fundo`);
   IF NOT BINARY NEW.`sit` <=> BINARY 'A' THEN
     SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'Lançamento novo entra aberto (situação A): só o fechamento do mês marca F.';
   END IF;
@@ -986,10 +1485,12 @@ IF @ovelio_restauro IS NULL OR NOT `em_restauro`() THEN
 BEGIN
   DECLARE fechado DATE;
   CALL `livro_trava`(fechado);
+  SET NEW.`cod_forma` = COALESCE(NEW.`cod_forma`, OLD.`cod_forma`), NEW.`cod_fundo` = COALESCE(NEW.`cod_fundo`, OLD.`cod_fundo`),
+      NEW.`cod_conta` = COALESCE(NEW.`cod_conta`, OLD.`cod_conta`);
   IF NEW.`data` IS NULL THEN
     SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'Lançamento sem data: informe a data do lançamento.';
   END IF;
-  IF NOT (OLD.`cod_diz` <=> NEW.`cod_diz` AND OLD.`data` <=> NEW.`data` AND BINARY OLD.`descriminacao` <=> BINARY NEW.`descriminacao` AND OLD.`receita` <=> NEW.`receita` AND OLD.`despesa` <=> NEW.`despesa` AND OLD.`saldo` <=> NEW.`saldo` AND OLD.`cod_mem` <=> NEW.`cod_mem`) THEN
+  IF NOT (OLD.`cod_diz` <=> NEW.`cod_diz` AND OLD.`data` <=> NEW.`data` AND BINARY OLD.`descriminacao` <=> BINARY NEW.`descriminacao` AND OLD.`receita` <=> NEW.`receita` AND OLD.`despesa` <=> NEW.`despesa` AND OLD.`saldo` <=> NEW.`saldo` AND OLD.`cod_mem` <=> NEW.`cod_mem` AND OLD.`cod_conta` <=> NEW.`cod_conta` AND OLD.`cod_forma` <=> NEW.`cod_forma` AND OLD.`cod_fundo` <=> NEW.`cod_fundo` AND OLD.`estorno_de` <=> NEW.`estorno_de`) THEN
     IF OLD.`data` <= fechado OR NEW.`data` <= fechado THEN
       SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'Mês fechado: reabra o mês para incluir, alterar ou excluir lançamentos dessa data.';
     END IF;
@@ -999,6 +1500,7 @@ BEGIN
     IF NOT (OLD.`despesa` <=> NEW.`despesa`) AND ABS(NEW.`despesa` * 100 - ROUND(NEW.`despesa` * 100)) > 0.001 THEN
       SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'Valor (despesa) com mais de duas casas decimais: informe reais e centavos.';
     END IF;
+    CALL `confere_lancamento`('dizimo', NEW.`cod_diz`, NEW.`data`, NEW.`receita`, NEW.`despesa`, NEW.`estorno_de`, NEW.`cod_conta`, NEW.`cod_fundo`);
     IF NOT BINARY NEW.`sit` <=> BINARY 'A' THEN
       SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'Situação em desacordo com os meses fechados: só o fechamento marca F e só a reabertura marca A.';
     END IF;
@@ -1021,11 +1523,11 @@ END;
 END IF//
 CREATE TRIGGER `dizimo_auditar_incluir` AFTER INSERT ON `dizimo` FOR EACH ROW
 IF @ovelio_restauro IS NULL OR NOT `em_restauro`() THEN
-  CALL `auditar`('dizimo', NEW.`cod_diz`, 'INSERT', NULL, JSON_OBJECT('cod_diz', NEW.`cod_diz`, 'data', NEW.`data`, 'descriminacao', NEW.`descriminacao`, 'receita', NEW.`receita`, 'despesa', NEW.`despesa`, 'saldo', NEW.`saldo`, 'cod_mem', NEW.`cod_mem`, 'sit', NEW.`sit`));
+  CALL `auditar`('dizimo', NEW.`cod_diz`, 'INSERT', NULL, JSON_OBJECT('cod_diz', NEW.`cod_diz`, 'data', NEW.`data`, 'descriminacao', NEW.`descriminacao`, 'receita', NEW.`receita`, 'despesa', NEW.`despesa`, 'saldo', NEW.`saldo`, 'cod_mem', NEW.`cod_mem`, 'sit', NEW.`sit`, 'cod_conta', NEW.`cod_conta`, 'cod_forma', NEW.`cod_forma`, 'cod_fundo', NEW.`cod_fundo`, 'estorno_de', NEW.`estorno_de`));
 END IF//
 CREATE TRIGGER `dizimo_auditar_excluir` AFTER DELETE ON `dizimo` FOR EACH ROW
 IF @ovelio_restauro IS NULL OR NOT `em_restauro`() THEN
-  CALL `auditar`('dizimo', OLD.`cod_diz`, 'DELETE', JSON_OBJECT('cod_diz', OLD.`cod_diz`, 'data', OLD.`data`, 'descriminacao', OLD.`descriminacao`, 'receita', OLD.`receita`, 'despesa', OLD.`despesa`, 'saldo', OLD.`saldo`, 'cod_mem', OLD.`cod_mem`, 'sit', OLD.`sit`), NULL);
+  CALL `auditar`('dizimo', OLD.`cod_diz`, 'DELETE', JSON_OBJECT('cod_diz', OLD.`cod_diz`, 'data', OLD.`data`, 'descriminacao', OLD.`descriminacao`, 'receita', OLD.`receita`, 'despesa', OLD.`despesa`, 'saldo', OLD.`saldo`, 'cod_mem', OLD.`cod_mem`, 'sit', OLD.`sit`, 'cod_conta', OLD.`cod_conta`, 'cod_forma', OLD.`cod_forma`, 'cod_fundo', OLD.`cod_fundo`, 'estorno_de', OLD.`estorno_de`), NULL);
 END IF//
 CREATE TRIGGER `dizimo_auditar_alterar` AFTER UPDATE ON `dizimo` FOR EACH ROW
 IF @ovelio_restauro IS NULL OR NOT `em_restauro`() THEN
@@ -1052,6 +1554,18 @@ BEGIN
   IF NOT (OLD.`cod_mem` <=> NEW.`cod_mem`) THEN
     SET antes = JSON_INSERT(antes, '$.cod_mem', OLD.`cod_mem`), depois = JSON_INSERT(depois, '$.cod_mem', NEW.`cod_mem`);
   END IF;
+  IF NOT (OLD.`cod_conta` <=> NEW.`cod_conta`) THEN
+    SET antes = JSON_INSERT(antes, '$.cod_conta', OLD.`cod_conta`), depois = JSON_INSERT(depois, '$.cod_conta', NEW.`cod_conta`);
+  END IF;
+  IF NOT (OLD.`cod_forma` <=> NEW.`cod_forma`) THEN
+    SET antes = JSON_INSERT(antes, '$.cod_forma', OLD.`cod_forma`), depois = JSON_INSERT(depois, '$.cod_forma', NEW.`cod_forma`);
+  END IF;
+  IF NOT (OLD.`cod_fundo` <=> NEW.`cod_fundo`) THEN
+    SET antes = JSON_INSERT(antes, '$.cod_fundo', OLD.`cod_fundo`), depois = JSON_INSERT(depois, '$.cod_fundo', NEW.`cod_fundo`);
+  END IF;
+  IF NOT (OLD.`estorno_de` <=> NEW.`estorno_de`) THEN
+    SET antes = JSON_INSERT(antes, '$.estorno_de', OLD.`estorno_de`), depois = JSON_INSERT(depois, '$.estorno_de', NEW.`estorno_de`);
+  END IF;
   -- The mark alone is a close or a reopening: audited once, by its closing row.
   IF antes <> '{}' THEN
     IF NOT (BINARY OLD.`sit` <=> BINARY NEW.`sit`) THEN
@@ -1066,6 +1580,9 @@ IF @ovelio_restauro IS NULL OR NOT `em_restauro`() THEN
 BEGIN
   DECLARE fechado DATE;
   CALL `livro_trava`(fechado);
+  -- Unsaid: in cash, into the method's own account (else the cash box), for the general fund.
+  SET NEW.`cod_forma` = COALESCE(NEW.`cod_forma`, 1), NEW.`cod_fundo` = COALESCE(NEW.`cod_fundo`, 1);
+  SET NEW.`cod_conta` = COALESCE(NEW.`cod_conta`, (SELECT `cod_conta` FROM `forma_pagamento` WHERE `cod_forma` = NEW.`cod_forma`), 1);
   IF NEW.`data` IS NULL THEN
     SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'Lançamento sem data: informe a data do lançamento.';
   END IF;
@@ -1078,6 +1595,7 @@ BEGIN
   IF ABS(NEW.`despesa` * 100 - ROUND(NEW.`despesa` * 100)) > 0.001 THEN
     SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'Valor (despesa) com mais de duas casas decimais: informe reais e centavos.';
   END IF;
+  CALL `confere_lancamento`('ofertas', NEW.`cod_oferta`, NEW.`data`, NEW.`receita`, NEW.`despesa`, NEW.`estorno_de`, NEW.`cod_conta`, NEW.`cod_fundo`);
   IF NOT BINARY NEW.`sit` <=> BINARY 'A' THEN
     SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'Lançamento novo entra aberto (situação A): só o fechamento do mês marca F.';
   END IF;
@@ -1088,10 +1606,12 @@ IF @ovelio_restauro IS NULL OR NOT `em_restauro`() THEN
 BEGIN
   DECLARE fechado DATE;
   CALL `livro_trava`(fechado);
+  SET NEW.`cod_forma` = COALESCE(NEW.`cod_forma`, OLD.`cod_forma`), NEW.`cod_fundo` = COALESCE(NEW.`cod_fundo`, OLD.`cod_fundo`),
+      NEW.`cod_conta` = COALESCE(NEW.`cod_conta`, OLD.`cod_conta`);
   IF NEW.`data` IS NULL THEN
     SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'Lançamento sem data: informe a data do lançamento.';
   END IF;
-  IF NOT (OLD.`cod_oferta` <=> NEW.`cod_oferta` AND OLD.`data` <=> NEW.`data` AND BINARY OLD.`descriminacao` <=> BINARY NEW.`descriminacao` AND OLD.`receita` <=> NEW.`receita` AND OLD.`despesa` <=> NEW.`despesa` AND OLD.`saldo` <=> NEW.`saldo` AND BINARY OLD.`culto` <=> BINARY NEW.`culto`) THEN
+  IF NOT (OLD.`cod_oferta` <=> NEW.`cod_oferta` AND OLD.`data` <=> NEW.`data` AND BINARY OLD.`descriminacao` <=> BINARY NEW.`descriminacao` AND OLD.`receita` <=> NEW.`receita` AND OLD.`despesa` <=> NEW.`despesa` AND OLD.`saldo` <=> NEW.`saldo` AND BINARY OLD.`culto` <=> BINARY NEW.`culto` AND OLD.`cod_conta` <=> NEW.`cod_conta` AND OLD.`cod_forma` <=> NEW.`cod_forma` AND OLD.`cod_fundo` <=> NEW.`cod_fundo` AND OLD.`estorno_de` <=> NEW.`estorno_de`) THEN
     IF OLD.`data` <= fechado OR NEW.`data` <= fechado THEN
       SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'Mês fechado: reabra o mês para incluir, alterar ou excluir lançamentos dessa data.';
     END IF;
@@ -1101,6 +1621,7 @@ BEGIN
     IF NOT (OLD.`despesa` <=> NEW.`despesa`) AND ABS(NEW.`despesa` * 100 - ROUND(NEW.`despesa` * 100)) > 0.001 THEN
       SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'Valor (despesa) com mais de duas casas decimais: informe reais e centavos.';
     END IF;
+    CALL `confere_lancamento`('ofertas', NEW.`cod_oferta`, NEW.`data`, NEW.`receita`, NEW.`despesa`, NEW.`estorno_de`, NEW.`cod_conta`, NEW.`cod_fundo`);
     IF NOT BINARY NEW.`sit` <=> BINARY 'A' THEN
       SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'Situação em desacordo com os meses fechados: só o fechamento marca F e só a reabertura marca A.';
     END IF;
@@ -1123,11 +1644,11 @@ END;
 END IF//
 CREATE TRIGGER `ofertas_auditar_incluir` AFTER INSERT ON `ofertas` FOR EACH ROW
 IF @ovelio_restauro IS NULL OR NOT `em_restauro`() THEN
-  CALL `auditar`('ofertas', NEW.`cod_oferta`, 'INSERT', NULL, JSON_OBJECT('cod_oferta', NEW.`cod_oferta`, 'data', NEW.`data`, 'descriminacao', NEW.`descriminacao`, 'receita', NEW.`receita`, 'despesa', NEW.`despesa`, 'saldo', NEW.`saldo`, 'culto', NEW.`culto`, 'sit', NEW.`sit`));
+  CALL `auditar`('ofertas', NEW.`cod_oferta`, 'INSERT', NULL, JSON_OBJECT('cod_oferta', NEW.`cod_oferta`, 'data', NEW.`data`, 'descriminacao', NEW.`descriminacao`, 'receita', NEW.`receita`, 'despesa', NEW.`despesa`, 'saldo', NEW.`saldo`, 'culto', NEW.`culto`, 'sit', NEW.`sit`, 'cod_conta', NEW.`cod_conta`, 'cod_forma', NEW.`cod_forma`, 'cod_fundo', NEW.`cod_fundo`, 'estorno_de', NEW.`estorno_de`));
 END IF//
 CREATE TRIGGER `ofertas_auditar_excluir` AFTER DELETE ON `ofertas` FOR EACH ROW
 IF @ovelio_restauro IS NULL OR NOT `em_restauro`() THEN
-  CALL `auditar`('ofertas', OLD.`cod_oferta`, 'DELETE', JSON_OBJECT('cod_oferta', OLD.`cod_oferta`, 'data', OLD.`data`, 'descriminacao', OLD.`descriminacao`, 'receita', OLD.`receita`, 'despesa', OLD.`despesa`, 'saldo', OLD.`saldo`, 'culto', OLD.`culto`, 'sit', OLD.`sit`), NULL);
+  CALL `auditar`('ofertas', OLD.`cod_oferta`, 'DELETE', JSON_OBJECT('cod_oferta', OLD.`cod_oferta`, 'data', OLD.`data`, 'descriminacao', OLD.`descriminacao`, 'receita', OLD.`receita`, 'despesa', OLD.`despesa`, 'saldo', OLD.`saldo`, 'culto', OLD.`culto`, 'sit', OLD.`sit`, 'cod_conta', OLD.`cod_conta`, 'cod_forma', OLD.`cod_forma`, 'cod_fundo', OLD.`cod_fundo`, 'estorno_de', OLD.`estorno_de`), NULL);
 END IF//
 CREATE TRIGGER `ofertas_auditar_alterar` AFTER UPDATE ON `ofertas` FOR EACH ROW
 IF @ovelio_restauro IS NULL OR NOT `em_restauro`() THEN
@@ -1154,6 +1675,18 @@ BEGIN
   IF NOT (BINARY OLD.`culto` <=> BINARY NEW.`culto`) THEN
     SET antes = JSON_INSERT(antes, '$.culto', OLD.`culto`), depois = JSON_INSERT(depois, '$.culto', NEW.`culto`);
   END IF;
+  IF NOT (OLD.`cod_conta` <=> NEW.`cod_conta`) THEN
+    SET antes = JSON_INSERT(antes, '$.cod_conta', OLD.`cod_conta`), depois = JSON_INSERT(depois, '$.cod_conta', NEW.`cod_conta`);
+  END IF;
+  IF NOT (OLD.`cod_forma` <=> NEW.`cod_forma`) THEN
+    SET antes = JSON_INSERT(antes, '$.cod_forma', OLD.`cod_forma`), depois = JSON_INSERT(depois, '$.cod_forma', NEW.`cod_forma`);
+  END IF;
+  IF NOT (OLD.`cod_fundo` <=> NEW.`cod_fundo`) THEN
+    SET antes = JSON_INSERT(antes, '$.cod_fundo', OLD.`cod_fundo`), depois = JSON_INSERT(depois, '$.cod_fundo', NEW.`cod_fundo`);
+  END IF;
+  IF NOT (OLD.`estorno_de` <=> NEW.`estorno_de`) THEN
+    SET antes = JSON_INSERT(antes, '$.estorno_de', OLD.`estorno_de`), depois = JSON_INSERT(depois, '$.estorno_de', NEW.`estorno_de`);
+  END IF;
   -- The mark alone is a close or a reopening: audited once, by its closing row.
   IF antes <> '{}' THEN
     IF NOT (BINARY OLD.`sit` <=> BINARY NEW.`sit`) THEN
@@ -1168,6 +1701,10 @@ IF @ovelio_restauro IS NULL OR NOT `em_restauro`() THEN
 BEGIN
   DECLARE fechado DATE;
   CALL `livro_trava`(fechado);
+  -- Unsaid: in cash, into the method's own account (else the cash box), for the general fund.
+  SET NEW.`cod_forma` = COALESCE(NEW.`cod_forma`, 1), NEW.`cod_fundo` = COALESCE(NEW.`cod_fundo`, 1);
+  SET NEW.`cod_conta` = COALESCE(NEW.`cod_conta`, (SELECT `cod_conta` FROM `forma_pagamento` WHERE `cod_forma` = NEW.`cod_forma`), 1);
+  SET NEW.`cod_categoria` = (SELECT `cod_categoria` FROM `categoria` WHERE `nome` = NEW.`finalidade`);
   IF NEW.`data` IS NULL THEN
     SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'Lançamento sem data: informe a data do lançamento.';
   END IF;
@@ -1183,6 +1720,7 @@ BEGIN
   IF ABS(NEW.`valorUn` * 100 - ROUND(NEW.`valorUn` * 100)) > 0.001 THEN
     SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'Valor (valorUn) com mais de duas casas decimais: informe reais e centavos.';
   END IF;
+  CALL `confere_lancamento`('despesa', NEW.`cod_desp`, NEW.`data`, NEW.`receita`, NEW.`despesa`, NEW.`estorno_de`, NEW.`cod_conta`, NEW.`cod_fundo`);
   IF NOT BINARY NEW.`sit` <=> BINARY 'A' THEN
     SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'Lançamento novo entra aberto (situação A): só o fechamento do mês marca F.';
   END IF;
@@ -1193,10 +1731,15 @@ IF @ovelio_restauro IS NULL OR NOT `em_restauro`() THEN
 BEGIN
   DECLARE fechado DATE;
   CALL `livro_trava`(fechado);
+  SET NEW.`cod_forma` = COALESCE(NEW.`cod_forma`, OLD.`cod_forma`), NEW.`cod_fundo` = COALESCE(NEW.`cod_fundo`, OLD.`cod_fundo`),
+      NEW.`cod_conta` = COALESCE(NEW.`cod_conta`, OLD.`cod_conta`);
+  IF NOT (BINARY OLD.`finalidade` <=> BINARY NEW.`finalidade`) THEN
+    SET NEW.`cod_categoria` = (SELECT `cod_categoria` FROM `categoria` WHERE `nome` = NEW.`finalidade`);
+  END IF;
   IF NEW.`data` IS NULL THEN
     SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'Lançamento sem data: informe a data do lançamento.';
   END IF;
-  IF NOT (OLD.`cod_desp` <=> NEW.`cod_desp` AND OLD.`data` <=> NEW.`data` AND BINARY OLD.`empresa` <=> BINARY NEW.`empresa` AND OLD.`qtd` <=> NEW.`qtd` AND OLD.`valorUn` <=> NEW.`valorUn` AND OLD.`receita` <=> NEW.`receita` AND OLD.`despesa` <=> NEW.`despesa` AND OLD.`saldo` <=> NEW.`saldo` AND BINARY OLD.`descriminacao` <=> BINARY NEW.`descriminacao` AND OLD.`nf` <=> NEW.`nf` AND BINARY OLD.`finalidade` <=> BINARY NEW.`finalidade` AND BINARY OLD.`departamento` <=> BINARY NEW.`departamento` AND OLD.`dataLancamento` <=> NEW.`dataLancamento` AND OLD.`parcelado` <=> NEW.`parcelado` AND BINARY OLD.`nfScan` <=> BINARY NEW.`nfScan`) THEN
+  IF NOT (OLD.`cod_desp` <=> NEW.`cod_desp` AND OLD.`data` <=> NEW.`data` AND BINARY OLD.`empresa` <=> BINARY NEW.`empresa` AND OLD.`qtd` <=> NEW.`qtd` AND OLD.`valorUn` <=> NEW.`valorUn` AND OLD.`receita` <=> NEW.`receita` AND OLD.`despesa` <=> NEW.`despesa` AND OLD.`saldo` <=> NEW.`saldo` AND BINARY OLD.`descriminacao` <=> BINARY NEW.`descriminacao` AND OLD.`nf` <=> NEW.`nf` AND BINARY OLD.`finalidade` <=> BINARY NEW.`finalidade` AND BINARY OLD.`departamento` <=> BINARY NEW.`departamento` AND OLD.`dataLancamento` <=> NEW.`dataLancamento` AND OLD.`parcelado` <=> NEW.`parcelado` AND BINARY OLD.`nfScan` <=> BINARY NEW.`nfScan` AND OLD.`cod_conta` <=> NEW.`cod_conta` AND OLD.`cod_forma` <=> NEW.`cod_forma` AND OLD.`cod_fundo` <=> NEW.`cod_fundo` AND OLD.`estorno_de` <=> NEW.`estorno_de` AND OLD.`cod_categoria` <=> NEW.`cod_categoria`) THEN
     IF OLD.`data` <= fechado OR NEW.`data` <= fechado THEN
       SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'Mês fechado: reabra o mês para incluir, alterar ou excluir lançamentos dessa data.';
     END IF;
@@ -1209,6 +1752,7 @@ BEGIN
     IF NOT (OLD.`valorUn` <=> NEW.`valorUn`) AND ABS(NEW.`valorUn` * 100 - ROUND(NEW.`valorUn` * 100)) > 0.001 THEN
       SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'Valor (valorUn) com mais de duas casas decimais: informe reais e centavos.';
     END IF;
+    CALL `confere_lancamento`('despesa', NEW.`cod_desp`, NEW.`data`, NEW.`receita`, NEW.`despesa`, NEW.`estorno_de`, NEW.`cod_conta`, NEW.`cod_fundo`);
     IF NOT BINARY NEW.`sit` <=> BINARY 'A' THEN
       SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'Situação em desacordo com os meses fechados: só o fechamento marca F e só a reabertura marca A.';
     END IF;
@@ -1231,11 +1775,11 @@ END;
 END IF//
 CREATE TRIGGER `despesa_auditar_incluir` AFTER INSERT ON `despesa` FOR EACH ROW
 IF @ovelio_restauro IS NULL OR NOT `em_restauro`() THEN
-  CALL `auditar`('despesa', NEW.`cod_desp`, 'INSERT', NULL, JSON_OBJECT('cod_desp', NEW.`cod_desp`, 'data', NEW.`data`, 'empresa', NEW.`empresa`, 'qtd', NEW.`qtd`, 'valorUn', NEW.`valorUn`, 'receita', NEW.`receita`, 'despesa', NEW.`despesa`, 'saldo', NEW.`saldo`, 'descriminacao', NEW.`descriminacao`, 'nf', NEW.`nf`, 'finalidade', NEW.`finalidade`, 'departamento', NEW.`departamento`, 'dataLancamento', NEW.`dataLancamento`, 'parcelado', NEW.`parcelado`, 'nfScan', IF(NEW.`nfScan` IS NULL, NULL, CONCAT('(imagem de ', LENGTH(NEW.`nfScan`), ' bytes)')), 'sit', NEW.`sit`));
+  CALL `auditar`('despesa', NEW.`cod_desp`, 'INSERT', NULL, JSON_OBJECT('cod_desp', NEW.`cod_desp`, 'data', NEW.`data`, 'empresa', NEW.`empresa`, 'qtd', NEW.`qtd`, 'valorUn', NEW.`valorUn`, 'receita', NEW.`receita`, 'despesa', NEW.`despesa`, 'saldo', NEW.`saldo`, 'descriminacao', NEW.`descriminacao`, 'nf', NEW.`nf`, 'finalidade', NEW.`finalidade`, 'departamento', NEW.`departamento`, 'dataLancamento', NEW.`dataLancamento`, 'parcelado', NEW.`parcelado`, 'nfScan', IF(NEW.`nfScan` IS NULL, NULL, CONCAT('(imagem de ', LENGTH(NEW.`nfScan`), ' bytes)')), 'sit', NEW.`sit`, 'cod_conta', NEW.`cod_conta`, 'cod_forma', NEW.`cod_forma`, 'cod_fundo', NEW.`cod_fundo`, 'estorno_de', NEW.`estorno_de`, 'cod_categoria', NEW.`cod_categoria`));
 END IF//
 CREATE TRIGGER `despesa_auditar_excluir` AFTER DELETE ON `despesa` FOR EACH ROW
 IF @ovelio_restauro IS NULL OR NOT `em_restauro`() THEN
-  CALL `auditar`('despesa', OLD.`cod_desp`, 'DELETE', JSON_OBJECT('cod_desp', OLD.`cod_desp`, 'data', OLD.`data`, 'empresa', OLD.`empresa`, 'qtd', OLD.`qtd`, 'valorUn', OLD.`valorUn`, 'receita', OLD.`receita`, 'despesa', OLD.`despesa`, 'saldo', OLD.`saldo`, 'descriminacao', OLD.`descriminacao`, 'nf', OLD.`nf`, 'finalidade', OLD.`finalidade`, 'departamento', OLD.`departamento`, 'dataLancamento', OLD.`dataLancamento`, 'parcelado', OLD.`parcelado`, 'nfScan', IF(OLD.`nfScan` IS NULL, NULL, CONCAT('(imagem de ', LENGTH(OLD.`nfScan`), ' bytes)')), 'sit', OLD.`sit`), NULL);
+  CALL `auditar`('despesa', OLD.`cod_desp`, 'DELETE', JSON_OBJECT('cod_desp', OLD.`cod_desp`, 'data', OLD.`data`, 'empresa', OLD.`empresa`, 'qtd', OLD.`qtd`, 'valorUn', OLD.`valorUn`, 'receita', OLD.`receita`, 'despesa', OLD.`despesa`, 'saldo', OLD.`saldo`, 'descriminacao', OLD.`descriminacao`, 'nf', OLD.`nf`, 'finalidade', OLD.`finalidade`, 'departamento', OLD.`departamento`, 'dataLancamento', OLD.`dataLancamento`, 'parcelado', OLD.`parcelado`, 'nfScan', IF(OLD.`nfScan` IS NULL, NULL, CONCAT('(imagem de ', LENGTH(OLD.`nfScan`), ' bytes)')), 'sit', OLD.`sit`, 'cod_conta', OLD.`cod_conta`, 'cod_forma', OLD.`cod_forma`, 'cod_fundo', OLD.`cod_fundo`, 'estorno_de', OLD.`estorno_de`, 'cod_categoria', OLD.`cod_categoria`), NULL);
 END IF//
 CREATE TRIGGER `despesa_auditar_alterar` AFTER UPDATE ON `despesa` FOR EACH ROW
 IF @ovelio_restauro IS NULL OR NOT `em_restauro`() THEN
@@ -1285,6 +1829,21 @@ BEGIN
   END IF;
   IF NOT (BINARY OLD.`nfScan` <=> BINARY NEW.`nfScan`) THEN
     SET antes = JSON_INSERT(antes, '$.nfScan', IF(OLD.`nfScan` IS NULL, NULL, CONCAT('(imagem de ', LENGTH(OLD.`nfScan`), ' bytes)'))), depois = JSON_INSERT(depois, '$.nfScan', IF(NEW.`nfScan` IS NULL, NULL, CONCAT('(imagem de ', LENGTH(NEW.`nfScan`), ' bytes)')));
+  END IF;
+  IF NOT (OLD.`cod_conta` <=> NEW.`cod_conta`) THEN
+    SET antes = JSON_INSERT(antes, '$.cod_conta', OLD.`cod_conta`), depois = JSON_INSERT(depois, '$.cod_conta', NEW.`cod_conta`);
+  END IF;
+  IF NOT (OLD.`cod_forma` <=> NEW.`cod_forma`) THEN
+    SET antes = JSON_INSERT(antes, '$.cod_forma', OLD.`cod_forma`), depois = JSON_INSERT(depois, '$.cod_forma', NEW.`cod_forma`);
+  END IF;
+  IF NOT (OLD.`cod_fundo` <=> NEW.`cod_fundo`) THEN
+    SET antes = JSON_INSERT(antes, '$.cod_fundo', OLD.`cod_fundo`), depois = JSON_INSERT(depois, '$.cod_fundo', NEW.`cod_fundo`);
+  END IF;
+  IF NOT (OLD.`estorno_de` <=> NEW.`estorno_de`) THEN
+    SET antes = JSON_INSERT(antes, '$.estorno_de', OLD.`estorno_de`), depois = JSON_INSERT(depois, '$.estorno_de', NEW.`estorno_de`);
+  END IF;
+  IF NOT (OLD.`cod_categoria` <=> NEW.`cod_categoria`) THEN
+    SET antes = JSON_INSERT(antes, '$.cod_categoria', OLD.`cod_categoria`), depois = JSON_INSERT(depois, '$.cod_categoria', NEW.`cod_categoria`);
   END IF;
   -- The mark alone is a close or a reopening: audited once, by its closing row.
   IF antes <> '{}' THEN

@@ -336,6 +336,108 @@ void toVersion8(db::Connection &server, const QString &database)
                                   "ADD UNIQUE KEY `uq_repasse_ano_mes` (`ano_ref`, `mes_ref`, `parcela`)"));
 }
 
+
+// Version 9: the treasury. Accounts with opening balances, payment methods,
+// designated funds, expense categories, transfers between accounts,
+// reversals, and each closed month account by account and fund by fund.
+// Every entry there is goes to the cash box (Caixa), in cash (Dinheiro), of
+// the general fund (Geral); each closing row keeps its figures and gets the
+// balance it carried and its detail (all in Caixa and Geral).
+void toVersion9(db::Connection &server, const QString &database)
+{
+    server.execute(QStringLiteral("USE %1").arg(identifier(database)));
+    criaTabelasDoSchema(server, {QStringLiteral("conta"), QStringLiteral("fundo"), QStringLiteral("forma_pagamento"),
+                                 QStringLiteral("categoria")});
+    // The cash box and the general fund open where the books begin.
+    const QString inicio = QStringLiteral(
+        "COALESCE((SELECT MIN(d) FROM (SELECT MIN(data) AS d FROM dizimo UNION ALL SELECT MIN(data) FROM ofertas "
+        "UNION ALL SELECT MIN(data) FROM despesa UNION ALL SELECT MIN(dtRef) FROM balancetesmensais) AS m), "
+        "CURDATE()) - INTERVAL (DAY(COALESCE((SELECT MIN(d) FROM (SELECT MIN(data) AS d FROM dizimo UNION ALL "
+        "SELECT MIN(data) FROM ofertas UNION ALL SELECT MIN(data) FROM despesa UNION ALL SELECT MIN(dtRef) FROM "
+        "balancetesmensais) AS m), CURDATE())) - 1) DAY");
+    server.execute(QStringLiteral("INSERT IGNORE INTO `conta` (`cod_conta`, `nome`, `tipo`, `data_inicial`) "
+                                  "VALUES (1, 'Caixa', 'CAIXA', %1)").arg(inicio));
+    server.execute(QStringLiteral("INSERT IGNORE INTO `fundo` (`cod_fundo`, `nome`, `repassa`, `data_inicial`) "
+                                  "VALUES (1, 'Geral', 1, %1)").arg(inicio));
+    server.execute(QStringLiteral("INSERT IGNORE INTO `forma_pagamento` (`cod_forma`, `nome`, `cod_conta`) VALUES "
+                                  "(1, 'Dinheiro', 1), (2, 'Pix', NULL), (3, 'Cartão de débito', NULL), "
+                                  "(4, 'Cartão de crédito', NULL), (5, 'Transferência/TED', NULL), (6, 'Cheque', NULL), "
+                                  "(7, 'Boleto', NULL)"));
+    static const char *const categorias[] = {
+        "ÁGUA", "ALUGUEL", "CONFRATERNIZAÇÃO", "DIVERSOS", "DÍZIMOS DOS DÍZIMOS", "DOAÇÃO P/ MEMBRO",
+        "DOAÇÃO P/ MISSIONÁRIOS", "DOAÇÃO P/ OUTRA IGREJA", "ENERGIA ELÉTRICA", "INSTRUMENTO MUSICAL", "LIMPEZA",
+        "MANUTENÇÃO PREDIAL", "MÃO DE OBRA - AUTONOMO", "MAT. CONSTRUÇÃO", "MAT. ELÉTRICO", "MAT. HIDRÁULICO",
+        "MAT. INFORMÁTICA", "MAT. PINTURA", "MAT. SECRETARIA", "MOBILIÁRIO", "PAGAMENTO DE PESSOAL",
+        "RENDIMENTO POUPANÇA", "SANTA CEIA", "SERVIÇOS GERAIS", "TARIFA BANCO", "TELEFONIA/INTERNET", "VIDRAÇARIA"};
+    for (const char *c : categorias)
+        server.execute(QStringLiteral("INSERT IGNORE INTO `categoria` (`nome`) VALUES (:nome)"),
+                       {{QStringLiteral("nome"), QString::fromUtf8(c)}});
+    // The purposes the church's expenses already have are categories too.
+    server.execute(QStringLiteral("INSERT IGNORE INTO `categoria` (`nome`) SELECT DISTINCT finalidade FROM despesa "
+                                  "WHERE finalidade IS NOT NULL AND TRIM(finalidade) <> ''"));
+
+    // The guards of this version are made at the end; the old ones would
+    // refuse the closing rows' new column.
+    for (const char *t : {"balancetesmensais_antes_alterar", "despesa_antes_alterar"})
+        server.execute(QStringLiteral("DROP TRIGGER IF EXISTS `%1`").arg(QLatin1String(t)));
+    const auto temColuna = [&](const QString &tabela, const QString &coluna) {
+        return server.query(QStringLiteral("SELECT COUNT(*) FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = :banco "
+                                           "AND TABLE_NAME = :tabela AND COLUMN_NAME = :coluna"),
+                            {{QStringLiteral("banco"), database}, {QStringLiteral("tabela"), tabela},
+                             {QStringLiteral("coluna"), coluna}})
+                   .rows[0][0]
+                   .toInt()
+            > 0;
+    };
+    const struct
+    {
+        const char *tabela, *chave;
+    } lancamentos[] = {{"dizimo", "cod_diz"}, {"ofertas", "cod_oferta"}, {"despesa", "cod_desp"}};
+    for (const auto &l : lancamentos) {
+        const QString t = QLatin1String(l.tabela);
+        if (temColuna(t, QStringLiteral("cod_conta")))
+            continue;
+        server.execute(QStringLiteral(
+                           "ALTER TABLE `%1` ADD COLUMN `cod_conta` int NOT NULL DEFAULT 1, "
+                           "ADD COLUMN `cod_forma` int NOT NULL DEFAULT 1, ADD COLUMN `cod_fundo` int NOT NULL DEFAULT 1, "
+                           "ADD COLUMN `estorno_de` int DEFAULT NULL%3, "
+                           "ADD KEY `idx_%1_conta` (`cod_conta`), ADD KEY `idx_%1_fundo` (`cod_fundo`), "
+                           "ADD KEY `idx_%1_forma` (`cod_forma`), ADD KEY `idx_%1_estorno_de` (`estorno_de`), "
+                           "ADD CONSTRAINT `fk_%1_conta` FOREIGN KEY (`cod_conta`) REFERENCES `conta` (`cod_conta`) ON DELETE NO ACTION ON UPDATE NO ACTION, "
+                           "ADD CONSTRAINT `fk_%1_forma` FOREIGN KEY (`cod_forma`) REFERENCES `forma_pagamento` (`cod_forma`) ON DELETE NO ACTION ON UPDATE NO ACTION, "
+                           "ADD CONSTRAINT `fk_%1_fundo` FOREIGN KEY (`cod_fundo`) REFERENCES `fundo` (`cod_fundo`) ON DELETE NO ACTION ON UPDATE NO ACTION, "
+                           "ADD CONSTRAINT `fk_%1_estorno` FOREIGN KEY (`estorno_de`) REFERENCES `%1` (`%2`) "
+                           "ON DELETE NO ACTION ON UPDATE NO ACTION")
+                           .arg(t, QLatin1String(l.chave),
+                                t == QLatin1String("despesa")
+                                    ? QStringLiteral(", ADD COLUMN `cod_categoria` int DEFAULT NULL, "
+                                                     "ADD KEY `idx_despesa_categoria` (`cod_categoria`), "
+                                                     "ADD CONSTRAINT `fk_despesa_categoria` FOREIGN KEY (`cod_categoria`) "
+                                                     "REFERENCES `categoria` (`cod_categoria`) ON DELETE NO ACTION ON UPDATE NO ACTION")
+                                    : QString()));
+    }
+    server.execute(QStringLiteral("UPDATE despesa d JOIN categoria c ON c.nome = d.finalidade SET d.cod_categoria = c.cod_categoria "
+                                  "WHERE d.cod_categoria IS NULL"));
+
+    // The balance each closed month carried: its receipts less its own (the
+    // share it stored is 5 % of those), else the closing row before it.
+    if (!temColuna(QStringLiteral("balancetesmensais"), QStringLiteral("saldoAnterior")))
+        server.execute(QStringLiteral("ALTER TABLE `balancetesmensais` ADD COLUMN `saldoAnterior` decimal(16,2) DEFAULT NULL"));
+    server.execute(QStringLiteral(
+        "UPDATE balancetesmensais b SET b.saldoAnterior = ROUND(IF(b.MEAN IS NOT NULL, b.receita - ROUND(b.MEAN / 0.05, 2), "
+        "COALESCE((SELECT p.saldo FROM (SELECT dtRef, saldo FROM balancetesmensais) p WHERE p.dtRef < b.dtRef "
+        "ORDER BY p.dtRef DESC LIMIT 1), 0)), 2) WHERE b.saldoAnterior IS NULL"));
+    criaTabelasDoSchema(server, {QStringLiteral("transferencia"), QStringLiteral("balancete_conta"),
+                                 QStringLiteral("balancete_fundo")});
+    server.execute(QStringLiteral(
+        "INSERT IGNORE INTO balancete_conta (codBalMen, cod_conta, saldo_anterior, receita, despesa, entradas, saidas, saldo) "
+        "SELECT codBalMen, 1, saldoAnterior, ROUND(receita, 2) - saldoAnterior, ROUND(despesa, 2), 0, 0, "
+        "saldoAnterior + (ROUND(receita, 2) - saldoAnterior) - ROUND(despesa, 2) FROM balancetesmensais"));
+    server.execute(QStringLiteral(
+        "INSERT IGNORE INTO balancete_fundo (codBalMen, cod_fundo, saldo_anterior, receita, despesa, saldo) "
+        "SELECT codBalMen, 1, saldoAnterior, ROUND(receita, 2) - saldoAnterior, ROUND(despesa, 2), "
+        "saldoAnterior + (ROUND(receita, 2) - saldoAnterior) - ROUND(despesa, 2) FROM balancetesmensais"));
+}
 } // namespace
 
 QStringList booksProblems(db::Connection &server, const QString &database)
@@ -408,7 +510,7 @@ int upgradeDatabase(db::Connection &server, const QString &database, QStringList
     using Step = void (*)(db::Connection &, const QString &);
     // steps[v] brings v-1 to v
     static const Step steps[] = {nullptr, nullptr, &toVersion2, &toVersion3, &toVersion4, &toVersion5, &toVersion6,
-                                 &toVersion7, &toVersion8};
+                                 &toVersion7, &toVersion8, &toVersion9};
     for (int v = from + 1; v <= currentSchemaVersion; ++v) {
         steps[v](server, database);
         setVersion(server, database, v);
@@ -438,11 +540,6 @@ QStringList tablesOf(db::Connection &conn, const QString &database)
     return namesIn(conn, "SELECT TABLE_NAME FROM information_schema.TABLES WHERE TABLE_SCHEMA = :banco "
                          "AND TABLE_TYPE = 'BASE TABLE'",
                    database);
-}
-
-QStringList triggersOf(db::Connection &conn, const QString &database)
-{
-    return namesIn(conn, "SELECT TRIGGER_NAME FROM information_schema.TRIGGERS WHERE TRIGGER_SCHEMA = :banco", database);
 }
 
 } // namespace

@@ -20,7 +20,7 @@ void TQuery::execute()
     case 1:
         ds = dmQ->zqDespesas;
         lines = {QStringLiteral("SELECT cod_desp, despesa.data, empresa, qtd, valorUn, despesa, descriminacao, "),
-                 QStringLiteral("finalidade, departamento, dataLancamento, sit, nfScan "),
+                 QStringLiteral("finalidade, departamento, dataLancamento, sit, nfScan, cod_conta, cod_forma, cod_fundo, estorno_de "),
                  QStringLiteral("FROM despesa WHERE sit= \"A\" order by data")};
         prefix = QStringLiteral("Erro na Pesquisa de Banco Despesas\r");
         break;

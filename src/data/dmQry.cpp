@@ -68,7 +68,8 @@ TdmQ::TdmQ(db::Connection *connection, QObject *parent)
     zqDizimos->setCachedUpdates(true);
 
     zqOfertas = query("zqOfertas", {QStringLiteral("select * from ofertas where sit ='A'")},
-                      FieldList("cod_oferta data descriminacao receita despesa saldo culto sit").mask("data", dateMask),
+                      FieldList("cod_oferta data descriminacao receita despesa saldo culto sit cod_conta cod_forma cod_fundo estorno_de")
+                          .mask("data", dateMask),
                       "dsZqOfertas", dsZqOfertas);
     zqOfertas->setCachedUpdates(true);
 
@@ -76,7 +77,7 @@ TdmQ::TdmQ(db::Connection *connection, QObject *parent)
                        {QStringLiteral("select * from despesa"),
                         QStringLiteral("where data >= \"2022-12-01\" and sit= \"A\""), QStringLiteral("order by data asc")},
                        FieldList("cod_desp data empresa despesa descriminacao finalidade departamento dataLancamento "
-                                 "nfScan sit")
+                                 "nfScan sit cod_conta cod_forma cod_fundo estorno_de")
                            .mask("data", dateMask),
                        "dsZqDespesas", dsZqDespesas);
     zqDespesas->setCachedUpdates(true);
@@ -84,16 +85,26 @@ TdmQ::TdmQ(db::Connection *connection, QObject *parent)
 
     // The month listing; the screens set the month before every use.
     zqBalanco = query("zqBalanco",
-                      {QStringLiteral("SELECT descriminacao, NULL AS membro, receita, despesa, saldo, ofertas.data as data, sit"),
+                      {QStringLiteral("SELECT descriminacao, NULL AS membro, receita, despesa, saldo, ofertas.data as data, sit, "
+                                      "NULL AS conta, NULL AS fundo, NULL AS forma"),
                        QStringLiteral("FROM ofertas WHERE year(data)= 2022 and month(data)= 12"), QStringLiteral("union"),
-                       QStringLiteral("SELECT descriminacao, NULL AS membro, receita, despesa, saldo, dizimo.data as data, sit"),
+                       QStringLiteral("SELECT descriminacao, NULL AS membro, receita, despesa, saldo, dizimo.data as data, sit, "
+                                      "NULL AS conta, NULL AS fundo, NULL AS forma"),
                        QStringLiteral("FROM dizimo WHERE year(data)= 2022 and month(data)= 12"), QStringLiteral("union"),
-                       QStringLiteral("SELECT descriminacao, NULL AS membro, receita, despesa, saldo, despesa.data as data, sit"),
+                       QStringLiteral("SELECT descriminacao, NULL AS membro, receita, despesa, saldo, despesa.data as data, sit, "
+                                      "NULL AS conta, NULL AS fundo, NULL AS forma"),
                        QStringLiteral("FROM despesa WHERE year(data)= 2022 and month(data)= 12"),
                        QStringLiteral("order by data")},
-                      FieldList("descriminacao membro receita despesa saldo data sit").mask("data", shortDateMask),
+                      FieldList("descriminacao membro receita despesa saldo data sit conta fundo forma").mask("data", shortDateMask),
                       "dsZqBalanco", dsZqBalanco);
     zqBalanco->setCachedUpdates(true);
+
+    zqContas = query("zqContas", {QStringLiteral("SELECT cod_conta, nome, ativa FROM conta ORDER BY cod_conta")}, {},
+                     "dsZqContas", dsZqContas);
+    zqFundos = query("zqFundos", {QStringLiteral("SELECT cod_fundo, nome, ativo FROM fundo ORDER BY cod_fundo")}, {},
+                     "dsZqFundos", dsZqFundos);
+    zqFormas = query("zqFormas", {QStringLiteral("SELECT cod_forma, nome, cod_conta FROM forma_pagamento ORDER BY cod_forma")},
+                     {}, "dsZqFormas", dsZqFormas);
 
     // The yearly tithe statement; the screen sets member and year before every use.
     zqExtratoDizimo = query("zqExtratoDizimo",

@@ -30,6 +30,13 @@ public:
     db::DataSource *dsZqDespesas;
     db::Dataset *zqBalanco;
     db::DataSource *dsZqBalanco;
+    // The church's accounts, funds and payment methods, as the entry screens' lists show them.
+    db::Dataset *zqContas;
+    db::DataSource *dsZqContas;
+    db::Dataset *zqFundos;
+    db::DataSource *dsZqFundos;
+    db::Dataset *zqFormas;
+    db::DataSource *dsZqFormas;
     db::Dataset *zqExtratoDizimo;
     db::DataSource *dsZqExtratoDizimo;
     db::Dataset *zqEmpresas;

@@ -75,7 +75,7 @@ Tdm1::Tdm1(db::Connection *connection, QObject *parent)
     tb_users->sql() << QStringLiteral("SELECT cod_user, login, perfil, cod_mem, primeiroAcesso, dtLogin, dtLogout FROM users");
 
     tb_dizimo = table("tb_dizimo", "dizimo",
-                      FieldList("cod_diz data descriminacao receita despesa saldo cod_mem sit")
+                      FieldList("cod_diz data descriminacao receita despesa saldo cod_mem sit cod_conta cod_forma cod_fundo estorno_de")
                           .required("cod_diz")
                           .required("cod_mem")
                           .mask("data", dateMask),
@@ -85,7 +85,8 @@ Tdm1::Tdm1(db::Connection *connection, QObject *parent)
     tb_dizimo->setCachedUpdates(true);
 
     tb_ofertas = table("tb_ofertas", "ofertas",
-                       FieldList("cod_oferta data descriminacao receita despesa saldo culto sit")
+                       FieldList("cod_oferta data descriminacao receita despesa saldo culto sit cod_conta cod_forma cod_fundo "
+                                 "estorno_de")
                            .required("cod_oferta")
                            .mask("data", dateMask),
                        "ds_ofertas", ds_ofertas);
@@ -101,7 +102,7 @@ Tdm1::Tdm1(db::Connection *connection, QObject *parent)
 
     tb_despesa = table("tb_despesa", "despesa",
                        FieldList("cod_desp data empresa qtd valorUn receita despesa saldo descriminacao nf finalidade "
-                                 "departamento dataLancamento parcelado nfScan sit")
+                                 "departamento dataLancamento parcelado nfScan sit cod_conta cod_forma cod_fundo estorno_de")
                            .required("cod_desp")
                            .mask("data", dateMask)
                            .mask("dataLancamento", "!99/99/99;1;_"),

@@ -14,7 +14,7 @@ public:
     explicit FieldList(const char *names)
     {
         static const QSet<QString> money = {"receita", "despesa", "saldo", "valorUn", "valorUnit",
-                                            "valorTotal", "valorAtual", "MEAN", "MEAR", "Dizimo"};
+                                            "valorTotal", "valorAtual", "MEAN", "MEAR", "Dizimo", "saldo_inicial"};
         for (const QString &name : QString::fromLatin1(names).split(u' ', Qt::SkipEmptyParts)) {
             db::FieldDef def(name);
             def.currency = money.contains(name);

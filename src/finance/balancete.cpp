@@ -163,17 +163,12 @@ void Tfm_bal::btProcessarClick()
     }
     const fechamento::Processamento p = fechamento::processa(dmQ->zqBalanco, dmQ->zqBalancetesMensais, ano, mes,
                                                              profu::qualMesAnterior(ComboBox1));
-    if (p.vazio) {
-        ui::showMessage(QStringLiteral("Não há Lançamentos para essa Consulta!"));
-        DBGrid2->setEnabled(true);
-        return;
-    }
     m_processado = p;
     btProcessar->setEnabled(false);
     btImprimir->setEnabled(true);
-    // A month already in the closed books cannot be closed again.
-    btFechamentoMes->setEnabled(mes != 13 && profu::verificaMesAtual(dmQ->zqBalanco) == QLatin1String("A")
-                                && !profu::verficaMesFechado(fechamento::ultimoDia(ano, mes), dmQ->zqBalancetesMensais));
+    // A month already in the closed books cannot be closed again; one without
+    // entries can (with its carried balance).
+    btFechamentoMes->setEnabled(mes != 13 && !profu::verficaMesFechado(fechamento::ultimoDia(ano, mes), dmQ->zqBalancetesMensais));
     dmQ->zqBalanco->first();
     mostraTotais(p.receita, p.despesa, p.saldo, p.cincoPorCento);
     Label13->setText(fechamento::avisoProvisorio(p));
@@ -185,9 +180,12 @@ void Tfm_bal::btProcessarClick()
 void Tfm_bal::btFechamentoMesClick()
 {
     const QString mes = ComboBox1->currentText() + QLatin1Char('/') + ComboBox2->currentText();
-    if (!ui::confirm(QStringLiteral("Fechar o mês de %1? Depois de fechado, só a reabertura permite alterar os lançamentos.")
-                         .arg(mes),
-                     true))
+    const QString pergunta = m_processado.vazio
+        ? QStringLiteral("%1 não tem lançamentos. Fechar o mês sem movimento, com o saldo de %2? Depois de fechado, só a "
+                         "reabertura permite incluir lançamentos nele.")
+              .arg(mes, db::formatMoney(m_processado.saldo))
+        : QStringLiteral("Fechar o mês de %1? Depois de fechado, só a reabertura permite alterar os lançamentos.").arg(mes);
+    if (!ui::confirm(pergunta, true))
         return;
     DBGrid2->setEnabled(false);
     const QString legenda = profu::qualMesAnterior(ComboBox1);
@@ -215,6 +213,15 @@ void Tfm_bal::btFechamentoMesClick()
         btProcessar->setEnabled(true);
         btFechamentoMes->setEnabled(false);
         ui::showMessage(QStringLiteral("Os lançamentos do mês mudaram desde o processamento. Processe o mês novamente."));
+        break;
+    case fechamento::Resultado::NaoTerminou:
+        ui::showMessage(QStringLiteral("O mês de %1 ainda não terminou: ele só pode ser fechado depois do dia %2.")
+                            .arg(mes, fechamento::ultimoDia(m_processado.ano, m_processado.mes).toString(QStringLiteral("dd/MM/yyyy"))));
+        break;
+    case fechamento::Resultado::Incerto:
+        // Neither closed nor open is known: the listing goes until the server answers.
+        ComboBox1Change();
+        ui::errorBox(f.mensagem);
         break;
     case fechamento::Resultado::Fechado:
         btFechamentoMes->setEnabled(false);

@@ -1,7 +1,9 @@
 #include "finance/despesa.h"
 
 #include "app/profu/profu.h"
+#include "data/dmConexao.h"
 #include "data/dmQry.h"
+#include "treasury/tesouraria.h"
 #include "members/buscaEmpresa.h"
 #include "members/telas.h"
 #include "ui/dbcontrols.h"
@@ -66,18 +68,17 @@ Tfm_desp::Tfm_desp(QWidget *parent)
     Label3 = telas::captioned(grid, 5, 0, QStringLiteral("Dt. Despesa"), DBEdit3);
     DBEdit7 = telas::dbEdit(ds, "DBEdit7", "despesa", false);
     Label11 = telas::captioned(grid, 5, 1, QStringLiteral("Valor da NF/Comp."), DBEdit7);
-    DBComboBox1 = lista("DBComboBox1", "finalidade",
-                        {"ÁGUA", "ALUGUEL", "CONFRATERNIZAÇÃO", "DIVERSOS", "DÍZIMOS DOS DÍZIMOS", "DOAÇÃO P/ MEMBRO",
-                         "DOAÇÃO P/ MISSIONÁRIOS", "DOAÇÃO P/ OUTRA IGREJA", "ENERGIA ELÉTRICA", "INSTRUMENTO MUSICAL",
-                         "LIMPEZA", "MANUTENÇÃO PREDIAL", "MÃO DE OBRA - AUTONOMO", "MAT. CONSTRUÇÃO", "MAT. ELÉTRICO",
-                         "MAT. HIDRÁULICO", "MAT. INFORMÁTICA", "MAT. PINTURA", "MAT. SECRETARIA", "MOBILIÁRIO",
-                         "PAGAMENTO DE PESSOAL", "RENDIMENTO POUPANÇA", "SANTA CEIA", "SERVIÇOS GERAIS", "TARIFA BANCO",
-                         "TELEFONIA/INTERNET", "VIDRAÇARIA"});
+    // The church's own categories (the purposes an expense is for), the active ones.
+    QStringList categorias;
+    for (const db::Row &r : dmConn->zConnR.query(QStringLiteral("SELECT nome FROM categoria WHERE ativa = 1")).rows)
+        categorias << r[0].toString();
+    DBComboBox1 = lista("DBComboBox1", "finalidade", categorias);
     Label8 = telas::captioned(grid, 7, 0, QStringLiteral("Finalidade"), DBComboBox1);
     DBComboBox2 = lista("DBComboBox2", "departamento",
                         {"ADMINISTRAÇÃO", "ADOLESCENTES", "ÁUDIO E VÍDEO", "CASAIS", "EBD", "HOMENS", "INFANTIL",
                          "INTEGRAÇÃO", "JOVENS", "LOUVOR", "MISSÕES", "MULHERES", "PATRIMÔNIO"});
     Label9 = telas::captioned(grid, 7, 1, QStringLiteral("Departamento"), DBComboBox2);
+    tesouro = tesouraria::camposLancamento(grid, 11, 0, ds, QStringLiteral("Pago pelo fundo"));
     DBText1 = new ui::DBText;
     DBText1->setObjectName(QStringLiteral("DBText1"));
     DBText1->setDataSource(ds);
@@ -119,7 +120,7 @@ Tfm_desp::Tfm_desp(QWidget *parent)
                          {QStringLiteral("descriminacao"), QStringLiteral("Descriminação"), 220},
                          {QStringLiteral("despesa"), QStringLiteral("Valor"), 110, Qt::AlignRight | Qt::AlignVCenter}});
     DBGrid1->setMinimumSize(700, 220);
-    grid->addWidget(DBGrid1, 11, 0, 1, 3);
+    grid->addWidget(DBGrid1, 13, 0, 1, 3);
 
     telas::wireMenu(this, this);
     Inserir1->setToolTip(QStringLiteral("Ctrl+A"));
@@ -160,6 +161,7 @@ void Tfm_desp::Inserir1Click()
     profu::campos(this, false);
     profu::insQRY(MainMenu1, dmQ->zqDespesas);
     profu::limpaCampos(this);
+    tesouraria::preenchePadroes(dmQ->zqDespesas);
     // The list stays put while the expense is typed: a click on another row would post it unchecked.
     DBGrid1->setEnabled(false);
     dmQ->zqDespesas->field(QStringLiteral("dataLancamento")).setValue(QDate::currentDate());
@@ -224,11 +226,42 @@ void Tfm_desp::Salvar1Click()
     if (q->field(QStringLiteral("dataLancamento")).isNull())
         q->field(QStringLiteral("dataLancamento")).setValue(QDate::currentDate());
     q->field(QStringLiteral("sit")).setValue(QStringLiteral("A"));
+    tesouraria::preenchePadroes(q);
+    if (!fundoAguenta(q))
+        return;
     profu::salvaQRY(MainMenu1, q, this, QStringLiteral("Gravação no Banco Falhou!\r"));
     if (!editing()) {
         profu::campos(this, true);
         DBGrid1->setEnabled(true);
     }
+}
+
+// A fund spent below zero only when the treasurer says so, knowing its balance.
+bool Tfm_desp::fundoAguenta(db::Dataset *q)
+{
+    const int fundo = q->field(QStringLiteral("cod_fundo")).asInteger();
+    const tesouraria::Centavos valor = tesouraria::centavos(q->field(QStringLiteral("despesa")).value());
+    db::Connection &conn = *q->connection();
+    const QDate hoje = QDate::currentDate();
+    const tesouraria::Apuracao a = tesouraria::saldosAte(conn, QDate(hoje.year(), hoje.month(), hoje.daysInMonth()));
+    const tesouraria::Linha *f = a.fundo(fundo);
+    if (!f)
+        return true;
+    tesouraria::Centavos saldo = f->saldo();
+    // An expense edited is already in the balance, with what it was.
+    const db::Field chave = q->field(QStringLiteral("cod_desp"));
+    if (q->state() == db::Dataset::State::Edit && !chave.isNull()) {
+        const db::Result antes = conn.query(QStringLiteral("SELECT despesa, cod_fundo FROM despesa WHERE cod_desp = :k"),
+                                            {{QStringLiteral("k"), chave.value()}});
+        if (!antes.rows.empty() && antes.rows[0][1].toInt() == fundo)
+            saldo += tesouraria::centavos(antes.rows[0][0]);
+    }
+    if (saldo - valor >= 0)
+        return true;
+    return ui::confirm(QStringLiteral("O fundo %1 tem saldo de %2: esta despesa de %3 o deixa negativo (%4). Gravar assim mesmo?")
+                           .arg(f->nome, db::formatMoney(tesouraria::reais(saldo)), db::formatMoney(tesouraria::reais(valor)),
+                                db::formatMoney(tesouraria::reais(saldo - valor))),
+                       true);
 }
 
 void Tfm_desp::Excluir1Click()

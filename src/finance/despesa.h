@@ -1,5 +1,6 @@
 #pragma once
 
+#include "treasury/camposLancamento.h"
 #include "ui/datascreen.h"
 
 class QAction;
@@ -32,6 +33,7 @@ public:
     ui::DBComboBox *DBComboBox2; // department
     ui::DBText *DBText1;         // dataLancamento
     ui::DBGrid *DBGrid1;
+    tesouraria::CamposLancamento tesouro; // method, account, fund
     ui::DBImage *DBImage1;
     QAction *ColarNF1, *VerNF1;
     QMenuBar *MainMenu1;
@@ -63,6 +65,7 @@ private:
     // Puts a receipt image into the current expense (see the .cpp).
     void guardaNF(const QByteArray &bytes);
     bool mesFechado(const QDate &date);
+    bool fundoAguenta(db::Dataset *q);
 };
 
 extern Tfm_desp *fm_desp;

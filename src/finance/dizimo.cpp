@@ -46,6 +46,7 @@ Tfm_diz::Tfm_diz(QWidget *parent)
     Label2 = telas::captioned(grid, 2, 0, QStringLiteral("Valor"), DBEdit2);
     DBEdit3 = telas::dbEdit(dm1->ds_dizimo, "DBEdit3", "data", false);
     Label3 = telas::captioned(grid, 2, 1, QStringLiteral("Data"), DBEdit3);
+    tesouro = tesouraria::camposLancamento(grid, 4, 0, dm1->ds_dizimo, QStringLiteral("Fundo"));
 
     DBGrid1 = new ui::DBGrid;
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
@@ -54,16 +55,16 @@ Tfm_diz::Tfm_diz(QWidget *parent)
     DBGrid1->setColumns({{QStringLiteral("data"), QStringLiteral("Data"), 110},
                          {QStringLiteral("receita"), QStringLiteral("Valor"), 140, Qt::AlignRight | Qt::AlignVCenter}});
     DBGrid1->setMinimumSize(300, 240);
-    grid->addWidget(DBGrid1, 4, 0, 1, 3);
+    grid->addWidget(DBGrid1, 6, 0, 1, 3);
 
     Label1 = new QLabel(QStringLiteral("Imprimir Extrato Anual:"));
-    grid->addWidget(Label1, 5, 0);
+    grid->addWidget(Label1, 7, 0);
     anoExtrato = new QDateEdit(QDate(QDate::currentDate().year(), 1, 11));
     anoExtrato->setObjectName(QStringLiteral("anoExtrato"));
     anoExtrato->setDisplayFormat(QStringLiteral("yyyy"));
     anoExtrato->setAccessibleName(QStringLiteral("Ano do extrato"));
     Label1->setBuddy(anoExtrato);
-    grid->addWidget(anoExtrato, 5, 1);
+    grid->addWidget(anoExtrato, 7, 1);
     SpeedButton1 = new QToolButton;
     SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
     SpeedButton1->setText(QStringLiteral("Imprimir"));
@@ -73,7 +74,7 @@ Tfm_diz::Tfm_diz(QWidget *parent)
     SpeedButton1->setAccessibleName(QStringLiteral("Imprimir extrato anual"));
     SpeedButton1->setAutoRaise(true);
     SpeedButton1->setCursor(Qt::PointingHandCursor);
-    grid->addWidget(SpeedButton1, 5, 2, Qt::AlignLeft);
+    grid->addWidget(SpeedButton1, 7, 2, Qt::AlignLeft);
 
     telas::wireMenu(this, this);
     profu::habilita(Inserir1, false);
@@ -172,6 +173,7 @@ void Tfm_diz::Inserir1Click()
     profu::campos(this, false);
     DBGrid1->setEnabled(false);
     profu::ins(MainMenu1, dm1->tb_dizimo);
+    tesouraria::preenchePadroes(dm1->tb_dizimo);
     DBEdit3->setText(QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")));
     DBEdit2->setFocus();
 }
@@ -241,6 +243,7 @@ void Tfm_diz::Salvar1Click()
     tithes->field(QStringLiteral("descriminacao"))
         .setValue(QStringLiteral("DÍZIMO DE MEMBRO COD [%1]").arg(code.isValid() ? code.toLongLong() : 0));
     tithes->field(QStringLiteral("sit")).setValue(QStringLiteral("A"));
+    tesouraria::preenchePadroes(tithes);
     profu::salva(MainMenu1, tithes, this);
     if (!editing()) {
         profu::campos(this, true);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "treasury/camposLancamento.h"
 #include "ui/datascreen.h"
 
 class QAction;
@@ -26,6 +27,7 @@ public:
     ui::DBEdit *DBEdit2; // amount
     ui::DBEdit *DBEdit3; // date
     ui::DBGrid *DBGrid1;
+    tesouraria::CamposLancamento tesouro; // method, account, fund
     QDateEdit *anoExtrato;
     QToolButton *SpeedButton1;
 

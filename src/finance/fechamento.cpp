@@ -18,11 +18,6 @@ QString iso(const QDate &d)
     return QLatin1Char('\'') + d.toString(Qt::ISODate) + QLatin1Char('\'');
 }
 
-qint64 centavos(double v)
-{
-    return std::llround(v * 100.0);
-}
-
 } // namespace
 
 QStringList anosDosLancamentos(db::Connection &conn)
@@ -53,21 +48,30 @@ QStringList sqlListagem(int ano, int mes)
 {
     const QDate inicio = mes == 13 ? QDate(ano, 1, 1) : primeiroDia(ano, mes);
     const QDate fim = mes == 13 ? QDate(ano, 12, 31) : ultimoDia(ano, mes);
-    const QString periodo = QStringLiteral("WHERE data BETWEEN %1 AND %2").arg(iso(inicio), iso(fim));
     QStringList sql;
     for (const char *t : tabelas) {
         const QString tabela = QString::fromLatin1(t);
-        if (!sql.isEmpty())
-            sql << QStringLiteral("union all");
         // The member's name beside a tithe's stored description, in the same statement.
         const bool dizimo = tabela == QLatin1String("dizimo");
-        sql << QStringLiteral("SELECT %1.descriminacao, %2 AS membro, %1.receita, %1.despesa, %1.saldo, %1.data as data, %1.sit")
+        sql << QStringLiteral("SELECT %1.descriminacao, %2 AS membro, %1.receita, %1.despesa, %1.saldo, %1.data as data, %1.sit, "
+                              "ct.nome AS conta, fu.nome AS fundo, fp.nome AS forma")
                    .arg(tabela, dizimo ? QStringLiteral("membros.nomec") : QStringLiteral("NULL"))
-            << QStringLiteral("FROM %1 %2%3")
+            << QStringLiteral("FROM %1 %2LEFT JOIN conta ct ON ct.cod_conta = %1.cod_conta LEFT JOIN fundo fu ON fu.cod_fundo = "
+                              "%1.cod_fundo LEFT JOIN forma_pagamento fp ON fp.cod_forma = %1.cod_forma "
+                              "WHERE %1.data BETWEEN %3 AND %4")
                    .arg(tabela,
                         dizimo ? QStringLiteral("LEFT JOIN membros ON membros.cod_mem = dizimo.cod_mem ") : QString(),
-                        QString(periodo).replace(QStringLiteral("WHERE data"), QStringLiteral("WHERE %1.data").arg(tabela)));
+                        iso(inicio), iso(fim))
+            << QStringLiteral("union all");
     }
+    // A transfer moves money between the church's own accounts: a line of
+    // the listing, in no total.
+    sql << QStringLiteral("SELECT LEFT(CONCAT('TRANSFERÊNCIA ', o.nome, ' > ', d.nome, IF(t.descriminacao IS NULL, '', "
+                          "CONCAT(': ', t.descriminacao))), 80), NULL, NULL, NULL, NULL, t.data, t.sit, "
+                          "CONCAT(o.nome, ' > ', d.nome), NULL, NULL")
+        << QStringLiteral("FROM transferencia t JOIN conta o ON o.cod_conta = t.conta_origem JOIN conta d ON d.cod_conta = "
+                          "t.conta_destino WHERE t.data BETWEEN %1 AND %2")
+               .arg(iso(inicio), iso(fim));
     sql << QStringLiteral("order by data");
     return sql;
 }
@@ -139,14 +143,15 @@ Processamento processa(db::Dataset *listagem, db::Dataset *balancetes, int ano, 
         listagem->close();
         listagem->sql() = sqlListagem(ano, mes);
         listagem->open();
-        if (listagem->isEmpty()) {
-            listagem->enableControls();
-            return p;
-        }
-        p.vazio = false;
+        // A month without entries is processed too: it has its carried balance
+        // and closes with no movement.
+        p.vazio = listagem->isEmpty();
         const profu::TDatas anterior = profu::dataAnteriorAtual(mes, ano);
         const QDate inicio = mes == 13 ? QDate(ano, 1, 1) : primeiroDia(ano, mes);
-        p.saldoAnterior = saldoTransportado(balancetes, inicio, &p.mesTransportado);
+        p.apuracao = tesouraria::apura(*listagem->connection(), ano, mes);
+        p.mesTransportado = p.apuracao.mesTransportado;
+        p.saldoAnterior = tesouraria::reais(p.apuracao.anterior);
+        Q_UNUSED(balancetes);
         // The line names the month the balance really comes from; months after
         // it with entries of their own make it provisional.
         QString legenda = legendaMesAnterior;
@@ -168,27 +173,22 @@ Processamento processa(db::Dataset *listagem, db::Dataset *balancetes, int ano, 
         listagem->post();
         listagem->commitUpdates();
 
-        p.saldo = p.saldoAnterior;
-        p.receita = p.saldoAnterior;
+        // The running balance, in cents; a reversal counts with its sign.
+        tesouraria::Centavos saldo = p.apuracao.anterior;
         const int receita = listagem->fieldIndex(QStringLiteral("receita"));
         const int despesa = listagem->fieldIndex(QStringLiteral("despesa"));
-        const int saldo = listagem->fieldIndex(QStringLiteral("saldo"));
-        for (int row = 0; row < listagem->recordCount(); ++row) {
-            const double r = listagem->valueAt(row, receita).toDouble();
-            const double d = listagem->valueAt(row, despesa).toDouble();
-            // Zero, negative and empty amounts count nowhere.
-            if (r > 0) {
-                p.receita += r;
-                p.saldo += r;
-            }
-            if (d > 0) {
-                p.despesa += d;
-                p.saldo -= d;
-            }
-            listagem->setClientValue(row, saldo, p.saldo);
+        const int saldoAt = listagem->fieldIndex(QStringLiteral("saldo"));
+        for (int row = 1; row < listagem->recordCount(); ++row) {
+            saldo += tesouraria::centavos(listagem->valueAt(row, receita)) - tesouraria::centavos(listagem->valueAt(row, despesa));
+            listagem->setClientValue(row, saldoAt, tesouraria::reais(saldo));
         }
         listagem->first();
-        p.cincoPorCento = mes == 13 ? p.receita * 0.05 : (p.receita - p.saldoAnterior) * 0.05;
+        p.receita = tesouraria::reais(p.apuracao.anterior + p.apuracao.receita);
+        p.despesa = tesouraria::reais(p.apuracao.despesa);
+        p.saldo = tesouraria::reais(p.apuracao.saldo());
+        // The share on the receipts of the funds that owe it, each month's
+        // rounded to the cent; the year's is the sum of its months'.
+        p.cincoPorCento = tesouraria::reais(p.apuracao.parte);
     } catch (...) {
         listagem->cancelUpdates();
         listagem->enableControls();
@@ -205,17 +205,53 @@ void travaLivro(db::Connection &conn)
     conn.execute(QStringLiteral("CALL livro_trava(@ovelio_fechado)"));
 }
 
+
 namespace {
 
-double emCentavos(double v)
+// Cents as the decimal text the server stores exactly.
+QString decimal(tesouraria::Centavos c)
 {
-    return double(centavos(v)) / 100.0;
+    const QString s = QStringLiteral("%1.%2").arg(std::abs(c) / 100).arg(std::abs(c) % 100, 2, 10, QLatin1Char('0'));
+    return c < 0 ? QLatin1Char('-') + s : s;
 }
 
-// Two sums of the same entries, added in another order: equal to the cent.
-bool mesmaQuantia(double a, double b)
+// The closing row's detail, account by account and fund by fund: those that
+// had anything in the month, and the active ones.
+void gravaDetalhe(db::Connection &conn, qint64 codBalMen, const tesouraria::Apuracao &a)
 {
-    return std::fabs(a - b) < 0.005;
+    QStringList contas, fundos;
+    db::Params params{{QStringLiteral("cod"), codBalMen}};
+    int n = 0;
+    auto valor = [&](tesouraria::Centavos c) {
+        const QString nome = QStringLiteral("v%1").arg(n++);
+        params.insert(nome, decimal(c));
+        return QLatin1Char(':') + nome;
+    };
+    for (const tesouraria::Linha &l : a.contas) {
+        if (!l.ativa && l.anterior == 0 && l.receita == 0 && l.despesa == 0 && l.entradas == 0 && l.saidas == 0)
+            continue;
+        contas << QStringLiteral("(:cod, %1, %2, %3, %4, %5, %6, %7)")
+                      .arg(l.cod)
+                      .arg(valor(l.anterior), valor(l.receita), valor(l.despesa), valor(l.entradas), valor(l.saidas),
+                           valor(l.saldo()));
+    }
+    for (const tesouraria::Linha &l : a.fundos) {
+        if (!l.ativa && l.anterior == 0 && l.receita == 0 && l.despesa == 0)
+            continue;
+        fundos << QStringLiteral("(:cod, %1, %2, %3, %4, %5)")
+                      .arg(l.cod)
+                      .arg(valor(l.anterior), valor(l.receita), valor(l.despesa), valor(l.saldo()));
+    }
+    if (!contas.isEmpty())
+        conn.execute(QStringLiteral("INSERT INTO balancete_conta (codBalMen, cod_conta, saldo_anterior, receita, despesa, "
+                                    "entradas, saidas, saldo) VALUES %1")
+                         .arg(contas.join(QStringLiteral(", "))),
+                     params);
+    if (!fundos.isEmpty())
+        conn.execute(QStringLiteral("INSERT INTO balancete_fundo (codBalMen, cod_fundo, saldo_anterior, receita, despesa, saldo) "
+                                    "VALUES %1")
+                         .arg(fundos.join(QStringLiteral(", "))),
+                     params);
 }
 
 } // namespace
@@ -239,25 +275,29 @@ Fechamento fecha(db::Connection &conn, db::Dataset *listagem, const Processament
         listagem->enableControls();
     };
 
-    profu::TCaixa caixa;
+    // A month closes after its last day (the server's clock decides too).
+    if (fim >= QDate::currentDate()) {
+        f.resultado = Resultado::NaoTerminou;
+        return f;
+    }
     bool enviando = false;
     try {
         db::Transaction t(conn);
         // First of all the books row: from here on no money write of any
         // workstation or node can commit until this transaction ends, and the
-        // reads below (locking reads) see everything committed before it.
+        // reads below see everything committed before it.
         travaLivro(conn);
         const db::Result fechadoAte = conn.query(
             QStringLiteral("SELECT LAST_DAY(MAX(dtRef)) FROM balancetesmensais LOCK IN SHARE MODE"));
         const QDate fechado = fechadoAte.rows.empty() ? QDate() : fechadoAte.rows[0][0].toDate();
         // Closed through the latest closed month: this one too if it is not later.
-        if ((fechado.isValid() && fim <= fechado) || profu::verificaMesAtual(listagem) != QLatin1String("A")) {
+        if (fechado.isValid() && fim <= fechado) {
             f.resultado = Resultado::JaFechado;
             return f;
         }
         // Every earlier entry closed (not only the previous month's).
         QStringList abertas;
-        for (const char *tabela : tabelas)
+        for (const char *tabela : {"ofertas", "dizimo", "despesa", "transferencia"})
             abertas << QStringLiteral("(SELECT MAX(data) AS d FROM %1 WHERE sit = 'A' AND data < %2 LOCK IN SHARE MODE)")
                            .arg(QLatin1String(tabela), iso(inicio));
         const db::Result aberta = conn.query(
@@ -271,58 +311,34 @@ Fechamento fecha(db::Connection &conn, db::Dataset *listagem, const Processament
                 : profu::mesesMaiusculos().at(maisRecente.month() - 1) + QLatin1Char('/') + QString::number(maisRecente.year());
             return f; // rolled back: nothing was changed
         }
-        // The month's entries still add up to what was processed.
-        double receitas = 0;
-        double despesas = 0;
-        for (const char *tabela : tabelas) {
-            const db::Result s = conn.query(
-                QStringLiteral("SELECT COALESCE(SUM(IF(receita > 0, receita, 0)), 0), COALESCE(SUM(IF(despesa > 0, despesa, 0)), 0) "
-                               "FROM %1 WHERE data BETWEEN %2 AND %3 LOCK IN SHARE MODE")
-                    .arg(QLatin1String(tabela), iso(inicio), iso(fim)));
-            receitas += s.rows[0][0].toDouble();
-            despesas += s.rows[0][1].toDouble();
-        }
-        const db::Result transportado = conn.query(
-            QStringLiteral("SELECT saldo FROM balancetesmensais WHERE dtRef < %1 ORDER BY dtRef DESC LIMIT 1 LOCK IN SHARE MODE")
-                .arg(iso(inicio)));
-        const double saldoAnterior = transportado.rows.empty() ? 0.0 : transportado.rows[0][0].toDouble();
-
-        db::Dataset *q = listagem;
-        caixa = profu::fechaMesAtual(q); // marks the listed rows "F" (client copy)
-        if (!mesmaQuantia(caixa.receita - caixa.saldoAnterior, receitas) || !mesmaQuantia(caixa.despesa, despesas)
-            || !mesmaQuantia(caixa.saldoAnterior, saldoAnterior) || !mesmaQuantia(p.saldoAnterior, saldoAnterior)) {
-            restaura();
+        // Every account and fund still what was processed, to the cent.
+        const tesouraria::Apuracao a = tesouraria::apura(conn, p.ano, p.mes);
+        if (!(a == p.apuracao)) {
             f.resultado = Resultado::Mudou;
             return f;
         }
+        db::Dataset *q = listagem;
+        profu::fechaMesAtual(q); // marks the listed rows "F" (client copy)
+
         // The closing row first (the books are then closed through this month),
-        // then the month's entries marked closed.
-        db::Dataset *linha = dm1->tbBalancetesMensais;
-        linha->close();
-        linha->open();
-        linha->append();
-        linha->field(QStringLiteral("receita")).setValue(emCentavos(caixa.receita));
-        linha->field(QStringLiteral("despesa")).setValue(emCentavos(caixa.despesa));
-        linha->field(QStringLiteral("saldo")).setValue(emCentavos(caixa.saldo));
-        linha->field(QStringLiteral("ano")).setValue(p.ano);
-        linha->field(QStringLiteral("mes")).setValue(p.mes);
-        linha->field(QStringLiteral("dtRef")).setValue(inicio);
-        const double cinco = (caixa.receita - caixa.saldoAnterior) * 0.05;
-        linha->field(QStringLiteral("MEAN")).setValue(cinco);
-        linha->field(QStringLiteral("MEAR")).setValue(cinco);
-        try {
-            linha->post();
-            linha->applyUpdates();
-        } catch (...) {
-            linha->cancelUpdates();
-            linha->close();
-            throw;
-        }
-        linha->commitUpdates();
-        linha->close();
+        // its detail, then the month's entries marked closed.
+        conn.execute(QStringLiteral("INSERT INTO balancetesmensais (mes, ano, receita, despesa, saldo, dtRef, MEAN, MEAR, "
+                                    "saldoAnterior) VALUES (:mes, :ano, :receita, :despesa, :saldo, :dtRef, :parte, :parte, "
+                                    ":anterior)"),
+                     {{QStringLiteral("mes"), p.mes},
+                      {QStringLiteral("ano"), p.ano},
+                      {QStringLiteral("receita"), decimal(a.anterior + a.receita)},
+                      {QStringLiteral("despesa"), decimal(a.despesa)},
+                      {QStringLiteral("saldo"), decimal(a.saldo())},
+                      {QStringLiteral("dtRef"), inicio},
+                      {QStringLiteral("parte"), decimal(a.parte)},
+                      {QStringLiteral("anterior"), decimal(a.anterior)}});
+        gravaDetalhe(conn, conn.lastInsertId(), a);
         profu::mudaStatusMesSit(dmQ->zqOfertas, inicio, fim, QStringLiteral("F"), QStringLiteral("ofertas"));
         profu::mudaStatusMesSit(dmQ->zqDizimos, inicio, fim, QStringLiteral("F"), QStringLiteral("dizimo"));
         profu::mudaStatusMesSit(dmQ->zqDespesas, inicio, fim, QStringLiteral("F"), QStringLiteral("despesa"));
+        conn.execute(QStringLiteral("UPDATE transferencia SET sit = 'F' WHERE data BETWEEN :inicio AND :fim"),
+                     {{QStringLiteral("inicio"), inicio}, {QStringLiteral("fim"), fim}});
         enviando = true;
         t.commit();
     } catch (const db::DbError &e) {
@@ -342,12 +358,13 @@ Fechamento fecha(db::Connection &conn, db::Dataset *listagem, const Processament
                 if (!r.rows.empty() && r.rows[0][0].toInt() > 0)
                     return f; // it was closed: the listing shows the "F" it now has
             } catch (const db::DbError &again) {
-                restaura();
-                throw db::DbError(QStringLiteral("A conexão com o servidor caiu ao gravar o fechamento e ainda não se sabe se o "
-                                                 "mês foi fechado. Quando o servidor voltar, processe o mês de novo: fechado, "
-                                                 "ele aparecerá com \"F\".\r%1")
-                                      .arg(again.message()),
-                                  again.code(), again.sqlState());
+                // Not known: neither closed nor open is shown.
+                f.resultado = Resultado::Incerto;
+                f.mensagem = QStringLiteral("A conexão com o servidor caiu ao gravar o fechamento e ainda não se sabe se o "
+                                            "mês foi fechado. Quando o servidor voltar, processe o mês de novo: fechado, "
+                                            "ele aparecerá com \"F\".\r%1")
+                                 .arg(again.message());
+                return f;
             }
             restaura();
             throw db::DbError(QStringLiteral("A conexão com o servidor caiu ao gravar o fechamento e o mês não foi fechado: "

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "treasury/tesouraria.h"
+
 namespace db {
 class Connection;
 class Dataset;
@@ -15,7 +17,8 @@ namespace fechamento {
 
 // The listing of a month (mes 1..12) or of the whole year (13): the three
 // tables' rows, every one of them (UNION ALL: two equal offerings of one day
-// are two sums of money), in date order.
+// are two sums of money), and the transfers between accounts (neither receipt
+// nor expense), in date order; each with its account, fund and method.
 QStringList sqlListagem(int ano, int mes);
 
 // The years the month lists offer: the first year with an entry (2020 at the
@@ -33,6 +36,7 @@ struct Processamento
     double saldo = 0;
     double saldoAnterior = 0;
     double cincoPorCento = 0;
+    tesouraria::Apuracao apuracao; // account by account, fund by fund, exact
     QDate mesTransportado;     // the first day of the month whose closing row gave saldoAnterior (invalid: none)
     QStringList mesesAbertos;  // the first and last month with entries between that one and the period ("NOVEMBRO", "DEZEMBRO/2025")
 };
@@ -55,7 +59,9 @@ double saldoTransportado(db::Dataset *balancetes, const QDate &inicio, QDate *me
 Processamento processa(db::Dataset *listagem, db::Dataset *balancetes, int ano, int mes,
                        const QString &legendaMesAnterior);
 
-enum class Resultado { Fechado, MesAnteriorAberto, JaFechado, Mudou };
+// NaoTerminou: the month's last day has not passed. Incerto: the link fell on
+// the commit and the server cannot be asked yet (mensagem says so).
+enum class Resultado { Fechado, MesAnteriorAberto, JaFechado, Mudou, NaoTerminou, Incerto };
 
 // The books row: written first by every money write (the triggers) and by the
 // close, so that they take turns whatever the isolation level or cluster node.
@@ -65,14 +71,17 @@ struct Fechamento
 {
     Resultado resultado = Resultado::Fechado;
     QString mesAberto; // the open earlier month, "FEVEREIRO" (the previous one) or "JANEIRO/2024"
+    QString mensagem;  // Incerto: what is known
 };
 
 // Closes the processed month as one transaction holding the books row: the
-// earlier months all closed, the month later than the latest closed one, its
-// entries still adding up to what was processed; then the closing row and the
-// three status updates. Anything else rolls everything back. A commit whose
-// reply was lost is looked for on the server: found, the month is closed;
-// not found, DbError says so (and so does a server still out of reach).
+// month ended, the earlier months all closed, the month later than the latest
+// closed one, its accounts and funds still what was processed; then the
+// closing row with its detail and the status updates. A month without
+// entries closes too, with its carried balance. Anything else rolls
+// everything back. A commit whose reply was lost is looked for on the server:
+// found, the month is closed; not found, DbError says so; the server still
+// out of reach, Incerto (the listing is closed: nothing shown as open).
 Fechamento fecha(db::Connection &conn, db::Dataset *listagem, const Processamento &p,
                  const QString &legendaMesAnterior);
 

@@ -52,6 +52,7 @@ Tfm_ofer::Tfm_ofer(QWidget *parent)
     DBEdit1 = telas::dbEdit(dmQ->dsZqOfertas, "DBEdit1", "data", false);
     DBEdit1->setLengthLimit(10);
     Label1 = telas::captioned(grid, 0, 2, QStringLiteral("Data"), DBEdit1);
+    tesouro = tesouraria::camposLancamento(grid, 2, 0, dmQ->dsZqOfertas, QStringLiteral("Fundo"));
 
     DBGrid1 = new ui::DBGrid;
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
@@ -102,6 +103,7 @@ void Tfm_ofer::Inserir1Click()
     profu::campos(this, false);
     DBEdit2->setFocus();
     profu::insQRY(MainMenu1, dmQ->zqOfertas);
+    tesouraria::preenchePadroes(dmQ->zqOfertas);
     DBGrid1->setEnabled(false);
     DBEdit1->setText(QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")));
 }
@@ -152,6 +154,7 @@ void Tfm_ofer::Salvar1Click()
     }
     q->field(QStringLiteral("descriminacao")).setValue(prefixo + DBComboBox1->currentText());
     q->field(QStringLiteral("sit")).setValue(QStringLiteral("A"));
+    tesouraria::preenchePadroes(q);
     profu::salvaQRY(MainMenu1, q, this);
     if (!editing()) {
         profu::campos(this, true);

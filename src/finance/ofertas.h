@@ -1,5 +1,6 @@
 #pragma once
 
+#include "treasury/camposLancamento.h"
 #include "ui/datascreen.h"
 
 class QAction;
@@ -26,6 +27,7 @@ public:
     ui::DBEdit *DBEdit2; // amount
     ui::DBComboBox *DBComboBox1; // kind
     ui::DBGrid *DBGrid1;
+    tesouraria::CamposLancamento tesouro; // method, account, fund
     QMenuBar *MainMenu1;
     QAction *Inserir1, *Editar1, *Salvar1, *Excluir1, *Cancelar1, *Fechar1;
 

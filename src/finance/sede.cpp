@@ -29,9 +29,9 @@ QString leitura(db::Connection &c, const QString &banco, int ano)
                "(SELECT nomeIgreja FROM %2.config ORDER BY codConfig LIMIT 1) AS t, "
                "(SELECT MAX(dtRef) FROM %2.balancetesmensais) AS dt "
                // A closing row's receipts include the balance carried over: the
-               // month's own are those less the month before's balance.
-               "UNION ALL SELECT %1, 'b', b.mes, b.receita - COALESCE((SELECT p.saldo FROM %2.balancetesmensais p "
-               "WHERE p.ano = YEAR(b.dtRef - INTERVAL 1 MONTH) AND p.mes = MONTH(b.dtRef - INTERVAL 1 MONTH)), 0), "
+               // month's own are those less the balance that close carried.
+               "UNION ALL SELECT %1, 'b', b.mes, b.receita - COALESCE(b.saldoAnterior, (SELECT p.saldo FROM "
+               "%2.balancetesmensais p WHERE p.dtRef < b.dtRef ORDER BY p.dtRef DESC LIMIT 1), 0), "
                "b.despesa, b.saldo, b.MEAN, NULL, NULL FROM %2.balancetesmensais b WHERE b.ano = %3 "
                // A month's instalments as one transfer: their sum, settled
                // when all are, the one still to settle first.

@@ -52,6 +52,8 @@ void TOpenThr::execute()
         log(QStringLiteral("Status da Tabela DIZIMOS  de F -> A"));
         profu::mudaStatusMesSit(dmQ->zqDespesas, dtInicial, dtFinal, QStringLiteral("A"), QStringLiteral("despesa"));
         log(QStringLiteral("Status da Tabela DESPESAS de F -> A"));
+        conn.execute(QStringLiteral("UPDATE transferencia SET sit = 'A' WHERE data BETWEEN :dtInicial AND :dtFinal"),
+                     {{QStringLiteral("dtInicial"), dtInicial}, {QStringLiteral("dtFinal"), dtFinal}});
         log(QString(42, u'-'));
         log(QStringLiteral("Atualiando os Balancetes Mensais..."));
         enviando = true;

@@ -19,6 +19,9 @@
 #include "school/presencas.h"
 #include "finance/registrarRepasse.h"
 #include "finance/resumoFinanceiro.h"
+#include "treasury/cadastros.h"
+#include "treasury/estornos.h"
+#include "treasury/transferencias.h"
 #include "reports/carteiras.h"
 #include "finance/balancete.h"
 #include "members/conjuges.h"
@@ -293,6 +296,11 @@ void Tfm_login::buildMenu()
         {1, &Tfm_login::N15, "N15", "-", false, true, false, nullptr},
         {1, &Tfm_login::RegistrarRepasse1, "RegistrarRepasse1", "Registrar Repasse", false, false, false,
          &Tfm_login::RegistrarRepasse1Click},
+        {1, &Tfm_login::N36, "N36", "-", false, true, false, nullptr},
+        {1, &Tfm_login::Transferencias1, "Transferencias1", "Transferências entre Contas", true, true, false,
+         &Tfm_login::Transferencias1Click},
+        {1, &Tfm_login::N37, "N37", "-", false, true, false, nullptr},
+        {1, &Tfm_login::Estornos1, "Estornos1", "Estornos", true, true, false, &Tfm_login::Estornos1Click},
         {0, &Tfm_login::Relatrios1, "Relatrios1", "Relatórios", false, true, true, nullptr},
         {1, &Tfm_login::Administrativo1, "Administrativo1", "Administrativo", false, true, true, nullptr},
         {2, &Tfm_login::Membros2, "Membros2", "Membros", true, true, false, &Tfm_login::Membros2Click},
@@ -351,6 +359,12 @@ void Tfm_login::buildMenu()
         {1, &Tfm_login::ImportarBD1, "ImportarBD1", "Importar BD", true, false, false, &Tfm_login::ImportarBD1Click},
         {1, &Tfm_login::N35, "N35", "-", false, true, false, nullptr},
         {1, &Tfm_login::Auditoria1, "Auditoria1", "Auditoria", false, true, false, &Tfm_login::Auditoria1Click},
+        {1, &Tfm_login::N38, "N38", "-", false, true, false, nullptr},
+        {1, &Tfm_login::Contas1, "Contas1", "Contas", false, true, false, &Tfm_login::Contas1Click},
+        {1, &Tfm_login::N39, "N39", "-", false, true, false, nullptr},
+        {1, &Tfm_login::Fundos1, "Fundos1", "Fundos", false, true, false, &Tfm_login::Fundos1Click},
+        {1, &Tfm_login::N40, "N40", "-", false, true, false, nullptr},
+        {1, &Tfm_login::Categorias1, "Categorias1", "Categorias", false, true, false, &Tfm_login::Categorias1Click},
         {0, &Tfm_login::Facilidades1, "Facilidades1", "Facilidades", true, true, true, nullptr},
         {1, &Tfm_login::Aniversriantes1, "Aniversriantes1", "Aniversariantes", false, true, false, &Tfm_login::Aniversriantes1Click},
         {1, &Tfm_login::N10, "N10", "-", false, true, false, nullptr},
@@ -651,6 +665,31 @@ void Tfm_login::Contato1Click()
 void Tfm_login::Auditoria1Click()
 {
     ui::openModal(fmAuditoria, this);
+}
+
+void Tfm_login::Contas1Click()
+{
+    ui::openModal(fm_contas, this);
+}
+
+void Tfm_login::Fundos1Click()
+{
+    ui::openModal(fm_fundos, this);
+}
+
+void Tfm_login::Categorias1Click()
+{
+    ui::openModal(fm_categorias, this);
+}
+
+void Tfm_login::Transferencias1Click()
+{
+    ui::openModal(fm_transferencias, this);
+}
+
+void Tfm_login::Estornos1Click()
+{
+    ui::openModal(fm_estornos, this);
 }
 
 namespace {

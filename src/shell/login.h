@@ -45,14 +45,15 @@ public:
     QMenuBar *menu;
     QAction *Cadastrar1, *Membros1, *N1, *Conjugues1, *N8;
     QAction *Financeiro1, *Entradas1, *N7, *Dzimos1, *N6, *Despesas1, *N14, *Empresas1, *N12, *AbrirMs1, *N15,
-        *RegistrarRepasse1;
+        *RegistrarRepasse1, *N36, *Transferencias1, *N37, *Estornos1;
     QAction *Relatrios1, *Administrativo1, *Membros2, *N16, *Casais1, *N18, *ImpressodeCarteiras1, *N2, *Financeiro2,
         *DOD1, *N9, *Balancete1, *N17, *N13, *SEDE1, *Repasse1, *N21, *ResumoFinanceiro1, *N23;
     QAction *EBD1, *Salas1, *Matrculas2, *N29, *Professores2, *N27, *Coordenao2, *N28, *Matrcular1, *N26,
         *LanarPresenas1, *N22, *Pastoral1, *N19, *Patrimonial1;
     QAction *GabinetePastora1, *Aconselhamento1, *N34, *ControledeVisitas1;
     QAction *Manuteno1, *CadastrarUsurios1, *Usu1, *N24, *AlterarPrivilgio1, *N31, *ResetarSenha1, *N4, *rocarSenha1,
-        *N25, *ConfiguraesGerais1, *N20, *Backup1, *N30, *ImportarBD1, *N35, *Auditoria1;
+        *N25, *ConfiguraesGerais1, *N20, *Backup1, *N30, *ImportarBD1, *N35, *Auditoria1, *N38, *Contas1, *N39, *Fundos1, *N40,
+        *Categorias1;
     QAction *Facilidades1, *Aniversriantes1, *N10, *Contato1, *N11;
     QAction *Fechar1;
 
@@ -89,6 +90,11 @@ public:
     void rocarSenha1Click();
     void Contato1Click();
     void Auditoria1Click();
+    void Contas1Click();
+    void Fundos1Click();
+    void Categorias1Click();
+    void Transferencias1Click();
+    void Estornos1Click();
     void Membros2Click();
     void Casais1Click();
     void Aniversriantes1Click();

@@ -288,8 +288,9 @@ TEST_F(GrantsTest, TheSignInRefusesAnAccountReachingBeyondThePrefixAndWarnsAChur
             server.execute(QString(c.grant).replace(QStringLiteral("%1"), server.literal(own.user) + u'@' + server.literal(host)));
         reach = check();
         EXPECT_EQ(!reach.refuse.isEmpty(), c.refused) << reach.refuse.toStdString();
-        if (!c.refused)
+        if (!c.refused) {
             EXPECT_EQ(!reach.warn.isEmpty(), c.warned) << reach.warn.toStdString();
+        }
         for (const QString &host : std::as_const(m_settings.admin.hosts))
             server.execute(QString(c.revoke).replace(QStringLiteral("%1"), server.literal(own.user) + u'@' + server.literal(host)));
     }

@@ -4,6 +4,8 @@
 
 #include <QComboBox>
 
+#include <tuple>
+
 using db::Dataset;
 using db::DbError;
 
@@ -90,13 +92,24 @@ TEST_F(MonthRulesTest, OpenOrClosedSetsAndTheClosedMonthTest)
 TEST_F(MonthRulesTest, ClosingAddsOnlyPositiveAmountsAndWritesNothing)
 {
     church.execute(QStringLiteral("INSERT INTO ofertas (data, descriminacao, receita, despesa, sit) VALUES "
-                                  "('2024-05-05', 'OFERTA', 200, NULL, 'A'), ('2024-05-06', 'ZERO', 0, NULL, 'A'), "
-                                  "('2024-05-07', 'NEGATIVA', -50, NULL, 'A'), ('2024-05-08', 'VAZIA', NULL, NULL, 'A'), "
-                                  "('2024-05-09', 'CONTA', NULL, 300, 'A'), ('2024-05-10', 'ESTORNO', NULL, -10, 'A')"));
+                                  "('2024-05-05', 'OFERTA', 200, NULL, 'A'), ('2024-05-08', 'VAZIA', NULL, NULL, 'A'), "
+                                  "('2024-05-09', 'CONTA', NULL, 300, 'A')"));
     Dataset month(QStringLiteral("zqBalanco"), &church);
     month.setCachedUpdates(true);
     month.sql() << QStringLiteral("SELECT descriminacao, receita, despesa, saldo, data, sit FROM ofertas ORDER BY data");
     month.open();
+    // Amounts the database refuses today, as an older one could hold them: in the client copy only.
+    for (const auto &[texto, receita, despesa] : {std::tuple{"ZERO", QVariant(0.0), QVariant()},
+                                                  std::tuple{"NEGATIVA", QVariant(-50.0), QVariant()},
+                                                  std::tuple{"ESTORNO", QVariant(), QVariant(-10.0)}}) {
+        month.append();
+        month.field(QStringLiteral("descriminacao")).setValue(QString::fromLatin1(texto));
+        month.field(QStringLiteral("receita")).setValue(receita);
+        month.field(QStringLiteral("despesa")).setValue(despesa);
+        month.field(QStringLiteral("sit")).setValue(QStringLiteral("A"));
+        month.post();
+        month.commitUpdates();
+    }
     // The carried balance goes on top, as the balance screen puts it.
     month.first();
     month.insert();
@@ -116,7 +129,7 @@ TEST_F(MonthRulesTest, ClosingAddsOnlyPositiveAmountsAndWritesNothing)
     EXPECT_FALSE(month.updatesPending());
     for (int r = 0; r < month.recordCount(); ++r)
         EXPECT_EQ(month.valueAt(r, month.fieldIndex(QStringLiteral("sit"))).toString(), QLatin1String("F"));
-    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ofertas WHERE sit = 'A'")), 6);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ofertas WHERE sit = 'A'")), 3);
 }
 
 TEST_F(MonthRulesTest, StatusOfADateRangeBothBoundsIncluded)

@@ -49,17 +49,32 @@ const QMap<QString, QString> expectedTables = {
      "cpf varchar(45), rg varchar(45)"},
     {"dizimo",
      "cod_diz int, data date, descriminacao varchar(45), receita double, despesa double, saldo double, "
-     "cod_mem int, sit varchar(1)"},
+     "cod_mem int, sit varchar(1), cod_conta int, cod_forma int, cod_fundo int, estorno_de int"},
     {"ofertas",
      "cod_oferta int, data date, descriminacao varchar(45), receita double, despesa double, saldo double, "
-     "culto varchar(30), sit varchar(1)"},
+     "culto varchar(30), sit varchar(1), cod_conta int, cod_forma int, cod_fundo int, estorno_de int"},
     {"despesa",
      "cod_desp int, data date, empresa varchar(45), qtd double, valorUn double, receita double, despesa double, "
      "saldo double, descriminacao varchar(45), nf int, finalidade varchar(45), departamento varchar(45), "
-     "dataLancamento date, parcelado int, nfScan longblob, sit varchar(1)"},
+     "dataLancamento date, parcelado int, nfScan longblob, sit varchar(1), cod_conta int, cod_forma int, cod_fundo int, estorno_de int, cod_categoria int"},
     {"balancetesmensais",
      "codBalMen int, mes int, ano int, receita double, despesa double, saldo double, dtRef date, MEAN double, "
-     "MEAR double"},
+     "MEAR double, saldoAnterior decimal(16,2)"},
+    {"conta",
+     "cod_conta int, nome varchar(40), tipo varchar(20), banco varchar(40), agencia varchar(10), numero varchar(20), "
+     "chave_pix varchar(77), saldo_inicial decimal(14,2), data_inicial date, ativa tinyint(4)"},
+    {"fundo", "cod_fundo int, nome varchar(40), repassa tinyint(4), saldo_inicial decimal(14,2), data_inicial date, ativo tinyint(4)"},
+    {"forma_pagamento", "cod_forma int, nome varchar(25), cod_conta int"},
+    {"categoria", "cod_categoria int, nome varchar(45), ativa tinyint(4)"},
+    {"transferencia",
+     "cod_transf int, data date, conta_origem int, conta_destino int, valor decimal(14,2), descriminacao varchar(45), "
+     "sit varchar(1)"},
+    {"balancete_conta",
+     "codBalMen int, cod_conta int, saldo_anterior decimal(16,2), receita decimal(16,2), despesa decimal(16,2), "
+     "entradas decimal(16,2), saidas decimal(16,2), saldo decimal(16,2)"},
+    {"balancete_fundo",
+     "codBalMen int, cod_fundo int, saldo_anterior decimal(16,2), receita decimal(16,2), despesa decimal(16,2), "
+     "saldo decimal(16,2)"},
     {"anoref", "cod_anoRef int, ano int"},
     {"repasse",
      "cod_rep int, data date, user varchar(15), comprovante longblob, mes_ref varchar(20), ano_ref int, "
@@ -135,7 +150,8 @@ TEST_F(SchemaTest, EveryTableHasItsColumnsInOrderWithTheirTypes)
         // Every table's key is an auto-increment integer named first.
         if (c[3].toString() == QLatin1String("PRI") && c[0].toString() != QLatin1String("versao_schema")
             && c[0].toString() != QLatin1String("sessao")
-            && c[0].toString() != QLatin1String("restauro")) { // keyed by the server's node and connection
+            && c[0].toString() != QLatin1String("restauro") // keyed by the server's node and connection
+            && !c[0].toString().startsWith(QLatin1String("balancete_"))) { // by the closing row and the account or fund
             // pessoa's, added for the cluster, is invisible: SELECT * keeps its layout.
             EXPECT_EQ(c[4].toString(), c[0].toString() == QLatin1String("pessoa") ? QLatin1String("auto_increment, INVISIBLE")
                                                                                    : QLatin1String("auto_increment"))
@@ -161,9 +177,10 @@ TEST_F(SchemaTest, KeysUniqueKeysAndForeignKeys)
         (k[2].toString() == QLatin1String("UNIQUE") ? unique : primary) << name;
     }
     unique.sort();
-    EXPECT_EQ(unique, QStringList({"anoref.ano", "balancetesmensais.ano", "balancetesmensais.mes", "ebd_aula.cod_turma",
-                                   "ebd_aula.data", "ebd_presenca.cod_aula", "ebd_presenca.cod_mem", "foto.cod_dep",
-                                   "foto.cod_mem", "membroturma.cod_mem", "professores.cod_mem", "repasse.ano_ref",
+    EXPECT_EQ(unique, QStringList({"anoref.ano", "balancetesmensais.ano", "balancetesmensais.mes", "categoria.nome",
+                                   "conta.nome", "ebd_aula.cod_turma",
+                                   "ebd_aula.data", "ebd_presenca.cod_aula", "ebd_presenca.cod_mem", "forma_pagamento.nome", "foto.cod_dep",
+                                   "foto.cod_mem", "fundo.nome", "membroturma.cod_mem", "professores.cod_mem", "repasse.ano_ref",
                                    "repasse.mes_ref", "repasse.parcela", "turma.nomeTurma",
                                    "users.cod_mem", "users.login"}));
     // Every table keyed (a cluster replicates rows by their key).
@@ -182,20 +199,53 @@ TEST_F(SchemaTest, KeysUniqueKeysAndForeignKeys)
     QStringList foreign;
     for (const db::Row &f : fks.rows) {
         foreign << QStringLiteral("%1.%2>%3.%4").arg(f[0].toString(), f[1].toString(), f[2].toString(), f[3].toString());
-        EXPECT_EQ(f[4].toString(), QLatin1String("NO ACTION"));
+        // A closing row's detail goes with it; nothing else is removed along.
+        EXPECT_EQ(f[4].toString(), f[0].toString().startsWith(QLatin1String("balancete_")) && f[1].toString() == QLatin1String("codBalMen")
+                                       ? QLatin1String("CASCADE")
+                                       : QLatin1String("NO ACTION"));
         EXPECT_EQ(f[5].toString(), QLatin1String("NO ACTION"));
     }
     foreign.sort();
-    EXPECT_EQ(foreign, QStringList({"aconselhamento.cod_mem>membros.cod_mem", "dependentes.cod_mem>membros.cod_mem",
-                                    "diarioebd.cod_turma>turma.cod_turma", "dizimo.cod_mem>membros.cod_mem",
-                                    "ebd_aula.cod_turma>turma.cod_turma", "ebd_presenca.cod_aula>ebd_aula.cod_aula",
+    QStringList expectedForeign({"aconselhamento.cod_mem>membros.cod_mem",
+                                    "balancete_conta.codBalMen>balancetesmensais.codBalMen",
+                                    "balancete_conta.cod_conta>conta.cod_conta",
+                                    "balancete_fundo.codBalMen>balancetesmensais.codBalMen",
+                                    "balancete_fundo.cod_fundo>fundo.cod_fundo",
+                                    "dependentes.cod_mem>membros.cod_mem",
+                                    "despesa.cod_categoria>categoria.cod_categoria",
+                                    "despesa.cod_conta>conta.cod_conta",
+                                    "despesa.cod_forma>forma_pagamento.cod_forma",
+                                    "despesa.cod_fundo>fundo.cod_fundo",
+                                    "despesa.estorno_de>despesa.cod_desp",
+                                    "diarioebd.cod_turma>turma.cod_turma",
+                                    "dizimo.cod_conta>conta.cod_conta",
+                                    "dizimo.cod_forma>forma_pagamento.cod_forma",
+                                    "dizimo.cod_fundo>fundo.cod_fundo",
+                                    "dizimo.cod_mem>membros.cod_mem",
+                                    "dizimo.estorno_de>dizimo.cod_diz",
+                                    "ebd_aula.cod_turma>turma.cod_turma",
+                                    "ebd_presenca.cod_aula>ebd_aula.cod_aula",
                                     "ebd_presenca.cod_mem>membros.cod_mem",
-                                    "filiacao.cod_mem>membros.cod_mem", "foto.cod_dep>dependentes.cod_dep",
-                                    "foto.cod_mem>membros.cod_mem", "historico.cod_dep>dependentes.cod_dep",
-                                    "historico.cod_mem>membros.cod_mem", "membroturma.cod_turma>turma.cod_turma",
-                                    "professores.cod_mem>membros.cod_mem", "professores.cod_turma>turma.cod_turma",
-                                    "repasse.cod_anoRef>anoref.cod_anoRef", "users.cod_mem>membros.cod_mem",
-                                    "visitapastor.cod_mem>membros.cod_mem"}));
+                                    "filiacao.cod_mem>membros.cod_mem",
+                                    "forma_pagamento.cod_conta>conta.cod_conta",
+                                    "foto.cod_dep>dependentes.cod_dep",
+                                    "foto.cod_mem>membros.cod_mem",
+                                    "historico.cod_dep>dependentes.cod_dep",
+                                    "historico.cod_mem>membros.cod_mem",
+                                    "membroturma.cod_turma>turma.cod_turma",
+                                    "ofertas.cod_conta>conta.cod_conta",
+                                    "ofertas.cod_forma>forma_pagamento.cod_forma",
+                                    "ofertas.cod_fundo>fundo.cod_fundo",
+                                    "ofertas.estorno_de>ofertas.cod_oferta",
+                                    "professores.cod_mem>membros.cod_mem",
+                                    "professores.cod_turma>turma.cod_turma",
+                                    "repasse.cod_anoRef>anoref.cod_anoRef",
+                                    "transferencia.conta_destino>conta.cod_conta",
+                                    "transferencia.conta_origem>conta.cod_conta",
+                                    "users.cod_mem>membros.cod_mem",
+                                    "visitapastor.cod_mem>membros.cod_mem"});
+    expectedForeign.sort();
+    EXPECT_EQ(foreign, expectedForeign);
 
     const db::Result index = info(QStringLiteral(
         "SELECT COUNT(*) FROM information_schema.STATISTICS WHERE TABLE_SCHEMA = :db AND TABLE_NAME = 'repasse' "
@@ -207,7 +257,8 @@ TEST_F(SchemaTest, KeysUniqueKeysAndForeignKeys)
     QStringList routines;
     for (const db::Row &r : procedures.rows)
         routines << r[0].toString();
-    EXPECT_EQ(routines, QStringList({"auditar", "definir_senha", "em_restauro", "entrar", "forma_valida", "hash_auditoria",
+    EXPECT_EQ(routines, QStringList({"auditar", "confere_lancamento", "confere_saldo_inicial", "confere_transferencia",
+                                     "definir_senha", "em_restauro", "entrar", "forma_valida", "hash_auditoria",
                                      "identificador", "livro_trava", "login_da_sessao", "movimento_do_mes", "reset_autoInc",
                                      "restaurar", "senha_confere", "sessao_retomar", "sessao_sair", "setLcTimeNames",
                                      "trocar_senha", "usuario_sal"}));

@@ -61,8 +61,9 @@ TEST_F(BalanceteTest, TheMonthsTotalsAndItsClosingRow)
     entrada("ofertas", QStringLiteral("2024-03-03"), 600);
     entrada("dizimo", QStringLiteral("2024-03-10"), 400);
     entrada("despesa", QStringLiteral("2024-03-15"), 0, 300);
-    entrada("despesa", QStringLiteral("2024-03-16"), -20);  // never counts
-    entrada("ofertas", QStringLiteral("2024-03-17"), 0, -5); // nor this
+    // Amounts of zero or below are refused at the database (a correction is a reversal).
+    EXPECT_THROW(entrada("despesa", QStringLiteral("2024-03-16"), -20), db::DbError);
+    EXPECT_THROW(entrada("ofertas", QStringLiteral("2024-03-17"), 0, -5), db::DbError);
     church.execute(QStringLiteral("UPDATE membros SET nomec = 'MARIA APARECIDA SOUZA' WHERE cod_mem = 1"));
     QStringList sent;
     dmConn->zConnR.setFaultHook([&sent](const QString &sql) {
@@ -80,11 +81,11 @@ TEST_F(BalanceteTest, TheMonthsTotalsAndItsClosingRow)
     EXPECT_TRUE(fm_bal->btImprimir->isEnabled());
     EXPECT_TRUE(fm_bal->btFechamentoMes->isEnabled());
     Dataset *q = dmQ->zqBalanco;
-    ASSERT_EQ(q->recordCount(), 6);
+    ASSERT_EQ(q->recordCount(), 4);
     EXPECT_EQ(q->valueAt(0, q->fieldIndex(QStringLiteral("descriminacao"))).toString(),
               QStringLiteral("Saldo do Mês Anterior [ FEVEREIRO ]"));
     EXPECT_EQ(q->valueAt(0, q->fieldIndex(QStringLiteral("data"))).toDate(), QDate(2024, 2, 29));
-    EXPECT_EQ(q->valueAt(5, q->fieldIndex(QStringLiteral("saldo"))).toDouble(), 900.0);
+    EXPECT_EQ(q->valueAt(3, q->fieldIndex(QStringLiteral("saldo"))).toDouble(), 900.0);
     EXPECT_FALSE(q->updatesPending());
 
     fm_bal->btImprimir->click();
@@ -129,11 +130,14 @@ TEST_F(BalanceteTest, CarriedBalancesJanuaryTheWholeYearAndEmptyMonths)
     EXPECT_EQ(q->valueAt(0, q->fieldIndex(QStringLiteral("data"))).toDate(), QDate(2023, 12, 31));
     EXPECT_EQ(totais().at(2), QStringLiteral("R$ 600,00"));
     fecha();
-    // February without entries never closes; March carries January's balance, not 0.
+    // February without entries processes with its carried balance (and may
+    // close); left open, March carries January's balance, not 0.
     entrada("ofertas", QStringLiteral("2024-03-03"), 100);
     messages->records.clear();
     processa(2024, "FEVEREIRO");
-    EXPECT_EQ(messages->texts(), QStringList({QStringLiteral("Não há Lançamentos para essa Consulta!")}));
+    EXPECT_TRUE(messages->texts().isEmpty()) << messages->texts().join(u'|').toStdString();
+    EXPECT_EQ(totais(), QStringList({"R$ 600,00", "R$ 0,00", "R$ 600,00", "R$ 0,00"}));
+    EXPECT_TRUE(fm_bal->btFechamentoMes->isEnabled());
     processa(2024, "MARÇO");
     EXPECT_EQ(totais(), QStringList({"R$ 700,00", "R$ 0,00", "R$ 700,00", "R$ 5,00"}));
     // The balance comes from January (February had nothing): the line says so.
@@ -145,15 +149,17 @@ TEST_F(BalanceteTest, CarriedBalancesJanuaryTheWholeYearAndEmptyMonths)
     EXPECT_EQ(messages->texts().last(), QStringLiteral("Mês de MARÇO Fechado c/ Sucesso!"));
     EXPECT_EQ(church.query(QStringLiteral("SELECT saldo FROM balancetesmensais WHERE mes = 3")).rows[0][0].toDouble(), 700.0);
 
-    // The whole year: from the December before, 5% of the shown total, no closing.
+    // The whole year: from the December before; the share is its months'
+    // (5,00 + 5,00), never 5 % of the carried balance; no closing.
     processa(2024, "TODOS");
-    EXPECT_EQ(totais(), QStringList({"R$ 700,00", "R$ 0,00", "R$ 700,00", "R$ 35,00"}));
+    EXPECT_EQ(totais(), QStringList({"R$ 700,00", "R$ 0,00", "R$ 700,00", "R$ 10,00"}));
     EXPECT_FALSE(fm_bal->btFechamentoMes->isEnabled());
     EXPECT_EQ(q->recordCount(), 3);
 
-    // A negative running balance is red in the Saldo column only.
+    // A negative running balance is red in the Saldo column only. Nothing
+    // closed before: the carried balance is every entry before, provisionally.
     processa(2023, "JULHO");
-    EXPECT_EQ(totais().at(2), QStringLiteral("-R$ 50,00"));
+    EXPECT_EQ(totais().at(2), QStringLiteral("-R$ 40,00"));
     const auto &hook = fm_bal->DBGrid2->paintHook();
     ui::CellStyle saldo, descricao;
     hook(saldo, 1, QStringLiteral("saldo"), false);
@@ -179,7 +185,8 @@ TEST_F(BalanceteTest, EarlierOpenMonthsAndEqualEntriesBothCount)
     entrada("ofertas", QStringLiteral("2024-03-03"), 50); // the same offering twice: two sums of money
     processa(2024, "MARÇO");
     EXPECT_EQ(dmQ->zqBalanco->recordCount(), 3);
-    EXPECT_EQ(totais().at(0), QStringLiteral("R$ 100,00"));
+    // January's open entries are in the carried balance, provisionally.
+    EXPECT_EQ(totais().at(0), QStringLiteral("R$ 200,00"));
     messages->records.clear();
     fecha();
     EXPECT_EQ(messages->texts().last(), QStringLiteral("Mês Anterior [ JANEIRO/2024 ] Está Aberto! Ver Cod. B001 no Manual"));
@@ -193,6 +200,12 @@ TEST_F(BalanceteTest, EarlierOpenMonthsAndEqualEntriesBothCount)
     EXPECT_EQ(messages->texts().last(), QStringLiteral("Mês Anterior [ FEVEREIRO ] Está Aberto! Ver Cod. B001 no Manual"));
 
     closeMonth(2024, 2);
+    // The carried balance is no longer what was processed: process again.
+    messages->records.clear();
+    fecha();
+    EXPECT_EQ(messages->texts().last(),
+              QStringLiteral("Os lançamentos do mês mudaram desde o processamento. Processe o mês novamente."));
+    processa(2024, "MARÇO");
     messages->records.clear();
     fecha();
     EXPECT_EQ(messages->texts().last(), QStringLiteral("Mês de MARÇO Fechado c/ Sucesso!"));

@@ -50,7 +50,7 @@ protected:
         Dataset *q = dmQ->zqDespesas;
         q->close();
         q->sql() = QStringList{QStringLiteral("SELECT cod_desp, despesa.data, empresa, qtd, valorUn, despesa, descriminacao, "),
-                               QStringLiteral("finalidade, departamento, dataLancamento, sit, nfScan "),
+                               QStringLiteral("finalidade, departamento, dataLancamento, sit, nfScan, cod_conta, cod_forma, cod_fundo, estorno_de "),
                                QStringLiteral("FROM despesa WHERE sit= \"A\" order by data")};
         q->open();
     }

@@ -54,7 +54,7 @@ TEST_F(QuedaTest, TheServerKilledInTheMiddleOfAClose)
     // Killed once both big updates are done and the closing row is on its way: nothing is committed yet.
     bool killed = false;
     app.setFaultHook([&](const QString &sql) {
-        if (!killed && sql.startsWith(QLatin1String("INSERT INTO `balancetesmensais`"))) {
+        if (!killed && sql.startsWith(QLatin1String("INSERT INTO balancetesmensais"))) {
             killed = true;
             ::kill(pid_t(pid), SIGKILL);
         }

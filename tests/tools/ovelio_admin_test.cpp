@@ -296,7 +296,8 @@ TEST_F(OvelioAdminTest, UpgradesAnOlderChurchKeepingEveryRowAndTwiceChangesNothi
                   {4, "/tests/fixtures/schema-v4.sql", "utf8mb4"},
                   {5, "/tests/fixtures/schema-v5.sql", "utf8mb4"},
                   {6, "/tests/fixtures/schema-v6.sql", "utf8mb4"},
-                  {7, "/tests/fixtures/schema-v7.sql", "utf8mb4"}};
+                  {7, "/tests/fixtures/schema-v7.sql", "utf8mb4"},
+                  {8, "/tests/fixtures/schema-v8.sql", "utf8mb4"}};
     for (const auto &older : olders) {
         SCOPED_TRACE(older.version);
         // A church database as that version of the schema made it, with rows in it.
@@ -324,7 +325,8 @@ TEST_F(OvelioAdminTest, UpgradesAnOlderChurchKeepingEveryRowAndTwiceChangesNothi
             QStringList rows;
             for (const char *sql : {"SELECT cod_mem, nomec, cidade, dt_nasc FROM membros ORDER BY cod_mem",
                                     "SELECT cod_diz, data, receita, cod_mem, sit FROM dizimo",
-                                    "SELECT * FROM balancetesmensais", "SELECT login, senha, perfil FROM users"})
+                                    "SELECT codBalMen, mes, ano, receita, despesa, saldo, dtRef, MEAN, MEAR FROM balancetesmensais",
+                                    "SELECT login, senha, perfil FROM users"})
                 for (const db::Row &r : m_server.query(QString::fromLatin1(sql)).rows) {
                     QStringList cells;
                     for (const QVariant &v : r)
@@ -380,7 +382,7 @@ TEST_F(OvelioAdminTest, UpgradesAnOlderChurchKeepingEveryRowAndTwiceChangesNothi
         // The upgraded church's trail goes on chained, in the server's word, for the program's
         // account; its earlier rows stay as they were; the account cannot write the trail.
         program.execute(QStringLiteral("SET @ovelio_login = 'PASTOR'"));
-        program.execute(QStringLiteral("INSERT INTO ofertas (data, receita, sit) VALUES ('2031-03-01', 10, 'A')"));
+        program.execute(QStringLiteral("INSERT INTO ofertas (data, receita, sit) VALUES (CURDATE(), 10, 'A')"));
         EXPECT_EQ(program.query(QStringLiteral("SELECT login FROM auditoria ORDER BY cod_aud DESC LIMIT 1")).rows[0][0].toString(),
                   m_settings.server.user + QStringLiteral(" (login não verificado)"));
         const churchdb::AuditCheck trilha = churchdb::verifyAudit(m_server, database);
@@ -402,7 +404,7 @@ TEST_F(OvelioAdminTest, UpgradesAnOlderChurchKeepingEveryRowAndTwiceChangesNothi
         const db::Result triggers = m_server.query(
             QStringLiteral("SELECT COUNT(*) FROM information_schema.TRIGGERS WHERE TRIGGER_SCHEMA = :d"),
             {{QStringLiteral("d"), database}});
-        EXPECT_EQ(triggers.rows[0][0].toInt(), 38);
+        EXPECT_EQ(triggers.rows[0][0].toInt(), 62);
         EXPECT_THROW(m_server.execute(QStringLiteral("DELETE FROM dizimo WHERE data = '2024-01-10'")), db::DbError);
         EXPECT_EQ(m_server.execute(QStringLiteral("UPDATE dizimo SET receita = 60 WHERE data = '2024-02-10'")), 1u);
         // The books' rules and audit trail hold on the upgraded church, for the program's account.
@@ -416,6 +418,28 @@ TEST_F(OvelioAdminTest, UpgradesAnOlderChurchKeepingEveryRowAndTwiceChangesNothi
                       .rows[0][0]
                       .toInt(),
                   1);
+
+        // The treasury: every entry there was in the cash box, in cash, of the
+        // general fund; the closed month keeps its figures, with the balance
+        // it carried and its detail in Caixa and Geral.
+        EXPECT_EQ(m_server.query(QStringLiteral("SELECT COUNT(*) FROM dizimo WHERE NOT (cod_conta = 1 AND cod_forma = 1 AND "
+                                                "cod_fundo = 1 AND estorno_de IS NULL)"))
+                      .rows[0][0]
+                      .toInt(),
+                  0);
+        EXPECT_EQ(m_server.query(QStringLiteral("SELECT CONCAT(c.nome, '/', f.nome, '/', p.nome) FROM conta c, fundo f, "
+                                                "forma_pagamento p WHERE c.cod_conta = 1 AND f.cod_fundo = 1 AND p.cod_forma = 1"))
+                      .rows[0][0]
+                      .toString(),
+                  QStringLiteral("Caixa/Geral/Dinheiro"));
+        EXPECT_EQ(m_server.query(QStringLiteral("SELECT CONCAT(b.saldoAnterior, '|', c.saldo_anterior, '|', c.receita, '|', "
+                                                "c.despesa, '|', c.saldo, '|', f.saldo) FROM balancetesmensais b JOIN "
+                                                "balancete_conta c ON c.codBalMen = b.codBalMen AND c.cod_conta = 1 JOIN "
+                                                "balancete_fundo f ON f.codBalMen = b.codBalMen AND f.cod_fundo = 1"))
+                      .rows[0][0]
+                      .toString(),
+                  QStringLiteral("0.00|0.00|1234.50|0.00|1234.50|1234.50"));
+        EXPECT_EQ(m_server.query(QStringLiteral("SELECT COUNT(*) FROM categoria")).rows[0][0].toInt(), 27);
 
         const QStringList after = snapshot();
         const AdminRun second = admin({QStringLiteral("upgrade-church"), QStringLiteral("--all")}, {});

@@ -1608,12 +1608,13 @@ bool Dataset::settleInDoubt()
                     continue;
                 }
                 terms = keyTerms(row, params);
-                // The values written, too (an update applied shows them).
+                // The values written, too (an update applied shows them); an
+                // empty one the server may have filled (a default, a trigger).
                 const QString table = updateTableName();
                 for (size_t i = 0; i < m_fields.size(); ++i) {
                     const FieldInfo &f = m_fields[i];
                     if (!belongsTo(f, table) || f.key || f.def.type == FieldType::Blob || f.def.type == FieldType::Memo
-                        || isDeferredBlob(row[i]))
+                        || isDeferredBlob(row[i]) || row[i].isNull())
                         continue;
                     const QString name = QStringLiteral("k%1").arg(params.size());
                     terms << QStringLiteral("%1 <=> :%2").arg(quoteName(f.column), name);

@@ -1,0 +1,280 @@
+#include "treasury/tesouraria.h"
+
+#include "db/connection.h"
+
+#include <QHash>
+
+#include <cmath>
+
+namespace tesouraria {
+
+Centavos centavos(double reais)
+{
+    return std::llround(reais * 100.0);
+}
+
+Centavos centavos(const QVariant &valor)
+{
+    if (valor.isNull())
+        return 0;
+    // A decimal's text is exact: read its digits, not a double.
+    if (valor.typeId() == QMetaType::QString || valor.typeId() == QMetaType::QByteArray) {
+        const QString t = valor.toString().trimmed();
+        const qsizetype ponto = t.indexOf(u'.');
+        if (ponto < 0)
+            return t.toLongLong() * 100;
+        const bool negativo = t.startsWith(u'-');
+        QString fracao = t.mid(ponto + 1).left(3);
+        while (fracao.size() < 3)
+            fracao += u'0';
+        const qint64 inteiro = t.left(ponto).remove(u'-').toLongLong();
+        const int milesimos = fracao.toInt();
+        const qint64 c = inteiro * 100 + (milesimos + 5) / 10;
+        return negativo ? -c : c;
+    }
+    return centavos(valor.toDouble());
+}
+
+double reais(Centavos c)
+{
+    return double(c) / 100.0;
+}
+
+Centavos cincoPorCento(Centavos base)
+{
+    // 5 % of n cents is n/20 cents; a remainder of 10/20 or more rounds away from zero.
+    const Centavos q = base / 20;
+    const Centavos r = base % 20;
+    if (r >= 10)
+        return q + 1;
+    if (r <= -10)
+        return q - 1;
+    return q;
+}
+
+const Linha *Apuracao::conta(int cod) const
+{
+    for (const Linha &l : contas)
+        if (l.cod == cod)
+            return &l;
+    return nullptr;
+}
+
+const Linha *Apuracao::fundo(int cod) const
+{
+    for (const Linha &l : fundos)
+        if (l.cod == cod)
+            return &l;
+    return nullptr;
+}
+
+namespace {
+
+constexpr int geral = 1;
+constexpr int caixa = 1;
+
+// The statement below gives amounts already in cents.
+Centavos emCentavos(const QVariant &v)
+{
+    return v.isNull() ? 0 : std::llround(v.toDouble());
+}
+
+// Everything in one statement: the accounts, funds and methods; the latest
+// closing row before the period and its detail; the entries and transfers
+// from that row's month end to the period's end, grouped.
+QString sqlApuracao()
+{
+    const QString ultimo = QStringLiteral("(SELECT codBalMen FROM balancetesmensais WHERE dtRef < :ini ORDER BY dtRef DESC LIMIT 1)");
+    const QString depois = QStringLiteral("COALESCE((SELECT LAST_DAY(MAX(dtRef)) FROM balancetesmensais WHERE dtRef < :ini), '1000-01-01')");
+    QStringList partes;
+    for (const char *t : {"dizimo", "ofertas", "despesa"})
+        partes << QStringLiteral("SELECT cod_conta, cod_fundo, cod_forma, data, receita, despesa FROM %1 WHERE data > %2 AND data <= :fim")
+                      .arg(QLatin1String(t), depois);
+    return QStringLiteral(
+               "SELECT 'C' AS k, cod_conta AS a, 0 AS b, 0 AS c, ativa AS x, 0 AS m, ROUND(saldo_inicial * 100) AS v1, "
+               "0 AS v2, nome AS n, data_inicial AS dt FROM conta "
+               "UNION ALL SELECT 'F', cod_fundo, repassa, 0, ativo, 0, ROUND(saldo_inicial * 100), 0, nome, data_inicial FROM fundo "
+               "UNION ALL SELECT 'P', cod_forma, COALESCE(cod_conta, 0), 0, 1, 0, 0, 0, nome, NULL FROM forma_pagamento "
+               "UNION ALL SELECT 'B', codBalMen, 0, 0, 0, 0, ROUND(saldo * 100), 0, NULL, dtRef FROM balancetesmensais WHERE codBalMen = %1 "
+               "UNION ALL SELECT 'BC', cod_conta, 0, 0, 0, 0, ROUND(saldo * 100), 0, NULL, NULL FROM balancete_conta WHERE codBalMen = %1 "
+               "UNION ALL SELECT 'BF', cod_fundo, 0, 0, 0, 0, ROUND(saldo * 100), 0, NULL, NULL FROM balancete_fundo WHERE codBalMen = %1 "
+               "UNION ALL SELECT 'L', cod_conta, cod_fundo, cod_forma, data < :ini, MONTH(data), SUM(ROUND(receita * 100)), "
+               "SUM(ROUND(despesa * 100)), NULL, NULL FROM (%3) AS l GROUP BY cod_conta, cod_fundo, cod_forma, data < :ini, MONTH(data) "
+               "UNION ALL SELECT 'T', conta_origem, conta_destino, 0, data < :ini, MONTH(data), SUM(ROUND(valor * 100)), 0, NULL, NULL "
+               "FROM transferencia WHERE data > %2 AND data <= :fim GROUP BY conta_origem, conta_destino, data < :ini, MONTH(data)")
+        .arg(ultimo, depois, partes.join(QStringLiteral(" UNION ALL ")));
+}
+
+Apuracao apuraPeriodo(db::Connection &conn, const QDate &inicio, const QDate &fim)
+{
+    Apuracao a;
+    a.inicio = inicio;
+    a.fim = fim;
+    const db::Result r = conn.query(sqlApuracao(), {{QStringLiteral("ini"), inicio}, {QStringLiteral("fim"), fim}});
+
+    struct Abertura
+    {
+        Centavos valor = 0;
+        QDate data;
+    };
+    QHash<int, Abertura> aberturaConta, aberturaFundo;
+    QHash<int, bool> repassa;
+    QHash<int, Centavos> fechadoConta, fechadoFundo;
+    bool temDetalhe = false;
+    Centavos saldoFechado = 0;
+    QHash<int, Centavos> baseDoMes; // month -> receipts owing the share
+
+    for (const db::Row &row : r.rows) {
+        const QString k = row[0].toString();
+        const int cod = row[1].toInt();
+        if (k == QLatin1String("C")) {
+            a.contas.append({cod, row[8].toString(), row[4].toInt() != 0});
+            aberturaConta.insert(cod, {emCentavos(row[6]), row[9].toDate()});
+        } else if (k == QLatin1String("F")) {
+            a.fundos.append({cod, row[8].toString(), row[4].toInt() != 0});
+            aberturaFundo.insert(cod, {emCentavos(row[6]), row[9].toDate()});
+            repassa.insert(cod, row[2].toInt() != 0);
+        } else if (k == QLatin1String("P")) {
+            a.formas.append({cod, row[8].toString()});
+        } else if (k == QLatin1String("B")) {
+            a.mesTransportado = row[9].toDate();
+            saldoFechado = emCentavos(row[6]);
+        } else if (k == QLatin1String("BC")) {
+            temDetalhe = true;
+            fechadoConta.insert(cod, emCentavos(row[6]));
+        } else if (k == QLatin1String("BF")) {
+            fechadoFundo.insert(cod, emCentavos(row[6]));
+        }
+    }
+    auto linha = [](QList<Linha> &lista, int cod) -> Linha & {
+        for (Linha &l : lista)
+            if (l.cod == cod)
+                return l;
+        lista.append({cod, QStringLiteral("(%1)").arg(cod), false});
+        return lista.last();
+    };
+
+    // Carried from the closed month: its detail, or (a closing row without
+    // one) all of it in the cash box and the general fund.
+    if (a.mesTransportado.isValid() && !temDetalhe) {
+        fechadoConta.insert(caixa, saldoFechado);
+        fechadoFundo.insert(geral, saldoFechado);
+    }
+    for (auto it = fechadoConta.cbegin(); it != fechadoConta.cend(); ++it)
+        linha(a.contas, it.key()).anterior += it.value();
+    for (auto it = fechadoFundo.cbegin(); it != fechadoFundo.cend(); ++it)
+        linha(a.fundos, it.key()).anterior += it.value();
+
+    // Opening balances not yet in a closed month, dated up to the period's end.
+    const QDate fimFechado = a.mesTransportado.isValid()
+        ? QDate(a.mesTransportado.year(), a.mesTransportado.month(), a.mesTransportado.daysInMonth())
+        : QDate();
+    auto conta = [&](const Abertura &ab) {
+        return ab.valor != 0 && ab.data.isValid() && ab.data <= fim && (!fimFechado.isValid() || ab.data > fimFechado);
+    };
+    Centavos aberturasContas = 0, aberturasFundos = 0;
+    for (auto it = aberturaConta.cbegin(); it != aberturaConta.cend(); ++it)
+        if (conta(it.value())) {
+            linha(a.contas, it.key()).anterior += it.value().valor;
+            aberturasContas += it.value().valor;
+        }
+    for (auto it = aberturaFundo.cbegin(); it != aberturaFundo.cend(); ++it)
+        if (it.key() != geral && conta(it.value())) {
+            linha(a.fundos, it.key()).anterior += it.value().valor;
+            aberturasFundos += it.value().valor;
+        }
+    if (aberturasContas != 0 || aberturasFundos != 0)
+        linha(a.fundos, geral).anterior += aberturasContas - aberturasFundos;
+
+    for (const db::Row &row : r.rows) {
+        const QString k = row[0].toString();
+        const bool antes = row[4].toInt() != 0;
+        const Centavos v1 = emCentavos(row[6]);
+        const Centavos v2 = emCentavos(row[7]);
+        if (k == QLatin1String("L")) {
+            Linha &c = linha(a.contas, row[1].toInt());
+            Linha &f = linha(a.fundos, row[2].toInt());
+            if (antes) { // a month still open before the period: carried, provisionally
+                c.anterior += v1 - v2;
+                f.anterior += v1 - v2;
+                continue;
+            }
+            c.receita += v1;
+            c.despesa += v2;
+            f.receita += v1;
+            f.despesa += v2;
+            const int forma = row[3].toInt();
+            bool achou = false;
+            for (PorForma &p : a.formas)
+                if (p.cod == forma) {
+                    p.receita += v1;
+                    p.despesa += v2;
+                    achou = true;
+                }
+            if (!achou)
+                a.formas.append({forma, QStringLiteral("(%1)").arg(forma), v1, v2});
+            if (repassa.value(row[2].toInt()))
+                baseDoMes[row[5].toInt()] += v1;
+        } else if (k == QLatin1String("T")) {
+            Linha &origem = linha(a.contas, row[1].toInt());
+            Linha &destino = linha(a.contas, row[2].toInt());
+            if (antes) {
+                origem.anterior -= v1;
+                destino.anterior += v1;
+                continue;
+            }
+            origem.saidas += v1;
+            destino.entradas += v1;
+        }
+    }
+    for (const Linha &c : a.contas) {
+        a.anterior += c.anterior;
+        a.receita += c.receita;
+        a.despesa += c.despesa;
+    }
+    for (auto it = baseDoMes.cbegin(); it != baseDoMes.cend(); ++it) {
+        a.baseRepasse += it.value();
+        a.parte += cincoPorCento(it.value());
+    }
+    return a;
+}
+
+QList<Item> itens(db::Connection &conn, const char *sql)
+{
+    QList<Item> lista;
+    for (const db::Row &row : conn.query(QString::fromLatin1(sql)).rows)
+        lista.append({row[0].toInt(), row[1].toString(), row[2].toInt(), row[3].toInt() != 0});
+    return lista;
+}
+
+} // namespace
+
+Apuracao apura(db::Connection &conn, int ano, int mes)
+{
+    if (mes == 13)
+        return apuraPeriodo(conn, QDate(ano, 1, 1), QDate(ano, 12, 31));
+    const QDate inicio(ano, mes, 1);
+    return apuraPeriodo(conn, inicio, QDate(ano, mes, inicio.daysInMonth()));
+}
+
+Apuracao saldosAte(db::Connection &conn, const QDate &dia)
+{
+    return apuraPeriodo(conn, QDate(dia.year(), dia.month(), 1), dia);
+}
+
+QList<Item> contas(db::Connection &conn)
+{
+    return itens(conn, "SELECT cod_conta, nome, 0, ativa FROM conta ORDER BY cod_conta");
+}
+
+QList<Item> fundos(db::Connection &conn)
+{
+    return itens(conn, "SELECT cod_fundo, nome, repassa, ativo FROM fundo ORDER BY cod_fundo");
+}
+
+QList<Item> formas(db::Connection &conn)
+{
+    return itens(conn, "SELECT cod_forma, nome, COALESCE(cod_conta, 0), 1 FROM forma_pagamento ORDER BY cod_forma");
+}
+
+} // namespace tesouraria

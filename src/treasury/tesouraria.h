@@ -1,0 +1,94 @@
+#pragma once
+
+#include <QDate>
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QVariant>
+
+namespace db {
+class Connection;
+}
+
+// The church's money as the books hold it: accounts, funds, methods, and what
+// a month (or a year) did to each. No widget here: the screens, the close and
+// the tests all call it.
+namespace tesouraria {
+
+// Money in whole cents: sums are exact whatever their number or size.
+using Centavos = qint64;
+
+// An amount from the server (a decimal's text or a double of whole cents) in cents.
+Centavos centavos(const QVariant &valor);
+Centavos centavos(double reais);
+double reais(Centavos c);
+
+// The headquarters' share of a month's receipts: 5 %, rounded to the cent,
+// half a cent away from zero.
+Centavos cincoPorCento(Centavos base);
+
+// One account or one fund over a period.
+struct Linha
+{
+    int cod = 0;
+    QString nome;
+    bool ativa = true;
+    Centavos anterior = 0; // carried into the period (an opening balance included)
+    Centavos receita = 0;  // receipts, reversals with their sign
+    Centavos despesa = 0;  // expenses, reversals with their sign
+    Centavos entradas = 0; // transfers in (accounts only)
+    Centavos saidas = 0;   // transfers out (accounts only)
+    Centavos saldo() const { return anterior + receita - despesa + entradas - saidas; }
+    bool operator==(const Linha &) const = default;
+};
+
+// A method's receipts and expenses in the period.
+struct PorForma
+{
+    int cod = 0;
+    QString nome;
+    Centavos receita = 0;
+    Centavos despesa = 0;
+    bool operator==(const PorForma &) const = default;
+};
+
+struct Apuracao
+{
+    QDate inicio, fim;
+    QDate mesTransportado; // the first day of the closed month the carried balance starts from (invalid: none)
+    QList<Linha> contas;
+    QList<Linha> fundos;
+    QList<PorForma> formas;
+    Centavos anterior = 0;
+    Centavos receita = 0;
+    Centavos despesa = 0;
+    Centavos baseRepasse = 0; // receipts of the funds that owe headquarters its share
+    Centavos parte = 0;       // the share: each month's rounded, summed
+    Centavos saldo() const { return anterior + receita - despesa; }
+    const Linha *conta(int cod) const;
+    const Linha *fundo(int cod) const;
+    bool operator==(const Apuracao &) const = default;
+};
+
+// What the month (mes 1..12; 13: the whole year) did to every account and
+// fund, from the latest closed month before it: its detail rows, the opening
+// balances dated after it and up to the period's end, and the entries of
+// months still open between (a provisional carried balance).
+Apuracao apura(db::Connection &conn, int ano, int mes);
+
+// Every account's and fund's balance at the end of a day (the same rule).
+Apuracao saldosAte(db::Connection &conn, const QDate &dia);
+
+struct Item
+{
+    int cod = 0;
+    QString nome;
+    int conta = 0; // a method's default account (0: none)
+    bool ativo = true;
+};
+// The accounts, funds and methods, as the screens' lists show them.
+QList<Item> contas(db::Connection &conn);
+QList<Item> fundos(db::Connection &conn);
+QList<Item> formas(db::Connection &conn);
+
+} // namespace tesouraria
