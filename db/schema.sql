@@ -220,7 +220,7 @@ CREATE TABLE `dizimo` (
   `saldo` double DEFAULT NULL,
   `cod_mem` int NOT NULL,
   `sit` varchar(1) DEFAULT NULL,
-  `cod_conta` int NOT NULL DEFAULT 1,
+  `cod_conta` int DEFAULT NULL,
   `cod_forma` int NOT NULL DEFAULT 1,
   `cod_fundo` int NOT NULL DEFAULT 1,
   `estorno_de` int DEFAULT NULL,
@@ -249,7 +249,7 @@ CREATE TABLE `ofertas` (
   `saldo` double DEFAULT NULL,
   `culto` varchar(30) DEFAULT NULL,
   `sit` varchar(1) DEFAULT NULL,
-  `cod_conta` int NOT NULL DEFAULT 1,
+  `cod_conta` int DEFAULT NULL,
   `cod_forma` int NOT NULL DEFAULT 1,
   `cod_fundo` int NOT NULL DEFAULT 1,
   `estorno_de` int DEFAULT NULL,
@@ -283,7 +283,7 @@ CREATE TABLE `despesa` (
   `parcelado` int DEFAULT NULL,
   `nfScan` longblob DEFAULT NULL,
   `sit` varchar(1) DEFAULT NULL,
-  `cod_conta` int NOT NULL DEFAULT 1,
+  `cod_conta` int DEFAULT NULL,
   `cod_forma` int NOT NULL DEFAULT 1,
   `cod_fundo` int NOT NULL DEFAULT 1,
   `estorno_de` int DEFAULT NULL,
@@ -786,7 +786,8 @@ BEGIN
     IF achou = 0 OR o_estorno IS NOT NULL THEN
       SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'Estorno de um lançamento que não existe ou que já é um estorno.';
     END IF;
-    IF NOT ((o_receita > 0 AND p_receita < 0 AND p_despesa IS NULL) OR (o_despesa > 0 AND p_despesa < 0 AND p_receita IS NULL)) THEN
+    IF NOT (COALESCE(o_receita > 0 AND p_receita < 0 AND p_despesa IS NULL, FALSE)
+            OR COALESCE(o_despesa > 0 AND p_despesa < 0 AND p_receita IS NULL, FALSE)) THEN
       SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'O estorno tem o sinal contrário do lançamento que estorna, na mesma coluna (receita ou despesa).';
     END IF;
     IF NOT (o_conta <=> p_conta AND o_fundo <=> p_fundo) THEN

@@ -398,7 +398,7 @@ void toVersion9(db::Connection &server, const QString &database)
         if (temColuna(t, QStringLiteral("cod_conta")))
             continue;
         server.execute(QStringLiteral(
-                           "ALTER TABLE `%1` ADD COLUMN `cod_conta` int NOT NULL DEFAULT 1, "
+                           "ALTER TABLE `%1` ADD COLUMN `cod_conta` int DEFAULT 1, "
                            "ADD COLUMN `cod_forma` int NOT NULL DEFAULT 1, ADD COLUMN `cod_fundo` int NOT NULL DEFAULT 1, "
                            "ADD COLUMN `estorno_de` int DEFAULT NULL%3, "
                            "ADD KEY `idx_%1_conta` (`cod_conta`), ADD KEY `idx_%1_fundo` (`cod_fundo`), "
@@ -416,6 +416,10 @@ void toVersion9(db::Connection &server, const QString &database)
                                                      "REFERENCES `categoria` (`cod_categoria`) ON DELETE NO ACTION ON UPDATE NO ACTION")
                                     : QString()));
     }
+    // Every entry there was is in the cash box; a new one whose account is
+    // not said goes to its method's (the guards fill it).
+    for (const auto &l : lancamentos)
+        server.execute(QStringLiteral("ALTER TABLE `%1` ALTER COLUMN `cod_conta` SET DEFAULT NULL").arg(QLatin1String(l.tabela)));
     server.execute(QStringLiteral("UPDATE despesa d JOIN categoria c ON c.nome = d.finalidade SET d.cod_categoria = c.cod_categoria "
                                   "WHERE d.cod_categoria IS NULL"));
 

@@ -42,6 +42,13 @@ public:
             def(n.toLatin1().constData()).pastDates = true;
         return *this;
     }
+    // Amounts shown as money that the names above do not make so.
+    FieldList &money(const char *names)
+    {
+        for (const QString &n : QString::fromLatin1(names).split(u' ', Qt::SkipEmptyParts))
+            def(n.toLatin1().constData()).currency = true;
+        return *this;
+    }
     FieldList &required(const char *name)
     {
         def(name).required = true;

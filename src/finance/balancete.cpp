@@ -17,7 +17,10 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QHeaderView>
 #include <QRadioButton>
+#include <QTabWidget>
+#include <QTableWidget>
 #include <QVBoxLayout>
 
 Tfm_bal *fm_bal = nullptr;
@@ -116,8 +119,32 @@ Tfm_bal::Tfm_bal(QWidget *parent)
             style.text = Qt::red;
         }
     });
-    DBGrid2->setMinimumSize(800, 360);
+    DBGrid2->setMinimumSize(800, 300);
     outer->addWidget(DBGrid2, 1);
+
+    tabResumo = new QTabWidget;
+    tabResumo->setObjectName(QStringLiteral("tabResumo"));
+    auto tabela = [&](const char *nome, const QString &aba, const QStringList &colunas) {
+        auto *t = new QTableWidget(0, int(colunas.size()));
+        t->setObjectName(QString::fromLatin1(nome));
+        t->setAccessibleName(aba);
+        t->setHorizontalHeaderLabels(colunas);
+        t->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        t->verticalHeader()->hide();
+        t->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+        t->setMinimumHeight(130);
+        tabResumo->addTab(t, aba);
+        return t;
+    };
+    tbContas = tabela("tbContas", QStringLiteral("Por conta"),
+                      {QStringLiteral("Conta"), QStringLiteral("Saldo anterior"), QStringLiteral("Receitas"),
+                       QStringLiteral("Despesas"), QStringLiteral("Transferências"), QStringLiteral("Saldo")});
+    tbFundos = tabela("tbFundos", QStringLiteral("Por fundo"),
+                      {QStringLiteral("Fundo"), QStringLiteral("Saldo anterior"), QStringLiteral("Receitas"),
+                       QStringLiteral("Despesas"), QStringLiteral("Saldo")});
+    tbFormas = tabela("tbFormas", QStringLiteral("Por forma de pagamento"),
+                      {QStringLiteral("Forma"), QStringLiteral("Receitas"), QStringLiteral("Despesas")});
+    outer->addWidget(tabResumo);
 
     MainMenu1 = telas::menuFechar(this, outer, Fechar1);
 
@@ -142,6 +169,116 @@ void Tfm_bal::mostraTotais(double receita, double despesa, double saldo, double 
     Label8->setText(db::formatMoney(despesa));
     Label9->setText(db::formatMoney(saldo));
     Label12->setText(db::formatMoney(cinco));
+}
+
+namespace {
+
+QString dinheiro(tesouraria::Centavos c)
+{
+    return db::formatMoney(tesouraria::reais(c));
+}
+
+// The rows of the account, fund and method tables: what had anything in the
+// period or is in use, and the total.
+QList<QStringList> linhasContas(const tesouraria::Apuracao &a)
+{
+    QList<QStringList> linhas;
+    tesouraria::Linha total;
+    for (const tesouraria::Linha &l : a.contas) {
+        if (!l.ativa && l.anterior == 0 && l.receita == 0 && l.despesa == 0 && l.entradas == 0 && l.saidas == 0)
+            continue;
+        linhas << QStringList{l.nome, dinheiro(l.anterior), dinheiro(l.receita), dinheiro(l.despesa),
+                              dinheiro(l.entradas - l.saidas), dinheiro(l.saldo())};
+        total.anterior += l.anterior;
+        total.receita += l.receita;
+        total.despesa += l.despesa;
+        total.entradas += l.entradas;
+        total.saidas += l.saidas;
+    }
+    linhas << QStringList{QStringLiteral("Total"), dinheiro(total.anterior), dinheiro(total.receita), dinheiro(total.despesa),
+                          dinheiro(total.entradas - total.saidas), dinheiro(total.saldo())};
+    return linhas;
+}
+
+QList<QStringList> linhasFundos(const tesouraria::Apuracao &a)
+{
+    QList<QStringList> linhas;
+    tesouraria::Linha total;
+    for (const tesouraria::Linha &l : a.fundos) {
+        if (!l.ativa && l.anterior == 0 && l.receita == 0 && l.despesa == 0)
+            continue;
+        linhas << QStringList{l.nome, dinheiro(l.anterior), dinheiro(l.receita), dinheiro(l.despesa), dinheiro(l.saldo())};
+        total.anterior += l.anterior;
+        total.receita += l.receita;
+        total.despesa += l.despesa;
+    }
+    linhas << QStringList{QStringLiteral("Total"), dinheiro(total.anterior), dinheiro(total.receita), dinheiro(total.despesa),
+                          dinheiro(total.saldo())};
+    return linhas;
+}
+
+QList<QStringList> linhasFormas(const tesouraria::Apuracao &a)
+{
+    QList<QStringList> linhas;
+    tesouraria::Centavos r = 0, d = 0;
+    for (const tesouraria::PorForma &f : a.formas) {
+        if (f.receita == 0 && f.despesa == 0)
+            continue;
+        linhas << QStringList{f.nome, dinheiro(f.receita), dinheiro(f.despesa)};
+        r += f.receita;
+        d += f.despesa;
+    }
+    linhas << QStringList{QStringLiteral("Total"), dinheiro(r), dinheiro(d)};
+    return linhas;
+}
+
+void preenche(QTableWidget *t, const QList<QStringList> &linhas)
+{
+    t->setRowCount(int(linhas.size()));
+    for (int r = 0; r < linhas.size(); ++r)
+        for (int c = 0; c < linhas[r].size(); ++c) {
+            auto *item = new QTableWidgetItem(linhas[r][c]);
+            item->setTextAlignment(c == 0 ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignRight | Qt::AlignVCenter);
+            if (r == linhas.size() - 1) {
+                QFont f = item->font();
+                f.setBold(true);
+                item->setFont(f);
+            }
+            t->setItem(r, c, item);
+        }
+}
+
+// The same tables for the printout (each text escaped).
+QString html(const QString &titulo, const QStringList &colunas, const QList<QStringList> &linhas)
+{
+    QString h = QStringLiteral("<p><b>%1</b></p><table width=\"100%\" border=\"1\" cellspacing=\"0\" cellpadding=\"2\"><thead><tr>")
+                    .arg(titulo.toHtmlEscaped());
+    for (int c = 0; c < colunas.size(); ++c)
+        h += (c == 0 ? QStringLiteral("<th>%1</th>") : QStringLiteral("<th class=\"valor\">%1</th>")).arg(colunas[c].toHtmlEscaped());
+    h += QStringLiteral("</tr></thead>");
+    for (int r = 0; r < linhas.size(); ++r) {
+        h += QStringLiteral("<tr>");
+        for (int c = 0; c < linhas[r].size(); ++c)
+            h += (c == 0 ? QStringLiteral("<td>%1</td>") : QStringLiteral("<td class=\"%2\">%1</td>"))
+                     .arg(linhas[r][c].toHtmlEscaped(), r == linhas.size() - 1 ? QStringLiteral("total") : QStringLiteral("valor"));
+        h += QStringLiteral("</tr>");
+    }
+    return h + QStringLiteral("</table>");
+}
+
+} // namespace
+
+void Tfm_bal::mostraResumo()
+{
+    if (!m_processado.apuracao.inicio.isValid()) {
+        tbContas->setRowCount(0);
+        tbFundos->setRowCount(0);
+        tbFormas->setRowCount(0);
+        return;
+    }
+    preenche(tbContas, linhasContas(m_processado.apuracao));
+    preenche(tbFundos, linhasFundos(m_processado.apuracao));
+    preenche(tbFormas, linhasFormas(m_processado.apuracao));
 }
 
 void Tfm_bal::FormShow()
@@ -171,6 +308,7 @@ void Tfm_bal::btProcessarClick()
     btFechamentoMes->setEnabled(mes != 13 && !profu::verficaMesFechado(fechamento::ultimoDia(ano, mes), dmQ->zqBalancetesMensais));
     dmQ->zqBalanco->first();
     mostraTotais(p.receita, p.despesa, p.saldo, p.cincoPorCento);
+    mostraResumo();
     Label13->setText(fechamento::avisoProvisorio(p));
     Label13->setVisible(!Label13->text().isEmpty());
     DBGrid2->setEnabled(true);
@@ -243,6 +381,22 @@ void Tfm_bal::btImprimirClick()
     report->setVariable(QStringLiteral("receitaQuoril"), Label7->text());
     report->setVariable(QStringLiteral("despesaQuoril"), Label8->text());
     report->setVariable(QStringLiteral("saldo"), Label9->text());
+    const tesouraria::Apuracao &a = m_processado.apuracao;
+    report->setVariable(QStringLiteral("porConta"),
+                        html(QStringLiteral("Por conta"),
+                             {QStringLiteral("Conta"), QStringLiteral("Saldo anterior"), QStringLiteral("Receitas"),
+                              QStringLiteral("Despesas"), QStringLiteral("Transferências"), QStringLiteral("Saldo")},
+                             linhasContas(a)));
+    report->setVariable(QStringLiteral("porFundo"),
+                        html(QStringLiteral("Por fundo"),
+                             {QStringLiteral("Fundo"), QStringLiteral("Saldo anterior"), QStringLiteral("Receitas"),
+                              QStringLiteral("Despesas"), QStringLiteral("Saldo")},
+                             linhasFundos(a)));
+    report->setVariable(QStringLiteral("porForma"),
+                        html(QStringLiteral("Por forma de pagamento"),
+                             {QStringLiteral("Forma"), QStringLiteral("Receitas"), QStringLiteral("Despesas")},
+                             linhasFormas(a)));
+    report->setVariable(QStringLiteral("parteSede"), Label12->text());
     try {
         report->prepare();
         report->showPreview();
@@ -264,6 +418,8 @@ void Tfm_bal::ComboBox1Change()
     btImprimir->setEnabled(false);
     btFechamentoMes->setEnabled(false);
     mostraTotais(0, 0, 0, 0);
+    m_processado = {};
+    mostraResumo();
     Label13->clear();
     Label13->hide();
 }

@@ -9,6 +9,8 @@ class QLabel;
 class QMenuBar;
 class QPushButton;
 class QRadioButton;
+class QTableWidget;
+class QTabWidget;
 namespace ui {
 class DBGrid;
 }
@@ -29,6 +31,9 @@ public:
     QComboBox *ComboBox2; // year
     QPushButton *btProcessar, *btImprimir, *btFechamentoMes;
     ui::DBGrid *DBGrid2;
+    // The period account by account, fund by fund and method by method.
+    QTabWidget *tabResumo;
+    QTableWidget *tbContas, *tbFundos, *tbFormas;
     QMenuBar *MainMenu1;
     QAction *Fechar1;
 
@@ -47,6 +52,7 @@ protected:
 
 private:
     void mostraTotais(double receita, double despesa, double saldo, double cinco);
+    void mostraResumo();
 
     fechamento::Processamento m_processado;
 };

@@ -215,6 +215,8 @@ void Tfm_desp::Salvar1Click()
     // The closing leaves such amounts out while the period report adds them.
     if (q->field(QStringLiteral("despesa")).asFloat() <= 0)
         return refuse(valueRefused);
+    if (q->field(QStringLiteral("despesa")).asFloat() > tesouraria::maiorValor)
+        return refuse(tesouraria::mensagemValorGrande());
     if (DBEdit2->text().trimmed().isEmpty())
         return refuse(QStringLiteral("Preencha Uma Descrição Suscinta da Despesa!"));
     if (mesFechado(date)) {

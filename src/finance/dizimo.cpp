@@ -1,4 +1,5 @@
 #include "finance/dizimo.h"
+#include "treasury/tesouraria.h"
 #include "app/profu/extenso.h"
 
 #include "app/profu/profu.h"
@@ -235,6 +236,11 @@ void Tfm_diz::Salvar1Click()
     const db::Field amount = tithes->field(QStringLiteral("receita"));
     if (amount.isNull() || amount.asFloat() <= 0) {
         ui::showMessage(QStringLiteral("Preencha um Valor maior que zero!"));
+        DBEdit2->setFocus();
+        return;
+    }
+    if (amount.asFloat() > tesouraria::maiorValor) {
+        ui::showMessage(tesouraria::mensagemValorGrande());
         DBEdit2->setFocus();
         return;
     }

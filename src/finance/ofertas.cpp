@@ -1,4 +1,5 @@
 #include "finance/ofertas.h"
+#include "treasury/tesouraria.h"
 
 #include "app/profu/profu.h"
 #include "data/dmQry.h"
@@ -149,6 +150,11 @@ void Tfm_ofer::Salvar1Click()
     const db::Field amount = q->field(QStringLiteral("receita"));
     if (amount.isNull() || amount.asFloat() <= 0) {
         ui::showMessage(QStringLiteral("Preencha um Valor maior que zero!"));
+        DBEdit2->setFocus();
+        return;
+    }
+    if (amount.asFloat() > tesouraria::maiorValor) {
+        ui::showMessage(tesouraria::mensagemValorGrande());
         DBEdit2->setFocus();
         return;
     }

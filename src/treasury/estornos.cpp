@@ -46,7 +46,7 @@ Tfm_estornos::Tfm_estornos(QWidget *parent)
     setObjectName(QStringLiteral("fm_estornos"));
     setWindowTitle(QStringLiteral("Estornos"));
     lista = new db::Dataset(QStringLiteral("zqEstornaveis"), &dmConn->zConnR, this);
-    lista->setFieldDefs(FieldList("chave data descriminacao valor restante").mask("data", "!99/99/9999;1;_"));
+    lista->setFieldDefs(FieldList("chave data descriminacao valor restante").mask("data", "!99/99/9999;1;_").money("valor restante"));
     fonte = new db::DataSource(QStringLiteral("dsEstornaveis"), lista, this);
 
     auto *outer = new QVBoxLayout(this);

@@ -40,6 +40,11 @@ double reais(Centavos c)
     return double(c) / 100.0;
 }
 
+QString mensagemValorGrande()
+{
+    return QStringLiteral("Valor acima do que os livros comportam (até R$ 999.999.999.999,99).");
+}
+
 Centavos cincoPorCento(Centavos base)
 {
     // 5 % of n cents is n/20 cents; a remainder of 10/20 or more rounds away from zero.

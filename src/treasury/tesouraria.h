@@ -23,6 +23,11 @@ Centavos centavos(const QVariant &valor);
 Centavos centavos(double reais);
 double reais(Centavos c);
 
+// The largest amount the books hold (what the closing rows' columns keep exactly).
+constexpr double maiorValor = 999999999999.99;
+// "Valor acima do que os livros comportam (…)", for a screen that refuses one.
+QString mensagemValorGrande();
+
 // The headquarters' share of a month's receipts: 5 %, rounded to the cent,
 // half a cent away from zero.
 Centavos cincoPorCento(Centavos base);

@@ -31,6 +31,7 @@ Tfm_transferencias::Tfm_transferencias(QWidget *parent)
     dados->setUpdateTable(QStringLiteral("transferencia"));
     dados->setFieldDefs(FieldList("cod_transf data conta_origem conta_destino valor descriminacao sit origem destino")
                             .mask("data", "!99/99/9999;1;_")
+                            .money("valor")
                             .size("descriminacao", 45));
     dados->setCachedUpdates(true);
     fonte = new db::DataSource(QStringLiteral("dsTransferencias"), dados, this);

@@ -1,4 +1,7 @@
 #include "support/testsupport.h"
+#include "treasury/tesouraria.h"
+
+#include <cmath>
 
 #include <QFile>
 #include <QImage>
@@ -41,8 +44,9 @@ TEST_F(DemoTest, TheDemoBooksAreClosedAsTheProgramClosesThem)
         EXPECT_DOUBLE_EQ(row[1].toDouble(), rec + carried);
         EXPECT_DOUBLE_EQ(row[2].toDouble(), desp);
         EXPECT_DOUBLE_EQ(row[3].toDouble(), carried + rec - desp);
-        EXPECT_DOUBLE_EQ(row[4].toDouble(), rec * 0.05);
-        EXPECT_DOUBLE_EQ(row[5].toDouble(), rec * 0.05);
+        // The share in whole cents.
+        EXPECT_DOUBLE_EQ(row[4].toDouble(), std::round(rec * 5.0) / 100.0);
+        EXPECT_DOUBLE_EQ(row[5].toDouble(), std::round(rec * 5.0) / 100.0);
         carried = row[3].toDouble();
         previous = month;
     }
@@ -57,6 +61,39 @@ TEST_F(DemoTest, TheDemoBooksAreClosedAsTheProgramClosesThem)
     EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM despesa d LEFT JOIN empresas e ON e.nome_empresa = d.empresa "
                                     "WHERE e.cod_emp IS NULL")),
               0);
+}
+
+// The treasury the screens show: two accounts, three funds, Pix tithes, a
+// deposit from the cash box, a missions expense and a reversal.
+TEST_F(DemoTest, TheDemoTreasuryHasSomethingOnEveryScreen)
+{
+    applyScript("/db/demo.sql");
+    applyScript("/db/demo-finance.sql");
+    EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM conta")), 2);
+    EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM fundo")), 3);
+    EXPECT_GT(number(QStringLiteral("SELECT COUNT(*) FROM dizimo WHERE cod_forma = 2 AND cod_conta = 2")), 10);
+    EXPECT_GE(number(QStringLiteral("SELECT COUNT(*) FROM transferencia")), 1);
+    EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM despesa WHERE cod_fundo = 2")), 1);
+    EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM ofertas WHERE estorno_de IS NOT NULL AND receita = -35")), 1);
+    // The first open month: the bank's opening balance carried, not received.
+    const QDate hoje = QDate::currentDate();
+    const QDate primeiroAberto = QDate(hoje.year(), hoje.month(), 1).addMonths(-2);
+    const tesouraria::Apuracao a = tesouraria::apura(church, primeiroAberto.year(), primeiroAberto.month());
+    ASSERT_NE(a.conta(2), nullptr);
+    EXPECT_EQ(a.conta(2)->anterior, 800000);
+    EXPECT_EQ(a.fundo(3)->anterior, 250000);
+    EXPECT_EQ(a.conta(1)->saidas, a.conta(2)->entradas);
+    EXPECT_GT(a.conta(2)->entradas, 0);
+    EXPECT_GT(a.fundo(2)->receita, 0);
+    EXPECT_EQ(a.fundo(2)->despesa, 30000);
+    // Every account's and fund's total is the same money.
+    tesouraria::Centavos contas = 0, fundos = 0;
+    for (const tesouraria::Linha &l : a.contas)
+        contas += l.saldo();
+    for (const tesouraria::Linha &l : a.fundos)
+        fundos += l.saldo();
+    EXPECT_EQ(contas, fundos);
+    EXPECT_EQ(contas, a.saldo());
 }
 
 TEST_F(DemoTest, TheDemoTransfersFollowTheClosedMonths)

@@ -478,6 +478,35 @@ TEST_F(SedeTest, AMonthClosedAgainShowsTheDifferenceOwedUntilItsComplementArrive
     EXPECT_TRUE(novembro().baixado);
 }
 
+// A month's own receipts are its closing row's less the balance that close
+// carried: from the latest closed month before it (a month between left
+// without a closing row), or the balance the close stored (an opening balance
+// included), never the whole carried balance.
+TEST_F(SedeTest, HeadquartersReceiptsLeaveOutTheCarriedBalanceWhateverItCameFrom)
+{
+    db::ConnectParams p = m_settings.adminParams();
+    p.database = m_sede.churchDatabase(QStringLiteral("gama"));
+    db::Connection gama;
+    gama.connect(p);
+    // April without a closing row; May closed on March's balance (an older close, no carried balance stored).
+    gama.execute(QStringLiteral("INSERT INTO balancetesmensais (mes, ano, receita, despesa, saldo, dtRef, MEAN, MEAR) "
+                                "SELECT 5, 2025, saldo + 50, 0, saldo + 50, '2025-05-01', 2.5, 2.5 "
+                                "FROM balancetesmensais WHERE dtRef = '2025-03-01'"));
+    // June with a bank's opening balance of 5.000,00 carried in, as the close stores it.
+    gama.execute(QStringLiteral("INSERT INTO balancetesmensais (mes, ano, receita, despesa, saldo, dtRef, MEAN, MEAR, "
+                                "saldoAnterior) SELECT 6, 2025, saldo + 5000 + 50, 0, saldo + 5000 + 50, '2025-06-01', 2.5, "
+                                "2.5, saldo + 5000 FROM balancetesmensais WHERE dtRef = '2025-05-01'"));
+    QList<sede::Igreja> igrejas = sede::resumo(dmConn->zConnR, m_sede.server.prefix, 2025);
+    const sede::Igreja *g = nullptr;
+    for (const sede::Igreja &i : igrejas)
+        if (i.nome == QLatin1String("IGREJA GAMA"))
+            g = &i;
+    ASSERT_NE(g, nullptr);
+    EXPECT_DOUBLE_EQ(g->meses[4].receita, 50);
+    EXPECT_DOUBLE_EQ(g->meses[5].receita, 50);
+    EXPECT_DOUBLE_EQ(g->meses[2].receita, 1003);
+}
+
 TEST_F(SedeTest, TheCsvOpensBackWithTheSameFigures)
 {
     const QList<sede::Igreja> r = sede::resumo(dmConn->zConnR, m_sede.server.prefix, 2025);

@@ -1,0 +1,319 @@
+#include "data/dmConexao.h"
+#include "data/dmQry.h"
+#include "finance/fechamento.h"
+#include "finance/financetest.h"
+#include "finance/ofertas.h"
+#include "treasury/estornos.h"
+#include "treasury/tesouraria.h"
+#include "ui/dbcontrols.h"
+
+#include <QDateEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTableWidget>
+
+using tesouraria::Centavos;
+
+namespace {
+
+class TesourariaTest : public BalancoTest
+{
+protected:
+    void TearDown() override
+    {
+        delete fm_estornos;
+        delete fm_ofer;
+        BalancoTest::TearDown();
+    }
+
+    // An entry as a screen saves it, with its method, account and fund.
+    void entrada(const char *tabela, const char *data, double valor, int forma = 1, int conta = 1, int fundo = 1)
+    {
+        const QString t = QString::fromLatin1(tabela);
+        const bool despesa = t == QLatin1String("despesa");
+        church.execute(QStringLiteral("INSERT INTO %1 (data, descriminacao, %2, sit, cod_forma, cod_conta, cod_fundo%3) "
+                                      "VALUES (:d, 'E', :v, 'A', :forma, :conta, :fundo%4)")
+                           .arg(t, despesa ? QStringLiteral("despesa") : QStringLiteral("receita"),
+                                t == QLatin1String("dizimo") ? QStringLiteral(", cod_mem") : QString(),
+                                t == QLatin1String("dizimo") ? QStringLiteral(", 1") : QString()),
+                       {{QStringLiteral("d"), QDate::fromString(QString::fromLatin1(data), Qt::ISODate)},
+                        {QStringLiteral("v"), valor},
+                        {QStringLiteral("forma"), forma},
+                        {QStringLiteral("conta"), conta},
+                        {QStringLiteral("fundo"), fundo}});
+    }
+
+    QString texto(const QString &sql) { return church.query(sql).rows[0][0].toString(); }
+
+    QStringList totais() const
+    {
+        return {fm_bal->Label7->text(), fm_bal->Label8->text(), fm_bal->Label9->text(), fm_bal->Label12->text()};
+    }
+};
+
+// 5 % of a month's receipts in whole cents: half a cent away from zero.
+TEST(Repasse, TheShareIsRoundedToTheCentByAStatedRule)
+{
+    const struct
+    {
+        Centavos base, parte;
+    } casos[] = {{30, 2}, {29, 1}, {10, 1}, {9, 0}, {0, 0}, {-30, -2}, {-29, -1}, {100000, 5000}, {1530, 77}};
+    for (const auto &c : casos)
+        EXPECT_EQ(tesouraria::cincoPorCento(c.base), c.parte) << c.base;
+    const struct
+    {
+        const char *texto;
+        Centavos cents;
+    } valores[] = {{"1234.50", 123450}, {"-0.05", -5}, {"0.10", 10}, {"17", 1700}, {"999999999999.99", 99999999999999}};
+    for (const auto &v : valores)
+        EXPECT_EQ(tesouraria::centavos(QVariant(QString::fromLatin1(v.texto))), v.cents) << v.texto;
+}
+
+// A church that arrives with money in the bank: carried into its month, never
+// a receipt, owing nothing; closed with the month, then fixed.
+TEST_F(TesourariaTest, AnOpeningBalanceIsCarriedNeitherReceivedNorOwed)
+{
+    church.execute(QStringLiteral("INSERT INTO conta (cod_conta, nome, tipo, saldo_inicial, data_inicial) "
+                                  "VALUES (2, 'Banco', 'CONTA CORRENTE', 8000, '2024-03-01')"));
+    entrada("ofertas", "2024-03-10", 100);
+    processa(2024, "MARÇO");
+    EXPECT_EQ(totais(), QStringList({"R$ 8.100,00", "R$ 0,00", "R$ 8.100,00", "R$ 5,00"}));
+    const tesouraria::Apuracao &a = fm_bal->processado().apuracao;
+    EXPECT_EQ(a.anterior, 800000);
+    EXPECT_EQ(a.receita, 10000);
+    EXPECT_EQ(a.conta(2)->anterior, 800000);
+    EXPECT_EQ(a.fundo(1)->anterior, 800000); // Geral holds what no other fund does
+    EXPECT_EQ(fm_bal->tbContas->item(1, 1)->text(), QStringLiteral("R$ 8.000,00"));
+    fecha();
+    EXPECT_EQ(messages->texts().last(), QStringLiteral("Mês de MARÇO Fechado c/ Sucesso!"));
+    EXPECT_EQ(texto(QStringLiteral("SELECT CONCAT(receita, '|', saldoAnterior, '|', MEAN) FROM balancetesmensais")),
+              QStringLiteral("8100|8000.00|5"));
+    EXPECT_EQ(texto(QStringLiteral("SELECT CONCAT(saldo_anterior, '|', receita, '|', saldo) FROM balancete_conta WHERE cod_conta = 2")),
+              QStringLiteral("8000.00|0.00|8000.00"));
+    // Its month closed, the opening balance is part of it.
+    EXPECT_THROW(church.execute(QStringLiteral("UPDATE conta SET saldo_inicial = 9000 WHERE cod_conta = 2")), db::DbError);
+    EXPECT_THROW(church.execute(QStringLiteral("DELETE FROM conta WHERE cod_conta = 2")), db::DbError);
+    // April carries it once, from the closing row.
+    entrada("ofertas", "2024-04-07", 50);
+    processa(2024, "ABRIL");
+    EXPECT_EQ(totais(), QStringList({"R$ 8.150,00", "R$ 0,00", "R$ 8.150,00", "R$ 2,50"}));
+}
+
+// The Sunday's cash deposited in the bank: in both accounts' books, in
+// neither receipts nor expenses; a Pix tithe goes to the Pix account and is
+// totalled by method.
+TEST_F(TesourariaTest, ADepositMovesBetweenAccountsAndAPixTitheIsTotalledByMethod)
+{
+    church.execute(QStringLiteral("INSERT INTO conta (cod_conta, nome, tipo, data_inicial) VALUES (2, 'Banco', 'CONTA CORRENTE', '2024-01-01')"));
+    church.execute(QStringLiteral("UPDATE forma_pagamento SET cod_conta = 2 WHERE nome = 'Pix'"));
+    entrada("ofertas", "2024-03-03", 500);
+    church.execute(QStringLiteral("INSERT INTO transferencia (data, conta_origem, conta_destino, valor, descriminacao, sit) "
+                                  "VALUES ('2024-03-04', 1, 2, 400, 'DEPÓSITO', 'A')"));
+    // A Pix tithe whose account is not said: the method's.
+    church.execute(QStringLiteral("INSERT INTO dizimo (data, descriminacao, receita, cod_mem, sit, cod_forma) "
+                                  "VALUES ('2024-03-05', 'D', 100, 1, 'A', 2)"));
+    EXPECT_EQ(texto(QStringLiteral("SELECT cod_conta FROM dizimo")), QStringLiteral("2"));
+    processa(2024, "MARÇO");
+    const tesouraria::Apuracao &a = fm_bal->processado().apuracao;
+    EXPECT_EQ(a.receita, 60000);
+    EXPECT_EQ(a.despesa, 0);
+    EXPECT_EQ(*a.conta(1), (tesouraria::Linha{1, QStringLiteral("Caixa"), true, 0, 50000, 0, 0, 40000}));
+    EXPECT_EQ(*a.conta(2), (tesouraria::Linha{2, QStringLiteral("Banco"), true, 0, 10000, 0, 40000, 0}));
+    QMap<QString, Centavos> porForma;
+    for (const tesouraria::PorForma &f : a.formas)
+        porForma[f.nome] = f.receita;
+    EXPECT_EQ(porForma.value(QStringLiteral("Dinheiro")), 50000);
+    EXPECT_EQ(porForma.value(QStringLiteral("Pix")), 10000);
+    EXPECT_EQ(totais(), QStringList({"R$ 600,00", "R$ 0,00", "R$ 600,00", "R$ 30,00"}));
+    EXPECT_TRUE(testsupport::columnOf(dmQ->zqBalanco, "descriminacao").contains(QStringLiteral("TRANSFERÊNCIA Caixa > Banco: DEPÓSITO")));
+    EXPECT_TRUE(testsupport::columnOf(dmQ->zqBalanco, "forma").contains(QStringLiteral("Pix")));
+
+    fecha();
+    EXPECT_EQ(messages->texts().last(), QStringLiteral("Mês de MARÇO Fechado c/ Sucesso!"));
+    EXPECT_EQ(texto(QStringLiteral("SELECT GROUP_CONCAT(CONCAT_WS('|', cod_conta, saldo_anterior, receita, despesa, entradas, "
+                                   "saidas, saldo) ORDER BY cod_conta SEPARATOR ' ') FROM balancete_conta")),
+              QStringLiteral("1|0.00|500.00|0.00|0.00|400.00|100.00 2|0.00|100.00|0.00|400.00|0.00|500.00"));
+    EXPECT_EQ(texto(QStringLiteral("SELECT sit FROM transferencia")), QStringLiteral("F"));
+    // The transfer is in the closed books now; one of an account to itself, or of nothing, never is.
+    const char *recusadas[] = {"UPDATE transferencia SET valor = 1",
+                               "DELETE FROM transferencia",
+                               "INSERT INTO transferencia (data, conta_origem, conta_destino, valor, sit) VALUES (CURDATE(), 1, 1, 5, 'A')",
+                               "INSERT INTO transferencia (data, conta_origem, conta_destino, valor, sit) VALUES (CURDATE(), 1, 2, 0, 'A')"};
+    for (const char *sql : recusadas)
+        EXPECT_THROW(church.execute(QString::fromLatin1(sql)), db::DbError) << sql;
+}
+
+// Designated money stays in its fund; the share is owed on Geral's receipts only.
+TEST_F(TesourariaTest, AMissionsOfferingAndExpenseMoveOnlyTheirFund)
+{
+    church.execute(QStringLiteral("INSERT INTO fundo (cod_fundo, nome, repassa, data_inicial) VALUES (2, 'Missões', 0, '2024-01-01')"));
+    entrada("ofertas", "2024-03-03", 300, 1, 1, 2);
+    entrada("ofertas", "2024-03-10", 200);
+    entrada("despesa", "2024-03-12", 120, 1, 1, 2);
+    processa(2024, "MARÇO");
+    const tesouraria::Apuracao &a = fm_bal->processado().apuracao;
+    EXPECT_EQ(a.fundo(2)->receita, 30000);
+    EXPECT_EQ(a.fundo(2)->despesa, 12000);
+    EXPECT_EQ(a.fundo(2)->saldo(), 18000);
+    EXPECT_EQ(a.fundo(1)->saldo(), 20000);
+    EXPECT_EQ(a.baseRepasse, 20000);
+    EXPECT_EQ(totais().at(3), QStringLiteral("R$ 10,00"));
+    EXPECT_EQ(fm_bal->tbFundos->item(1, 0)->text(), QStringLiteral("Missões"));
+    EXPECT_EQ(fm_bal->tbFundos->item(1, 4)->text(), QStringLiteral("R$ 180,00"));
+}
+
+// Each month's share rounded at its close; the year's is their sum.
+TEST_F(TesourariaTest, TheYearsShareIsTheSumOfItsMonthsInWholeCents)
+{
+    entrada("ofertas", "2024-01-07", 0.30);
+    entrada("ofertas", "2024-02-04", 0.30);
+    processa(2024, "JANEIRO");
+    fecha();
+    EXPECT_EQ(texto(QStringLiteral("SELECT CAST(MEAN AS CHAR) FROM balancetesmensais")), QStringLiteral("0.02"));
+    processa(2024, "TODOS");
+    EXPECT_EQ(totais().at(3), QStringLiteral("R$ 0,04")); // not 5 % of 0,60
+}
+
+// A closed month's offering corrected in the open month: a reversal that
+// names it, counted once with its sign; the database holds the rules.
+TEST_F(TesourariaTest, AReversalOfAClosedMonthsOfferingCountsOnceWithItsSign)
+{
+    entrada("ofertas", "2024-02-04", 100);
+    processa(2024, "FEVEREIRO");
+    fecha();
+    const QString original = texto(QStringLiteral("SELECT cod_oferta FROM ofertas"));
+
+    fm_estornos = new Tfm_estornos;
+    fm_estornos->show();
+    fm_estornos->cbTipo->setCurrentText(QStringLiteral("Ofertas"));
+    fm_estornos->dtInicial->setDate(QDate(2024, 1, 1));
+    fm_estornos->btPesquisar->click();
+    ASSERT_TRUE(fm_estornos->btEstornar->isEnabled());
+    EXPECT_EQ(fm_estornos->edValor->text(), QStringLiteral("100,00"));
+    fm_estornos->edValor->setText(QStringLiteral("30,00"));
+    fm_estornos->edMotivo->setText(QStringLiteral("digitado a maior"));
+    messages->answers << true;
+    fm_estornos->btEstornar->click();
+    EXPECT_EQ(texto(QStringLiteral("SELECT CONCAT_WS('|', receita, estorno_de, descriminacao, data = CURDATE()) FROM ofertas "
+                                   "WHERE estorno_de IS NOT NULL")),
+              QStringLiteral("-30|%1|ESTORNO: DIGITADO A MAIOR|1").arg(original));
+    ASSERT_EQ(fm_estornos->lista->recordCount(), 1);
+    EXPECT_EQ(fm_estornos->lista->field(QStringLiteral("restante")).displayText(), QStringLiteral("R$ 70,00"));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM auditoria WHERE tabela = 'ofertas' AND operacao = 'INSERT' "
+                                   "AND JSON_VALUE(depois, '$.estorno_de') = %1").arg(original)),
+              1);
+
+    // Counted once, with its sign, in its own month.
+    const QDate hoje = QDate::currentDate();
+    const tesouraria::Apuracao a = tesouraria::apura(church, hoje.year(), hoje.month());
+    EXPECT_EQ(a.receita, -3000);
+    EXPECT_EQ(a.anterior, 10000);
+    EXPECT_EQ(a.saldo(), 7000);
+
+    // What the database refuses: more than is left, the wrong sign, a reversal
+    // of a reversal, another fund, a negative entry that reverses nothing.
+    const QString recusadas[] = {
+        QStringLiteral("INSERT INTO ofertas (data, receita, sit, estorno_de) VALUES (CURDATE(), -80, 'A', %1)").arg(original),
+        QStringLiteral("INSERT INTO ofertas (data, receita, sit, estorno_de) VALUES (CURDATE(), 10, 'A', %1)").arg(original),
+        QStringLiteral("INSERT INTO ofertas (data, despesa, sit, estorno_de) VALUES (CURDATE(), -10, 'A', %1)").arg(original),
+        QStringLiteral("INSERT INTO ofertas (data, receita, sit, estorno_de) SELECT CURDATE(), -1, 'A', cod_oferta FROM ofertas "
+                       "WHERE estorno_de IS NOT NULL"),
+        QStringLiteral("INSERT INTO fundo (cod_fundo, nome, data_inicial) VALUES (2, 'Outro', CURDATE())"),
+        QStringLiteral("INSERT INTO ofertas (data, receita, sit, estorno_de, cod_fundo) VALUES (CURDATE(), -10, 'A', %1, 2)").arg(original),
+        QStringLiteral("INSERT INTO ofertas (data, receita, sit) VALUES (CURDATE(), -30, 'A')"),
+        QStringLiteral("INSERT INTO ofertas (data, receita, sit) VALUES (CURDATE(), 0, 'A')"),
+    };
+    for (const QString &sql : recusadas) {
+        if (sql.startsWith(QLatin1String("INSERT INTO fundo"))) {
+            church.execute(sql);
+            continue;
+        }
+        EXPECT_THROW(church.execute(sql), db::DbError) << sql.toStdString();
+    }
+    church.execute(QStringLiteral("INSERT INTO ofertas (data, receita, sit, estorno_de) VALUES (CURDATE(), -70, 'A', %1)").arg(original));
+}
+
+// The faults of the close, each as it was met.
+TEST_F(TesourariaTest, AnEmptyMonthClosesAndAMonthNotEndedDoesNot)
+{
+    entrada("ofertas", "2024-01-07", 100);
+    processa(2024, "JANEIRO");
+    fecha();
+    // February had nothing: processed with its carried balance, closed with no movement.
+    messages->records.clear();
+    processa(2024, "FEVEREIRO");
+    EXPECT_TRUE(fm_bal->btFechamentoMes->isEnabled());
+    fecha();
+    EXPECT_TRUE(messages->texts().first().startsWith(QStringLiteral("FEVEREIRO/2024 não tem lançamentos."))) << messages->texts().first().toStdString();
+    EXPECT_EQ(messages->texts().last(), QStringLiteral("Mês de FEVEREIRO Fechado c/ Sucesso!"));
+    EXPECT_EQ(texto(QStringLiteral("SELECT CONCAT_WS('|', receita, despesa, saldo, MEAN, saldoAnterior) FROM balancetesmensais "
+                                   "WHERE mes = 2")),
+              QStringLiteral("100|0|100|0|100.00"));
+
+    // This month has not ended: neither the screen nor the database closes it.
+    const QDate hoje = QDate::currentDate();
+    church.execute(QStringLiteral("INSERT INTO ofertas (data, receita, sit) VALUES (CURDATE(), 10, 'A')"));
+    messages->records.clear();
+    const fechamento::Processamento p = fechamento::processa(dmQ->zqBalanco, dmQ->zqBalancetesMensais, hoje.year(), hoje.month(), QStringLiteral("X"));
+    EXPECT_EQ(fechamento::fecha(dmConn->zConnR, dmQ->zqBalanco, p, QStringLiteral("X")).resultado,
+              fechamento::Resultado::NaoTerminou);
+    const QString cedo[] = {
+        QStringLiteral("INSERT INTO balancetesmensais (mes, ano, receita, despesa, saldo, dtRef) VALUES (%1, %2, 0, 0, 0, '%3')")
+            .arg(hoje.month()).arg(hoje.year()).arg(QDate(hoje.year(), hoje.month(), 1).toString(Qt::ISODate)),
+        QStringLiteral("INSERT INTO ofertas (data, receita, sit) VALUES (LAST_DAY(CURDATE()) + INTERVAL 1 DAY, 10, 'A')"),
+        // As much as the books hold, and no more.
+        QStringLiteral("INSERT INTO ofertas (data, receita, sit) VALUES (CURDATE(), 1e17, 'A')"),
+    };
+    for (const QString &sql : cedo)
+        EXPECT_THROW(church.execute(sql), db::DbError) << sql.toStdString();
+    church.execute(QStringLiteral("INSERT INTO ofertas (data, receita, sit) VALUES (CURDATE(), 999999999999.99, 'A')"));
+}
+
+TEST_F(TesourariaTest, AnAmountTheBooksCannotHoldIsRefusedOnTheScreen)
+{
+    dmQ->zqOfertas->open(); // as the main window loads it
+    fm_ofer = new Tfm_ofer;
+    fm_ofer->show();
+    fm_ofer->Inserir1Click();
+    typeInto(fm_ofer->DBEdit2, QStringLiteral("100000000000000000"));
+    fm_ofer->DBComboBox1->setCurrentText(QStringLiteral("DE CULTO/EBD"));
+    messages->records.clear();
+    fm_ofer->Salvar1Click();
+    EXPECT_EQ(messages->texts(), QStringList({tesouraria::mensagemValorGrande()}));
+    EXPECT_TRUE(fm_ofer->editing());
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ofertas")), 0);
+    fm_ofer->Cancelar1Click();
+}
+
+// The link falls on the close's commit and the server stays away: nothing
+// is said to be closed or open, and the listing shows neither.
+TEST_F(TesourariaTest, ACloseWhoseCommitIsUnansweredWithTheServerAwayIsNotCalledOpen)
+{
+    entrada("ofertas", "2024-03-03", 100);
+    processa(2024, "MARÇO");
+    db::Connection &app = dmConn->zConnR;
+    bool caiu = false;
+    app.setReplyLostHook([&](const QString &sql) {
+        if (sql == QLatin1String("COMMIT")) {
+            caiu = true;
+            return true;
+        }
+        return false;
+    });
+    app.setFaultHook([&](const QString &) { return caiu; });
+    messages->records.clear();
+    fecha();
+    app.setFaultHook({});
+    app.setReplyLostHook({});
+    ASSERT_TRUE(caiu);
+    ASSERT_FALSE(messages->texts().isEmpty());
+    const QString dito = messages->texts().last();
+    EXPECT_TRUE(dito.startsWith(QStringLiteral("A conexão com o servidor caiu ao gravar o fechamento e ainda não se sabe"))) << dito.toStdString();
+    EXPECT_FALSE(dito.contains(QStringLiteral("O mês não foi fechado")));
+    EXPECT_FALSE(dmQ->zqBalanco->active()); // no entry shown open while it is not known
+    EXPECT_TRUE(fm_bal->btProcessar->isEnabled());
+    // It was closed: processing again says so.
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM balancetesmensais")), 1);
+}
+
+} // namespace
