@@ -137,14 +137,18 @@ protected:
 };
 
 const QStringList financeEntries = {"Financeiro > Ofertas", "Financeiro > Dízimos", "Financeiro > Despesas",
-                                    "Financeiro > Incluir Empresas", "Financeiro > Reabrir Mês"};
+                                    "Financeiro > Incluir Empresas", "Financeiro > Reabrir Mês",
+                                    "Financeiro > Transferências entre Contas", "Financeiro > Estornos"};
+// The church's accounts, funds and categories: for those who keep its money.
+const QStringList treasuryEntries = {"Manutenção > Contas", "Manutenção > Fundos", "Manutenção > Categorias"};
 const QStringList adminEntries = QStringList{"Cadastrar > Membros"} + financeEntries
     + QStringList{"Relatórios > Administrativo > Membros", "Relatórios > Administrativo > Casais",
                   "Relatórios > Administrativo > Carteiras p/ Membros", "Relatórios > Financeiro > DOD", "Relatórios > Financeiro > Lançamentos por Mês",
                   "Departamentos > Patrimonial", "Manutenção > Gerenciar Usuários > Cadastrar/Excluir",
                   "Manutenção > Gerenciar Usuários > Alterar Privilégio",
                   "Manutenção > Gerenciar Usuários > Resetar Senha", "Manutenção > Trocar Sua Senha",
-                  "Manutenção > Configurações Gerais", "Manutenção > Auditoria"};
+                  "Manutenção > Configurações Gerais", "Manutenção > Auditoria"}
+    + treasuryEntries;
 
 QStringList expectedFor(const QString &profile)
 {
@@ -155,7 +159,8 @@ QStringList expectedFor(const QString &profile)
              "Manutenção > Trocar Sua Senha", "Manutenção > Configurações Gerais", "Facilidades > Aniversariantes"};
     else if (profile == QLatin1String("FINANCEIRO"))
         e = financeEntries + QStringList{"Relatórios > Financeiro > DOD", "Relatórios > Financeiro > Lançamentos por Mês",
-                                         "Manutenção > Trocar Sua Senha", "Manutenção > Configurações Gerais"};
+                                         "Manutenção > Trocar Sua Senha", "Manutenção > Configurações Gerais"}
+            + treasuryEntries;
     else if (profile == QLatin1String("ADMINISTRADOR"))
         e = adminEntries;
     else if (profile == QLatin1String("PLENO"))

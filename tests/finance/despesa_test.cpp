@@ -157,8 +157,11 @@ TEST_F(DespesaTest, SaveChecksInTheirOrder)
     choose(fm_desp->DBComboBox1, QStringLiteral("SANTA CEIA"));
     choose(fm_desp->DBComboBox2, QStringLiteral("INTEGRAÇÃO"));
     messages->records.clear();
+    // The fixture's expenses left the general fund below zero: asked, naming it and its balance.
+    messages->answers << true;
     fm_desp->Salvar1->trigger();
-    EXPECT_TRUE(messages->records.isEmpty()) << messages->texts().join(u'|').toStdString();
+    ASSERT_EQ(messages->texts().size(), 1) << messages->texts().join(u'|').toStdString();
+    EXPECT_TRUE(messages->texts().first().startsWith(QStringLiteral("O fundo Geral tem saldo de -R$ "))) << messages->texts().first().toStdString();
     EXPECT_TRUE(fm_desp->DBGrid1->isEnabled());
     const db::Result saved = church.query(QStringLiteral(
         "SELECT empresa, despesa, descriminacao, finalidade, departamento, dataLancamento, sit FROM despesa WHERE data = CURDATE()"));

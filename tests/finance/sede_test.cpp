@@ -485,26 +485,28 @@ TEST_F(SedeTest, AMonthClosedAgainShowsTheDifferenceOwedUntilItsComplementArrive
 TEST_F(SedeTest, HeadquartersReceiptsLeaveOutTheCarriedBalanceWhateverItCameFrom)
 {
     db::ConnectParams p = m_settings.adminParams();
-    p.database = m_sede.churchDatabase(QStringLiteral("gama"));
-    db::Connection gama;
-    gama.connect(p);
-    // April without a closing row; May closed on March's balance (an older close, no carried balance stored).
-    gama.execute(QStringLiteral("INSERT INTO balancetesmensais (mes, ano, receita, despesa, saldo, dtRef, MEAN, MEAR) "
-                                "SELECT 5, 2025, saldo + 50, 0, saldo + 50, '2025-05-01', 2.5, 2.5 "
-                                "FROM balancetesmensais WHERE dtRef = '2025-03-01'"));
-    // June with a bank's opening balance of 5.000,00 carried in, as the close stores it.
-    gama.execute(QStringLiteral("INSERT INTO balancetesmensais (mes, ano, receita, despesa, saldo, dtRef, MEAN, MEAR, "
-                                "saldoAnterior) SELECT 6, 2025, saldo + 5000 + 50, 0, saldo + 5000 + 50, '2025-06-01', 2.5, "
-                                "2.5, saldo + 5000 FROM balancetesmensais WHERE dtRef = '2025-05-01'"));
-    QList<sede::Igreja> igrejas = sede::resumo(dmConn->zConnR, m_sede.server.prefix, 2025);
-    const sede::Igreja *g = nullptr;
+    p.database = m_sede.churchDatabase(QStringLiteral("beta"));
+    db::Connection beta;
+    beta.connect(p);
+    beta.execute(QStringLiteral("DELETE FROM balancetesmensais WHERE dtRef = '2025-10-01'"));
+    beta.execute(QStringLiteral("DELETE FROM balancetesmensais WHERE dtRef = '2025-09-01'"));
+    // September without a closing row; October closed on August's balance (an older close, no carried balance stored).
+    beta.execute(QStringLiteral("INSERT INTO balancetesmensais (mes, ano, receita, despesa, saldo, dtRef, MEAN, MEAR) "
+                                "SELECT 10, 2025, saldo + 50, 0, saldo + 50, '2025-10-01', 2.5, 2.5 "
+                                "FROM balancetesmensais WHERE dtRef = '2025-08-01'"));
+    // November with a bank's opening balance of 5.000,00 carried in, as the close stores it.
+    beta.execute(QStringLiteral("INSERT INTO balancetesmensais (mes, ano, receita, despesa, saldo, dtRef, MEAN, MEAR, "
+                                "saldoAnterior) SELECT 11, 2025, saldo + 5000 + 50, 0, saldo + 5000 + 50, '2025-11-01', 2.5, "
+                                "2.5, saldo + 5000 FROM balancetesmensais WHERE dtRef = '2025-10-01'"));
+    const QList<sede::Igreja> igrejas = sede::resumo(dmConn->zConnR, m_sede.server.prefix, 2025);
+    const sede::Igreja *b = nullptr;
     for (const sede::Igreja &i : igrejas)
-        if (i.nome == QLatin1String("IGREJA GAMA"))
-            g = &i;
-    ASSERT_NE(g, nullptr);
-    EXPECT_DOUBLE_EQ(g->meses[4].receita, 50);
-    EXPECT_DOUBLE_EQ(g->meses[5].receita, 50);
-    EXPECT_DOUBLE_EQ(g->meses[2].receita, 1003);
+        if (i.nome == QLatin1String("IGREJA BETA"))
+            b = &i;
+    ASSERT_NE(b, nullptr);
+    EXPECT_DOUBLE_EQ(b->meses[9].receita, 50);
+    EXPECT_DOUBLE_EQ(b->meses[10].receita, 50);
+    EXPECT_DOUBLE_EQ(b->meses[7].receita, 1008);
 }
 
 TEST_F(SedeTest, TheCsvOpensBackWithTheSameFigures)

@@ -366,6 +366,8 @@ QList<ScreenCase> screens(const std::function<void(QWidget *, const QString &)> 
          }},
         {"Despesas",
          [] {
+             // Money in the cash box: the expenses spend no fund below zero (that asks first).
+             dmConn->zConnR.execute(QStringLiteral("UPDATE conta SET saldo_inicial = 100000 WHERE cod_conta = 1"));
              dmQ->zqDespesas->close();
              dmQ->zqDespesas->sql() = QStringList{QStringLiteral("SELECT * FROM despesa WHERE sit= \"A\" order by data")};
              dmQ->zqDespesas->open();

@@ -16,6 +16,7 @@
 #include "reports/carteiras.h"
 #include "school/presencas.h"
 #include "shell/login.h"
+#include "treasury/estornos.h"
 #include "app/settings.h"
 #include "ui/application.h"
 #include "ui/dbcontrols.h"
@@ -30,10 +31,11 @@
 #include <QDoubleSpinBox>
 #include <QGuiApplication>
 #include <QLibraryInfo>
+#include <QPushButton>
+#include <QTabWidget>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPixmap>
-#include <QPushButton>
 #include <QScreen>
 #include <QCheckBox>
 #include <QTableWidget>
@@ -217,11 +219,36 @@ void tour()
         s->btProcessar->click();
         settle(d);
         capture("balancete");
+        s->tabResumo->setCurrentWidget(s->tbFundos);
+        settle(d);
+        capture("balancete_fundos");
+        s->tabResumo->setCurrentWidget(s->tbContas);
         s->btImprimir->click();
         d->close();
         return 0;
     };
     fm_login->Balancete1->trigger();
+
+    // 4a. The treasury: the accounts with their opening balances, the funds,
+    //     the deposits into the bank, a closed month's offering to reverse.
+    g_screens[QStringLiteral("fm_contas")] = captured("contas");
+    fm_login->Contas1->trigger();
+    g_screens[QStringLiteral("fm_fundos")] = captured("fundos");
+    fm_login->Fundos1->trigger();
+    g_screens[QStringLiteral("fm_transferencias")] = captured("transferencias");
+    fm_login->Transferencias1->trigger();
+    g_screens[QStringLiteral("fm_estornos")] = [](QDialog *d) {
+        auto *s = static_cast<Tfm_estornos *>(d);
+        d->show();
+        settle(d);
+        s->cbTipo->setCurrentText(QStringLiteral("Ofertas"));
+        s->btPesquisar->click();
+        settle(d);
+        capture("estornos");
+        d->close();
+        return 0;
+    };
+    fm_login->Estornos1->trigger();
 
     // 5. A login for a member: the search picks one without an account; while the
     //    new account is being typed, F2 opens no search, and Esc and the
