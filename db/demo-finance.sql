@@ -28,46 +28,27 @@ SET @ovelio_login = 'INICIAL';
 SET @inicio = DATE_FORMAT(CURDATE() - INTERVAL 13 MONTH, '%Y-%m-01');
 SET @primeiroAberto = DATE_FORMAT(CURDATE() - INTERVAL 2 MONTH, '%Y-%m-01');
 
--- The church's money: the cash box since the books began, and, since the
--- first open month, its bank account (opened with R$ 8.000,00, R$ 2.500,00 of
--- them for the building fund) where Pix and bills go; missions and building
--- funds of their own.
-UPDATE `conta` SET `data_inicial` = @inicio WHERE `cod_conta` = 1;
-UPDATE `fundo` SET `data_inicial` = @inicio WHERE `cod_fundo` = 1;
-INSERT INTO `conta` (`cod_conta`, `nome`, `tipo`, `banco`, `agencia`, `numero`, `chave_pix`, `saldo_inicial`, `data_inicial`)
-VALUES (2, 'Banco do Brasil C/C', 'CONTA CORRENTE', 'BANCO DO BRASIL', '1234-5', '67890-1',
-        'tesouraria@igrejaesperanca.org.br', 8000.00, @primeiroAberto);
-INSERT INTO `fundo` (`cod_fundo`, `nome`, `repassa`, `saldo_inicial`, `data_inicial`) VALUES
-  (2, 'Missões', 0, 0.00, @primeiroAberto), (3, 'Construção', 0, 2500.00, @primeiroAberto);
-UPDATE `forma_pagamento` SET `cod_conta` = 2 WHERE `cod_forma` IN (2, 3, 4, 5, 7);
-
--- Since the bank account: a third of the tithes by Pix, the bills by boleto
--- from the bank, the first Sunday's offering for missions.
-INSERT INTO `dizimo` (`data`, `descriminacao`, `receita`, `cod_mem`, `sit`, `cod_forma`, `cod_conta`)
+INSERT INTO `dizimo` (`data`, `descriminacao`, `receita`, `cod_mem`, `sit`)
 SELECT d.dia, CONCAT('DÍZIMO DE MEMBRO COD [', m.`cod_mem`, ']'),
-  20 + MOD(m.`cod_mem` * 53, 17) * 5 + MOD(MONTH(d.dia) * m.`cod_mem`, 3) * 5, m.`cod_mem`, 'A',
-  IF(d.dia >= @primeiroAberto AND MOD(m.`cod_mem`, 3) = 0, 2, 1), IF(d.dia >= @primeiroAberto AND MOD(m.`cod_mem`, 3) = 0, 2, 1)
+  20 + MOD(m.`cod_mem` * 53, 17) * 5 + MOD(MONTH(d.dia) * m.`cod_mem`, 3) * 5, m.`cod_mem`, 'A'
 FROM (SELECT @inicio + INTERVAL seq DAY AS dia FROM seq_0_to_430) AS d
 JOIN `membros` AS m ON m.`cod_mem` > 1
 WHERE d.dia <= CURDATE() AND DAYOFWEEK(d.dia) = 1 AND MOD(m.`cod_mem` + WEEK(d.dia), 4) <> 0
 ORDER BY d.dia, m.`cod_mem`;
 
-INSERT INTO `ofertas` (`data`, `descriminacao`, `receita`, `culto`, `sit`, `cod_fundo`)
+INSERT INTO `ofertas` (`data`, `descriminacao`, `receita`, `culto`, `sit`)
 SELECT d.dia,
   CONCAT('OFERTA/ENTRADA: ', IF(DAYOFWEEK(d.dia) = 1 AND DAYOFMONTH(d.dia) <= 7, 'P/ MISSÕES', 'DE CULTO/EBD')),
   IF(DAYOFWEEK(d.dia) = 1, 420, 150) + MOD(DAYOFYEAR(d.dia) * 7, 11) * 35,
-  IF(DAYOFWEEK(d.dia) = 1 AND DAYOFMONTH(d.dia) <= 7, 'P/ MISSÕES', 'DE CULTO/EBD'), 'A',
-  IF(d.dia >= @primeiroAberto AND DAYOFWEEK(d.dia) = 1 AND DAYOFMONTH(d.dia) <= 7, 2, 1)
+  IF(DAYOFWEEK(d.dia) = 1 AND DAYOFMONTH(d.dia) <= 7, 'P/ MISSÕES', 'DE CULTO/EBD'), 'A'
 FROM (SELECT @inicio + INTERVAL seq DAY AS dia FROM seq_0_to_430) AS d
 WHERE d.dia <= CURDATE() AND DAYOFWEEK(d.dia) IN (1, 4)
 ORDER BY d.dia;
 
 INSERT INTO `despesa` (`data`, `empresa`, `qtd`, `valorUn`, `despesa`, `descriminacao`, `finalidade`,
-  `departamento`, `dataLancamento`, `sit`, `cod_forma`, `cod_conta`)
+  `departamento`, `dataLancamento`, `sit`)
 SELECT c.dia, b.empresa, 1, b.valor + MOD(MONTH(c.dia) * 37, 9) * 10, b.valor + MOD(MONTH(c.dia) * 37, 9) * 10,
-  b.descricao, b.finalidade, IF(b.finalidade = 'DOAÇÃO P/ MEMBRO', 'INTEGRAÇÃO', 'ADMINISTRAÇÃO'), c.dia, 'A',
-  IF(c.dia >= @primeiroAberto AND b.finalidade <> 'DOAÇÃO P/ MEMBRO', 7, 1),
-  IF(c.dia >= @primeiroAberto AND b.finalidade <> 'DOAÇÃO P/ MEMBRO', 2, 1)
+  b.descricao, b.finalidade, IF(b.finalidade = 'DOAÇÃO P/ MEMBRO', 'INTEGRAÇÃO', 'ADMINISTRAÇÃO'), c.dia, 'A'
 FROM (SELECT @inicio + INTERVAL seq MONTH AS mes FROM seq_0_to_13) AS m
 JOIN (SELECT 5 AS dia, 'ELÉTRICA PAULISTA LTDA' AS empresa, 380 AS valor, 'CONTA DE ENERGIA' AS descricao,
              'ENERGIA ELÉTRICA' AS finalidade
@@ -126,19 +107,3 @@ INSERT INTO `ofertas` (`data`, `descriminacao`, `receita`, `culto`, `sit`)
 SELECT `data`, `descriminacao`, `receita`, `culto`, 'A' FROM `ofertas`
 WHERE `data` >= @primeiroAberto ORDER BY `data` DESC LIMIT 1;
 DELETE FROM `ofertas` WHERE `data` >= @primeiroAberto ORDER BY `cod_oferta` DESC LIMIT 1;
-
--- The Sunday's cash deposited in the bank, a missionary supported from the
--- missions fund, and an offering of the last closed month reversed in part
--- (typed R$ 35,00 over), as the treasurer does them on the screens.
-INSERT INTO `transferencia` (`data`, `conta_origem`, `conta_destino`, `valor`, `descriminacao`, `sit`)
-SELECT d.dia + INTERVAL 1 DAY, 1, 2, 1500.00, 'DEPÓSITO DAS OFERTAS DO DOMINGO', 'A'
-FROM (SELECT @primeiroAberto + INTERVAL seq DAY AS dia FROM seq_0_to_60) AS d
-WHERE DAYOFWEEK(d.dia) = 1 AND DAYOFMONTH(d.dia) <= 7 AND d.dia + INTERVAL 1 DAY <= CURDATE();
-INSERT INTO `despesa` (`data`, `empresa`, `qtd`, `valorUn`, `despesa`, `descriminacao`, `finalidade`, `departamento`,
-  `dataLancamento`, `sit`, `cod_forma`, `cod_conta`, `cod_fundo`)
-VALUES (@primeiroAberto + INTERVAL 9 DAY, 'AÇÃO SOCIAL', 1, 300.00, 300.00, 'SUSTENTO DO MISSIONÁRIO NA BAHIA',
-        'DOAÇÃO P/ MISSIONÁRIOS', 'MISSÕES', @primeiroAberto + INTERVAL 9 DAY, 'A', 2, 2, 2);
-INSERT INTO `ofertas` (`data`, `descriminacao`, `receita`, `culto`, `sit`, `cod_conta`, `cod_forma`, `cod_fundo`, `estorno_de`)
-SELECT @primeiroAberto + INTERVAL 3 DAY, 'ESTORNO: VALOR DIGITADO A MAIOR', -35.00, `culto`, 'A', `cod_conta`, `cod_forma`,
-  `cod_fundo`, `cod_oferta`
-FROM `ofertas` WHERE `data` < @primeiroAberto ORDER BY `data` DESC, `cod_oferta` DESC LIMIT 1;

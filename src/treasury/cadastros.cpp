@@ -182,9 +182,9 @@ Tfm_contas::Tfm_contas(QWidget *parent)
                                            "anterior do seu mês, não como receita."));
     nota->setWordWrap(true);
     form->addWidget(nota, 5, 2);
-    DBGrid1->setColumns({{QStringLiteral("nome"), QStringLiteral("Conta"), 170},
-                         {QStringLiteral("tipo"), QStringLiteral("Tipo"), 120},
-                         {QStringLiteral("banco"), QStringLiteral("Banco"), 120},
+    DBGrid1->setColumns({{QStringLiteral("nome"), QStringLiteral("Conta"), 160},
+                         {QStringLiteral("tipo"), QStringLiteral("Tipo"), 115},
+                         {QStringLiteral("banco"), QStringLiteral("Banco"), 110},
                          {QStringLiteral("saldo_inicial"), QStringLiteral("Saldo inicial"), 110, Qt::AlignRight | Qt::AlignVCenter},
                          {QStringLiteral("data_inicial"), QStringLiteral("Data"), 90, Qt::AlignCenter},
                          {QStringLiteral("ativa"), QStringLiteral("Ativa"), 50, Qt::AlignCenter}});

@@ -119,7 +119,7 @@ void Tfm_estornos::btPesquisarClick()
     lista->sql() = QStringList{
         QStringLiteral("SELECT e.%1 AS chave, e.data, %2 AS descriminacao, e.%3 AS valor, "
                        "e.%3 + COALESCE((SELECT SUM(r.%3) FROM %4 r WHERE r.estorno_de = e.%1), 0) AS restante "
-                       "FROM %4 e %5WHERE e.estorno_de IS NULL AND e.%3 > 0 AND e.data BETWEEN :ini AND :fim "
+                       "FROM %4 e %5WHERE e.estorno_de IS NULL AND e.%3 > 0 AND e.sit = 'F' AND e.data BETWEEN :ini AND :fim "
                        "ORDER BY e.data DESC, e.%1 DESC")
             .arg(chave,
                  dizimo ? QStringLiteral("CONCAT(COALESCE(e.descriminacao, ''), ' - ', COALESCE(m.nomec, ''))")
@@ -129,7 +129,7 @@ void Tfm_estornos::btPesquisarClick()
     lista->setParam(QStringLiteral("fim"), dtFinal->date());
     lista->open();
     if (lista->isEmpty())
-        ui::showMessage(QStringLiteral("Nenhum lançamento nesse período."));
+        ui::showMessage(QStringLiteral("Nenhum lançamento de mês fechado nesse período (os dos meses abertos se corrigem na sua tela)."));
     escolheu();
 }
 

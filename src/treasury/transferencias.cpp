@@ -67,12 +67,12 @@ Tfm_transferencias::Tfm_transferencias(QWidget *parent)
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
     DBGrid1->setAccessibleName(QStringLiteral("Transferências dos meses abertos"));
     DBGrid1->setDataSource(fonte);
-    DBGrid1->setColumns({{QStringLiteral("data"), QStringLiteral("Data"), 90, Qt::AlignCenter},
-                         {QStringLiteral("origem"), QStringLiteral("Da conta"), 150},
+    DBGrid1->setColumns({{QStringLiteral("data"), QStringLiteral("Data"), 85, Qt::AlignCenter},
+                         {QStringLiteral("origem"), QStringLiteral("Da conta"), 120},
                          {QStringLiteral("destino"), QStringLiteral("Para a conta"), 150},
-                         {QStringLiteral("valor"), QStringLiteral("Valor"), 110, Qt::AlignRight | Qt::AlignVCenter},
-                         {QStringLiteral("descriminacao"), QStringLiteral("Descrição"), 200}});
-    DBGrid1->setMinimumSize(640, 260);
+                         {QStringLiteral("valor"), QStringLiteral("Valor"), 105, Qt::AlignRight | Qt::AlignVCenter},
+                         {QStringLiteral("descriminacao"), QStringLiteral("Descrição"), 250}});
+    DBGrid1->setMinimumSize(740, 260);
     outer->addWidget(DBGrid1, 1);
 
     telas::wireMenu(this, this);

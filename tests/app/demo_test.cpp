@@ -69,6 +69,7 @@ TEST_F(DemoTest, TheDemoTreasuryHasSomethingOnEveryScreen)
 {
     applyScript("/db/demo.sql");
     applyScript("/db/demo-finance.sql");
+    applyScript("/db/demo-tesouraria.sql");
     EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM conta")), 2);
     EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM fundo")), 3);
     EXPECT_GT(number(QStringLiteral("SELECT COUNT(*) FROM dizimo WHERE cod_forma = 2 AND cod_conta = 2")), 10);

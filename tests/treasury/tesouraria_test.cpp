@@ -1,4 +1,5 @@
 #include "data/dmConexao.h"
+#include "data/dm2.h"
 #include "data/dmQry.h"
 #include "finance/fechamento.h"
 #include "finance/financetest.h"
@@ -127,6 +128,15 @@ TEST_F(TesourariaTest, ADepositMovesBetweenAccountsAndAPixTitheIsTotalledByMetho
     EXPECT_EQ(totais(), QStringList({"R$ 600,00", "R$ 0,00", "R$ 600,00", "R$ 30,00"}));
     EXPECT_TRUE(testsupport::columnOf(dmQ->zqBalanco, "descriminacao").contains(QStringLiteral("TRANSFERÊNCIA Caixa > Banco: DEPÓSITO")));
     EXPECT_TRUE(testsupport::columnOf(dmQ->zqBalanco, "forma").contains(QStringLiteral("Pix")));
+    // The printout has the month by account, fund and method too.
+    QString impresso;
+    modal->on(QStringLiteral("frxPreview"), [&impresso](QDialog *) {
+        impresso = dt2->Report1->text();
+        return 0;
+    });
+    fm_bal->btImprimir->click();
+    for (const char *trecho : {"Por conta", "Banco", "Por fundo", "Geral", "Por forma de pagamento", "Pix", "R$ 400,00"})
+        EXPECT_TRUE(impresso.contains(QString::fromUtf8(trecho))) << trecho;
 
     fecha();
     EXPECT_EQ(messages->texts().last(), QStringLiteral("Mês de MARÇO Fechado c/ Sucesso!"));
