@@ -63,7 +63,7 @@ TdmQ::TdmQ(db::Connection *connection, QObject *parent)
     zqHistorico->setMasterLink(dsZqMembros, QStringLiteral("cod_mem"), QStringLiteral("cod_mem"));
 
     zqDizimos = query("zqDizimos", {QStringLiteral("select dizimo.*, membros.nomec as membro from dizimo left join membros on membros.cod_mem = dizimo.cod_mem")},
-                      FieldList("cod_diz data receita sit cod_mem membro").required("cod_mem").mask("data", dateMask),
+                      FieldList("cod_diz data receita sit cod_mem membro cod_forma").required("cod_mem").mask("data", dateMask),
                       "dsZqDizimos", dsZqDizimos);
     zqDizimos->setCachedUpdates(true);
 

@@ -55,24 +55,45 @@ db::Dataset *consulta(Tipo tipo)
     return nullptr;
 }
 
-Filtro filtra(Tipo tipo, const QDate &inicio, const QDate &fim)
+Filtro filtra(Tipo tipo, const QDate &inicio, const QDate &fim, int forma)
 {
     db::Dataset *q = consulta(tipo);
     // The dates go as typed parameters: the connection writes them.
     // A tithe's member by name, in the same statement.
-    const QString sql = tipo == Dizimos
+    const QString tabela = QLatin1String(tipo_(tipo).tabela);
+    QString sql = tipo == Dizimos
         ? QStringLiteral("select dizimo.*, membros.nomec as membro from dizimo "
                          "left join membros on membros.cod_mem = dizimo.cod_mem "
                          "where dizimo.data between :pDataIni and :pDataFim")
-        : QStringLiteral("select * from %1 where data between :pDataIni and :pDataFim").arg(QLatin1String(tipo_(tipo).tabela));
-    telas::reabre(q, {sql},
-                  {{QStringLiteral("pDataIni"), inicio}, {QStringLiteral("pDataFim"), fim}});
+        : QStringLiteral("select * from %1 where data between :pDataIni and :pDataFim").arg(tabela);
+    QVariantMap params{{QStringLiteral("pDataIni"), inicio}, {QStringLiteral("pDataFim"), fim}};
+    if (forma > 0) {
+        sql += QStringLiteral(" and %1.cod_forma = :pForma").arg(tabela);
+        params.insert(QStringLiteral("pForma"), forma);
+    }
+    telas::reabre(q, {sql}, params);
     Filtro f;
     f.registros = q->recordCount();
     // One pass over the rows in memory; nothing else runs in between.
     const int valor = q->fieldIndex(QLatin1String(tipo_(tipo).valor));
-    for (int row = 0; row < f.registros; ++row)
-        f.total += q->valueAt(row, valor).toDouble();
+    const int codForma = q->fieldIndex(QStringLiteral("cod_forma"));
+    QMap<int, double> porForma;
+    for (int row = 0; row < f.registros; ++row) {
+        const double v = q->valueAt(row, valor).toDouble();
+        f.total += v;
+        if (codForma >= 0)
+            porForma[q->valueAt(row, codForma).toInt()] += v;
+    }
+    if (!porForma.isEmpty()) {
+        db::Dataset *formas = dmQ->zqFormas;
+        if (!formas->active())
+            formas->open();
+        for (int r = 0; r < formas->recordCount(); ++r) {
+            const int cod = formas->valueAt(r, formas->fieldIndex(QStringLiteral("cod_forma"))).toInt();
+            if (porForma.contains(cod))
+                f.porForma.append({formas->valueAt(r, formas->fieldIndex(QStringLiteral("nome"))).toString(), porForma.value(cod)});
+        }
+    }
     return f;
 }
 
@@ -107,6 +128,18 @@ TfmDOD::TfmDOD(QWidget *parent)
     ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
     ComboBox1->addItems({QStringLiteral("Dízimos"), QStringLiteral("Ofertas"), QStringLiteral("Despesas")});
     Label5 = telas::captioned(filtro, 0, 2, QStringLiteral("Escolha o Tipo"), ComboBox1);
+    cbForma = new QComboBox;
+    cbForma->setObjectName(QStringLiteral("cbForma"));
+    cbForma->addItem(QStringLiteral("Todas as formas"), 0);
+    {
+        db::Dataset *formas = dmQ->zqFormas;
+        formas->close();
+        formas->open();
+        for (int r = 0; r < formas->recordCount(); ++r)
+            cbForma->addItem(formas->valueAt(r, formas->fieldIndex(QStringLiteral("nome"))).toString(),
+                             formas->valueAt(r, formas->fieldIndex(QStringLiteral("cod_forma"))));
+    }
+    telas::captioned(filtro, 2, 0, QStringLiteral("Forma de pagamento"), cbForma);
     auto botao = [](const char *name, const QString &caption) {
         auto *b = new QPushButton(caption);
         b->setObjectName(QLatin1String(name));
@@ -131,6 +164,10 @@ TfmDOD::TfmDOD(QWidget *parent)
     p->addWidget(Label3);
     p->addWidget(Label4, 1);
     filtro->addWidget(painel, 0, 3, 1, 3);
+    lbPorForma = new QLabel;
+    lbPorForma->setObjectName(QStringLiteral("lbPorForma"));
+    lbPorForma->setWordWrap(true);
+    filtro->addWidget(lbPorForma, 3, 1, 1, 5);
     outer->addWidget(GroupBox1);
 
     const Qt::Alignment centro = Qt::AlignCenter;
@@ -219,7 +256,7 @@ void TfmDOD::BitBtn1Click()
         QApplication::setOverrideCursor(Qt::WaitCursor);
         g->setEnabled(false);
         try {
-            f = dod::filtra(tipo, inicio, fim);
+            f = dod::filtra(tipo, inicio, fim, cbForma->currentData().toInt());
         } catch (...) {
             g->setEnabled(true);
             QApplication::restoreOverrideCursor();
@@ -229,10 +266,15 @@ void TfmDOD::BitBtn1Click()
         QApplication::restoreOverrideCursor();
     }
     if (f.registros == 0) {
+        lbPorForma->clear();
         ui::showMessage(QStringLiteral("Não existem registros nessa data!"));
     } else {
         m_listado[tipo] = {inicio, fim};
         Label4->setText(dod::total(f.total));
+        QStringList partes;
+        for (const auto &[nome, valor] : f.porForma)
+            partes << QStringLiteral("%1: %2").arg(nome, dod::total(valor));
+        lbPorForma->setText(partes.join(QStringLiteral("   ")));
         ui::showMessage(QStringLiteral("Existe(m) %1 registro(s) nesta data").arg(f.registros));
     }
     g->show();
@@ -245,6 +287,7 @@ void TfmDOD::BitBtn2Click()
         m_listado[tipo] = {};
     }
     Label4->setText(QStringLiteral("R$"));
+    lbPorForma->clear();
     DateTimePicker1->setDate(QDate::currentDate());
     DateTimePicker2->setDate(QDate::currentDate());
 }

@@ -3,6 +3,8 @@
 #include "ui/datascreen.h"
 
 #include <QDate>
+#include <QList>
+#include <QPair>
 #include <array>
 
 class QAction;
@@ -28,12 +30,14 @@ struct Filtro
 {
     int registros = 0;
     double total = 0; // an empty amount counts 0
+    QList<QPair<QString, double>> porForma; // the total of each payment method listed, in the methods' order
 };
 
 db::Dataset *consulta(Tipo tipo);
 // The kind's entries dated from inicio to fim, both included, whatever their
 // month's state, into its shared query; their count and the sum of the amount.
-Filtro filtra(Tipo tipo, const QDate &inicio, const QDate &fim);
+// With forma > 0, only the entries of that payment method.
+Filtro filtra(Tipo tipo, const QDate &inicio, const QDate &fim, int forma = 0);
 // The kind's report template, as the screens name it.
 QString modelo(Tipo tipo);
 // "R$ 1.234,50" (a negative total "R$ -1.234,50").
@@ -53,6 +57,8 @@ public:
     QLabel *Label1, *Label2, *Label3, *Label4, *Label5;
     QDateEdit *DateTimePicker1, *DateTimePicker2;
     QComboBox *ComboBox1;
+    QComboBox *cbForma;  // every method, or one
+    QLabel *lbPorForma;  // the total of each method listed
     QPushButton *BitBtn1, *BitBtn2, *BitBtn3;
     ui::DBGrid *dbGridDizimos, *DBGridOfertas, *dbGridDespesas;
     QMenuBar *MainMenu1;

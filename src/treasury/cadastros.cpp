@@ -1,16 +1,19 @@
 #include "treasury/cadastros.h"
 
 #include "app/profu/profu.h"
+#include "data/dm2.h"
 #include "data/dmConexao.h"
 #include "data/fieldlist.h"
 #include "members/telas.h"
 #include "treasury/camposLancamento.h"
 #include "treasury/tesouraria.h"
+#include "report/report.h"
 #include "ui/dbcontrols.h"
 #include "ui/dbgrid.h"
 #include "ui/messages.h"
 
 #include <QAction>
+#include <QDateEdit>
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -240,6 +243,16 @@ Tfm_fundos::Tfm_fundos(QWidget *parent)
     Repassa1 = MainMenu1->addAction(QStringLiteral("Repassa à Sede: Sim/Não"));
     Repassa1->setObjectName(QStringLiteral("Repassa1"));
     telas::onClick(Repassa1, [this] { Repassa1Click(); });
+    Extrato1 = MainMenu1->addAction(QStringLiteral("Extrato"));
+    Extrato1->setObjectName(QStringLiteral("Extrato1"));
+    telas::onClick(Extrato1, [this] { Extrato1Click(); });
+    const QDate hoje = QDate::currentDate();
+    dtExtratoIni = telas::seletorDeData("dtExtratoIni", QStringLiteral("Extrato de"));
+    dtExtratoIni->setDate(QDate(hoje.year(), 1, 1));
+    telas::captioned(form, 3, 0, QStringLiteral("Extrato de"), dtExtratoIni);
+    dtExtratoFim = telas::seletorDeData("dtExtratoFim", QStringLiteral("Extrato até"));
+    dtExtratoFim->setDate(hoje);
+    telas::captioned(form, 3, 1, QStringLiteral("até"), dtExtratoFim);
     DBGrid1->setColumns({{QStringLiteral("nome"), QStringLiteral("Fundo"), 200},
                          {QStringLiteral("repassa"), QStringLiteral("Repassa à sede"), 100, Qt::AlignCenter},
                          {QStringLiteral("saldo_inicial"), QStringLiteral("Saldo inicial"), 110, Qt::AlignRight | Qt::AlignVCenter},
@@ -289,6 +302,44 @@ void Tfm_fundos::Repassa1Click()
     dmConn->zConnR.execute(QStringLiteral("UPDATE fundo SET repassa = 1 - repassa WHERE cod_fundo = :k"),
                            {{QStringLiteral("k"), dados->field(QStringLiteral("cod_fundo")).value()}});
     dados->refresh();
+}
+
+void Tfm_fundos::Extrato1Click()
+{
+    if (editing() || dados->isEmpty())
+        return;
+    const QDate inicio = dtExtratoIni->date();
+    const QDate fim = dtExtratoFim->date();
+    if (fim < inicio) {
+        ui::showMessage(QStringLiteral("A data final do extrato é anterior à inicial."));
+        return;
+    }
+    const tesouraria::Extrato e =
+        tesouraria::extratoFundo(dmConn->zConnR, dados->field(QStringLiteral("cod_fundo")).asInteger(), inicio, fim);
+    auto dinheiro = [](tesouraria::Centavos c) { return db::formatMoney(tesouraria::reais(c)).toHtmlEscaped(); };
+    QString linhas;
+    for (const tesouraria::LinhaExtrato &l : e.linhas)
+        linhas += QStringLiteral("<tr><td>%1</td><td>%2</td><td>%3</td><td class=\"valor\">%4</td><td class=\"despesa\">%5</td>"
+                                 "<td class=\"valor\">%6</td></tr>")
+                      .arg(l.data.toString(QStringLiteral("dd/MM/yyyy")), l.descricao.toHtmlEscaped(), l.conta.toHtmlEscaped(),
+                           l.receita ? dinheiro(l.receita) : QString(), l.despesa ? dinheiro(l.despesa) : QString(),
+                           dinheiro(l.saldo));
+    report::Report *report = dt2->Report1;
+    report->loadFromFile(profu::caminhoRelatorio(QStringLiteral("C:\\Ovelio\\report\\extratoFundo.fr3")));
+    report->setPdfName(QStringLiteral("extrato_fundo_%1_%2_%3")
+                           .arg(e.nome, inicio.toString(QStringLiteral("yyyy-MM-dd")), fim.toString(QStringLiteral("yyyy-MM-dd"))));
+    report->setVariable(QStringLiteral("fundo"), e.nome.toUpper());
+    report->setVariable(QStringLiteral("periodo"), QStringLiteral("Período de %1 a %2")
+                                                       .arg(inicio.toString(QStringLiteral("dd/MM/yyyy")),
+                                                            fim.toString(QStringLiteral("dd/MM/yyyy"))));
+    report->setVariable(QStringLiteral("linhas"), linhas);
+    report->setVariable(QStringLiteral("anterior"), db::formatMoney(tesouraria::reais(e.anterior)));
+    report->setVariable(QStringLiteral("receitas"), db::formatMoney(tesouraria::reais(e.receita)));
+    report->setVariable(QStringLiteral("despesas"), db::formatMoney(tesouraria::reais(e.despesa)));
+    report->setVariable(QStringLiteral("fim"), fim.toString(QStringLiteral("dd/MM/yyyy")));
+    report->setVariable(QStringLiteral("saldo"), db::formatMoney(tesouraria::reais(e.saldo)));
+    report->prepare();
+    report->showPreview();
 }
 
 // -------------------------------------------------------------- Categorias

@@ -5,6 +5,7 @@
 #include <QList>
 
 class QAction;
+class QDateEdit;
 class QGridLayout;
 class QLabel;
 class QMenuBar;
@@ -86,8 +87,11 @@ public:
     ~Tfm_fundos() override;
     ui::DBEdit *edNome, *edSaldo, *edData;
     QAction *Repassa1; // owes the share or not
+    QAction *Extrato1; // the chosen fund's statement over the period below
+    QDateEdit *dtExtratoIni, *dtExtratoFim;
 
     void Repassa1Click();
+    void Extrato1Click();
 
 protected:
     bool confere() override;

@@ -267,6 +267,55 @@ Apuracao saldosAte(db::Connection &conn, const QDate &dia)
     return apuraPeriodo(conn, QDate(dia.year(), dia.month(), 1), dia);
 }
 
+Extrato extratoFundo(db::Connection &conn, int fundo, const QDate &inicio, const QDate &fim)
+{
+    Extrato e;
+    e.fundo = fundo;
+    e.inicio = inicio;
+    e.fim = fim;
+    const Apuracao antes = saldosAte(conn, inicio.addDays(-1));
+    const Apuracao depois = saldosAte(conn, fim);
+    if (const Linha *f = antes.fundo(fundo))
+        e.anterior = f->saldo();
+    if (const Linha *f = depois.fundo(fundo)) {
+        e.saldo = f->saldo();
+        e.nome = f->nome;
+    }
+    const db::Result r = conn.query(
+        QStringLiteral("SELECT m.data, m.descricao, c.nome, m.receita, m.despesa FROM ("
+                       "SELECT d.data, CONCAT(COALESCE(d.descriminacao, ''), ' - ', COALESCE(mb.nomec, '')) AS descricao, "
+                       "d.cod_conta, d.receita, d.despesa, 1 AS o, d.cod_diz AS k FROM dizimo d LEFT JOIN membros mb ON "
+                       "mb.cod_mem = d.cod_mem WHERE d.cod_fundo = :f AND d.data BETWEEN :i AND :t "
+                       "UNION ALL SELECT data, descriminacao, cod_conta, receita, despesa, 2, cod_oferta FROM ofertas "
+                       "WHERE cod_fundo = :f AND data BETWEEN :i AND :t "
+                       "UNION ALL SELECT data, CONCAT(COALESCE(descriminacao, ''), ' - ', COALESCE(empresa, '')), cod_conta, "
+                       "receita, despesa, 3, cod_desp FROM despesa WHERE cod_fundo = :f AND data BETWEEN :i AND :t) AS m "
+                       "LEFT JOIN conta c ON c.cod_conta = m.cod_conta ORDER BY m.data, m.o, m.k"),
+        {{QStringLiteral("f"), fundo}, {QStringLiteral("i"), inicio}, {QStringLiteral("t"), fim}});
+    Centavos saldo = e.anterior;
+    Centavos movimento = 0;
+    for (const db::Row &row : r.rows) {
+        LinhaExtrato l{row[0].toDate(), row[1].toString(), row[2].toString(), centavos(row[3]), centavos(row[4]), 0};
+        movimento += l.receita - l.despesa;
+        e.receita += l.receita;
+        e.despesa += l.despesa;
+        e.linhas.append(l);
+    }
+    // What neither the balance before nor the entries explain is an opening
+    // balance dated in the period: its own line, first.
+    const Centavos abertura = e.saldo - e.anterior - movimento;
+    if (abertura != 0)
+        e.linhas.prepend({inicio, QStringLiteral("SALDO INICIAL DO FUNDO"), QString(), 0, 0, 0});
+    for (LinhaExtrato &l : e.linhas) {
+        if (l.descricao == QLatin1String("SALDO INICIAL DO FUNDO") && l.receita == 0 && l.despesa == 0)
+            saldo += abertura;
+        else
+            saldo += l.receita - l.despesa;
+        l.saldo = saldo;
+    }
+    return e;
+}
+
 QList<Item> contas(db::Connection &conn)
 {
     return itens(conn, "SELECT cod_conta, nome, 0, ativa FROM conta ORDER BY cod_conta");

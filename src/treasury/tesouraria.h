@@ -84,6 +84,27 @@ Apuracao apura(db::Connection &conn, int ano, int mes);
 // Every account's and fund's balance at the end of a day (the same rule).
 Apuracao saldosAte(db::Connection &conn, const QDate &dia);
 
+// A fund's statement over a period: its balance before, each entry with the
+// running balance, an opening balance dated in the period as a line of its own.
+struct LinhaExtrato
+{
+    QDate data;
+    QString descricao;
+    QString conta;
+    Centavos receita = 0;
+    Centavos despesa = 0;
+    Centavos saldo = 0;
+};
+struct Extrato
+{
+    int fundo = 0;
+    QString nome;
+    QDate inicio, fim;
+    Centavos anterior = 0, receita = 0, despesa = 0, saldo = 0;
+    QList<LinhaExtrato> linhas;
+};
+Extrato extratoFundo(db::Connection &conn, int fundo, const QDate &inicio, const QDate &fim);
+
 struct Item
 {
     int cod = 0;

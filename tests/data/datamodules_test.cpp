@@ -153,7 +153,7 @@ TEST_F(DataModulesTest, QueriesOpenWithTheirInitialSql)
     } cases[] = {
         {dmQ->zqMembros, "dsZqMembros", 21},        {dmQ->zqDependentes, "dsZqDependentes", 6},
         {dmQ->zqFiliacao, "dsZqFiliacao", 9},       {dmQ->zqHistorico, "dsZqHistorico", 9},
-        {dmQ->zqDizimos, "dsZqDizimos", 6},         {dmQ->zqOfertas, "dsZqOfertas", 12},
+        {dmQ->zqDizimos, "dsZqDizimos", 7},         {dmQ->zqOfertas, "dsZqOfertas", 12},
         {dmQ->zqDespesas, "dsZqDespesas", 14},      {dmQ->zqBalanco, "dsZqBalanco", 10},
         {dmQ->zqExtratoDizimo, "dsZqExtratoDizimo", 7}, {dmQ->zqEmpresas, "dsZqEmpresas", 2},
         {dmQ->zqBalancetesMensais, "dsZqBalancetesMensais", 9}, {dmQ->zqPatrimonio, "dsZqPatrimonio", 17},

@@ -4,6 +4,8 @@
 #include "finance/fechamento.h"
 #include "finance/financetest.h"
 #include "finance/ofertas.h"
+#include "finance/relDOD.h"
+#include "treasury/cadastros.h"
 #include "treasury/estornos.h"
 #include "treasury/tesouraria.h"
 #include "ui/dbcontrols.h"
@@ -23,6 +25,9 @@ protected:
     void TearDown() override
     {
         delete fm_estornos;
+        delete fmDOD;
+        delete fm_fundos;
+        delete fm_contas;
         delete fm_ofer;
         BalancoTest::TearDown();
     }
@@ -151,6 +156,86 @@ TEST_F(TesourariaTest, ADepositMovesBetweenAccountsAndAPixTitheIsTotalledByMetho
                                "INSERT INTO transferencia (data, conta_origem, conta_destino, valor, sit) VALUES (CURDATE(), 1, 2, 0, 'A')"};
     for (const char *sql : recusadas)
         EXPECT_THROW(church.execute(QString::fromLatin1(sql)), db::DbError) << sql;
+}
+
+// An account typed on its screen; a fund's statement over a period, its
+// opening balance a line of its own.
+TEST_F(TesourariaTest, AnAccountOnItsScreenAndAFundsStatement)
+{
+    fm_contas = new Tfm_contas;
+    fm_contas->show();
+    fm_contas->Inserir1Click();
+    typeInto(fm_contas->edNome, QStringLiteral("Poupança da Construção"));
+    typeInto(fm_contas->edSaldo, QStringLiteral("1.250,50"));
+    typeInto(fm_contas->edData, QStringLiteral("01032024"));
+    fm_contas->cbTipo->setCurrentIndex(fm_contas->cbTipo->findText(QStringLiteral("POUPANÇA")));
+    Q_EMIT fm_contas->cbTipo->textActivated(QStringLiteral("POUPANÇA"));
+    messages->records.clear();
+    fm_contas->Salvar1Click();
+    EXPECT_TRUE(messages->records.isEmpty()) << messages->texts().join(u'|').toStdString();
+    EXPECT_EQ(texto(QStringLiteral("SELECT CONCAT_WS('|', nome, tipo, saldo_inicial, data_inicial, ativa) FROM conta WHERE cod_conta <> 1")),
+              QStringLiteral("Poupança da Construção|POUPANÇA|1250.50|2024-03-01|1"));
+    fm_contas->Ativar1Click();
+    EXPECT_EQ(texto(QStringLiteral("SELECT ativa FROM conta WHERE cod_conta <> 1")), QStringLiteral("0"));
+    // In use, an account is not removed: the screen says to deactivate it.
+    church.execute(QStringLiteral("INSERT INTO ofertas (data, receita, sit, cod_conta) SELECT '2024-03-05', 10, 'A', cod_conta FROM conta WHERE cod_conta <> 1"));
+    fm_contas->dados->locate(QStringLiteral("cod_conta"), texto(QStringLiteral("SELECT cod_conta FROM conta WHERE cod_conta <> 1")).toInt());
+    messages->records.clear();
+    messages->answers << true;
+    fm_contas->Excluir1Click();
+    EXPECT_EQ(messages->texts().last(), QStringLiteral("Este item está em uso nos lançamentos: desative-o em vez de excluir."));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM conta")), 2);
+
+    church.execute(QStringLiteral("INSERT INTO fundo (cod_fundo, nome, saldo_inicial, data_inicial) VALUES (2, 'Missões', 500, '2024-03-01')"));
+    entrada("ofertas", "2024-03-03", 300, 1, 1, 2);
+    entrada("despesa", "2024-03-12", 120, 1, 1, 2);
+    entrada("ofertas", "2024-03-13", 999); // Geral's
+    const tesouraria::Extrato e = tesouraria::extratoFundo(church, 2, QDate(2024, 3, 1), QDate(2024, 3, 31));
+    EXPECT_EQ(e.anterior, 0);
+    ASSERT_EQ(e.linhas.size(), 3);
+    EXPECT_EQ(e.linhas[0].descricao, QStringLiteral("SALDO INICIAL DO FUNDO"));
+    EXPECT_EQ(e.linhas[0].saldo, 50000);
+    EXPECT_EQ(e.linhas[2].saldo, 68000);
+    EXPECT_EQ(e.saldo, 68000);
+    // April's statement starts from March's balance.
+    EXPECT_EQ(tesouraria::extratoFundo(church, 2, QDate(2024, 4, 1), QDate(2024, 4, 30)).anterior, 68000);
+
+    fm_fundos = new Tfm_fundos;
+    fm_fundos->show();
+    ASSERT_TRUE(fm_fundos->dados->locate(QStringLiteral("cod_fundo"), 2));
+    fm_fundos->dtExtratoIni->setDate(QDate(2024, 3, 1));
+    fm_fundos->dtExtratoFim->setDate(QDate(2024, 3, 31));
+    QString impresso;
+    modal->on(QStringLiteral("frxPreview"), [&impresso](QDialog *) {
+        impresso = dt2->Report1->text();
+        return 0;
+    });
+    fm_fundos->Extrato1Click();
+    for (const char *trecho : {"EXTRATO DO FUNDO MISSÕES", "SALDO INICIAL DO FUNDO", "R$ 680,00", "Período de 01/03/2024 a 31/03/2024"})
+        EXPECT_TRUE(impresso.contains(QString::fromUtf8(trecho))) << trecho;
+    EXPECT_FALSE(impresso.contains(QStringLiteral("R$ 999,00")));
+}
+
+// The DOD filtered by method, and totalled by method.
+TEST_F(TesourariaTest, TheDodFiltersAndTotalsByMethod)
+{
+    entrada("dizimo", "2024-03-03", 100, 2);
+    entrada("dizimo", "2024-03-10", 40);
+    entrada("dizimo", "2024-03-17", 60);
+    fmDOD = new TfmDOD;
+    fmDOD->show();
+    fmDOD->DateTimePicker1->setDate(QDate(2024, 3, 1));
+    fmDOD->DateTimePicker2->setDate(QDate(2024, 3, 31));
+    fmDOD->ComboBox1->setCurrentIndex(dod::Dizimos);
+    messages->records.clear();
+    fmDOD->BitBtn1->click();
+    EXPECT_EQ(fmDOD->Label4->text(), QStringLiteral("R$ 200,00"));
+    EXPECT_EQ(fmDOD->lbPorForma->text(), QStringLiteral("Dinheiro: R$ 100,00   Pix: R$ 100,00"));
+    fmDOD->cbForma->setCurrentText(QStringLiteral("Pix"));
+    fmDOD->BitBtn1->click();
+    EXPECT_EQ(messages->texts().last(), QStringLiteral("Existe(m) 1 registro(s) nesta data"));
+    EXPECT_EQ(fmDOD->Label4->text(), QStringLiteral("R$ 100,00"));
+    EXPECT_EQ(fmDOD->lbPorForma->text(), QStringLiteral("Pix: R$ 100,00"));
 }
 
 // Designated money stays in its fund; the share is owed on Geral's receipts only.
