@@ -2,11 +2,15 @@
 
 #include "app/profu/profu.h"
 #include "data/dm_matriz.h"
+#include "data/dmConexao.h"
+#include "treasury/tesouraria.h"
 #include "members/telas.h"
 #include "ui/dbcontrols.h"
 #include "ui/messages.h"
 
 #include <QAction>
+#include <QComboBox>
+#include <QGroupBox>
 #include <QGridLayout>
 #include <QLabel>
 #include <QMenuBar>
@@ -62,13 +66,47 @@ TfmConfig::TfmConfig(QWidget *parent)
     DBNavigator1->button(ui::DBNavigator::Cancel)->setToolTip(QStringLiteral("Cancelar Alterações"));
     DBNavigator1->button(ui::DBNavigator::Refresh)->setToolTip(QStringLiteral("Atualizar Dados"));
     outer->addWidget(DBNavigator1, 0, Qt::AlignHCenter);
+
+    auto *formas = new QGroupBox(QStringLiteral("Conta de cada forma de pagamento"));
+    formas->setObjectName(QStringLiteral("gbFormas"));
+    formas->setStyleSheet(QStringLiteral("QGroupBox { color: white; font-weight: bold; }"));
+    auto *fg = new QGridLayout(formas);
+    db::Connection &conn = dmConn->zConnR;
+    const QList<tesouraria::Item> contas = tesouraria::contas(conn);
+    const QList<tesouraria::Item> lista = tesouraria::formas(conn);
+    for (int i = 0; i < lista.size(); ++i) {
+        const tesouraria::Item &forma = lista[i];
+        auto *c = new QComboBox;
+        c->setObjectName(QStringLiteral("cbContaForma%1").arg(forma.cod));
+        c->setAccessibleName(QStringLiteral("Conta de %1").arg(forma.nome));
+        c->addItem(QStringLiteral("(a escolher em cada lançamento: Caixa)"), 0);
+        for (const tesouraria::Item &conta : contas)
+            if (conta.ativo || conta.cod == forma.conta)
+                c->addItem(conta.nome, conta.cod);
+        c->setCurrentIndex(qMax(0, c->findData(forma.conta)));
+        auto *l = new QLabel(forma.nome);
+        l->setBuddy(c);
+        fg->addWidget(l, i / 2, (i % 2) * 2);
+        fg->addWidget(c, i / 2, (i % 2) * 2 + 1);
+        const int cod = forma.cod;
+        connect(c, &QComboBox::activated, this, [c, cod] {
+            ui::guarded([c, cod] {
+                const int conta = c->currentData().toInt();
+                dmConn->zConnR.execute(QStringLiteral("UPDATE forma_pagamento SET cod_conta = :c WHERE cod_forma = :f"),
+                                       {{QStringLiteral("c"), conta > 0 ? QVariant(conta) : QVariant()},
+                                        {QStringLiteral("f"), cod}});
+            });
+        });
+        contaDaForma << c;
+    }
+    outer->addWidget(formas);
     outer->addStretch(1);
 
     MainMenu1 = telas::menuFechar(this, outer, Fechar1);
     telas::onClick(Fechar1, [this] { Fechar1Click(); });
     // The edits take typing while the navigator has the row in edit mode.
     connect(dm1->tbConfig, &db::Dataset::stateChanged, this, [this] { profu::campos(this, !editing()); });
-    setMinimumSize(926, 464);
+    setMinimumSize(926, 600);
     telas::fixAndCentre(this);
 }
 

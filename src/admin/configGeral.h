@@ -2,7 +2,10 @@
 
 #include "ui/datascreen.h"
 
+#include <QList>
+
 class QAction;
+class QComboBox;
 class QLabel;
 class QMenuBar;
 namespace ui {
@@ -22,6 +25,9 @@ public:
     QLabel *Label1;
     ui::DBEdit *DBEdit2, *DBEdit3, *DBEdit4, *DBEdit5, *DBEdit6, *DBEdit7, *DBEdit8, *DBEdit9, *DBEdit10;
     ui::DBNavigator *DBNavigator1;
+    // Each payment method's own account (a Pix goes to the account of the
+    // church's Pix key): saved as it is chosen.
+    QList<QComboBox *> contaDaForma;
     QMenuBar *MainMenu1;
     QAction *Fechar1;
 

@@ -5,6 +5,7 @@
 #include "finance/financetest.h"
 #include "finance/ofertas.h"
 #include "finance/relDOD.h"
+#include "admin/configGeral.h"
 #include "treasury/cadastros.h"
 #include "treasury/estornos.h"
 #include "treasury/tesouraria.h"
@@ -28,6 +29,7 @@ protected:
         delete fmDOD;
         delete fm_fundos;
         delete fm_contas;
+        delete fmConfig;
         delete fm_ofer;
         BalancoTest::TearDown();
     }
@@ -214,6 +216,26 @@ TEST_F(TesourariaTest, AnAccountOnItsScreenAndAFundsStatement)
     for (const char *trecho : {"EXTRATO DO FUNDO MISSÕES", "SALDO INICIAL DO FUNDO", "R$ 680,00", "Período de 01/03/2024 a 31/03/2024"})
         EXPECT_TRUE(impresso.contains(QString::fromUtf8(trecho))) << trecho;
     EXPECT_FALSE(impresso.contains(QStringLiteral("R$ 999,00")));
+}
+
+// Each method's own account, chosen on the configuration screen: an entry
+// of that method goes there unless it says otherwise.
+TEST_F(TesourariaTest, AMethodsAccountIsChosenOnTheConfigurationScreen)
+{
+    church.execute(QStringLiteral("INSERT INTO conta (cod_conta, nome, tipo, data_inicial) VALUES (2, 'Banco', 'CONTA CORRENTE', '2024-01-01')"));
+    fmConfig = new TfmConfig;
+    fmConfig->show();
+    ASSERT_EQ(fmConfig->contaDaForma.size(), 7);
+    QComboBox *pix = fmConfig->findChild<QComboBox *>(QStringLiteral("cbContaForma2"));
+    ASSERT_NE(pix, nullptr);
+    pix->setCurrentIndex(pix->findText(QStringLiteral("Banco")));
+    Q_EMIT pix->activated(pix->currentIndex());
+    EXPECT_EQ(texto(QStringLiteral("SELECT cod_conta FROM forma_pagamento WHERE nome = 'Pix'")), QStringLiteral("2"));
+    church.execute(QStringLiteral("INSERT INTO ofertas (data, receita, sit, cod_forma) VALUES ('2024-03-03', 10, 'A', 2)"));
+    EXPECT_EQ(texto(QStringLiteral("SELECT cod_conta FROM ofertas")), QStringLiteral("2"));
+    pix->setCurrentIndex(0);
+    Q_EMIT pix->activated(0);
+    EXPECT_TRUE(church.query(QStringLiteral("SELECT cod_conta FROM forma_pagamento WHERE nome = 'Pix'")).rows[0][0].isNull());
 }
 
 // The DOD filtered by method, and totalled by method.
