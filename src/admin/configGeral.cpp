@@ -3,6 +3,7 @@
 #include "app/profu/profu.h"
 #include "data/dm_matriz.h"
 #include "data/dmConexao.h"
+#include "treasury/camposLancamento.h"
 #include "treasury/tesouraria.h"
 #include "members/telas.h"
 #include "ui/dbcontrols.h"
@@ -95,6 +96,7 @@ TfmConfig::TfmConfig(QWidget *parent)
                 dmConn->zConnR.execute(QStringLiteral("UPDATE forma_pagamento SET cod_conta = :c WHERE cod_forma = :f"),
                                        {{QStringLiteral("c"), conta > 0 ? QVariant(conta) : QVariant()},
                                         {QStringLiteral("f"), cod}});
+                tesouraria::recarregaListas();
             });
         });
         contaDaForma << c;

@@ -133,8 +133,8 @@ TfmDOD::TfmDOD(QWidget *parent)
     cbForma->addItem(QStringLiteral("Todas as formas"), 0);
     {
         db::Dataset *formas = dmQ->zqFormas;
-        formas->close();
-        formas->open();
+        if (!formas->active())
+            formas->open();
         for (int r = 0; r < formas->recordCount(); ++r)
             cbForma->addItem(formas->valueAt(r, formas->fieldIndex(QStringLiteral("nome"))).toString(),
                              formas->valueAt(r, formas->fieldIndex(QStringLiteral("cod_forma"))));

@@ -443,6 +443,9 @@ void Tfm_login::encerraSessao()
     // What is open without blocking this window goes with the user.
     if (fm_listaRepasse)
         fm_listaRepasse->close();
+    // The church's accounts, funds and methods go too: the next sign-in may be another church's.
+    for (db::Dataset *ds : {dmQ->zqContas, dmQ->zqFundos, dmQ->zqFormas})
+        ds->close();
     profu::logoff(menu);
     // Nobody is signed in on this session any more: no change is theirs.
     if (dmConn->zConnR.connected()) {

@@ -46,7 +46,11 @@ void recarregaListas()
 
 CamposLancamento camposLancamento(QGridLayout *grid, int row, int col, db::DataSource *source, const QString &fundo)
 {
-    recarregaListas();
+    // Read once a session (the screens that change them read them again):
+    // opening an entry screen costs no round trip for them.
+    for (db::Dataset *ds : {dmQ->zqContas, dmQ->zqFundos, dmQ->zqFormas})
+        if (!ds->active())
+            ds->open();
     CamposLancamento c;
     c.forma = lista("cbForma", QStringLiteral("Forma de pagamento"), source, QStringLiteral("cod_forma"), dmQ->dsZqFormas,
                     QStringLiteral("cod_forma"));

@@ -86,14 +86,17 @@ Centavos emCentavos(const QVariant &v)
 
 // Everything in one statement: the accounts, funds and methods; the latest
 // closing row before the period and its detail; the entries and transfers
-// from that row's month end to the period's end, grouped.
+// from that row's month end to the period's end, grouped. (That day comes
+// from a one-row derived table: as a subquery in the WHERE it would be worked
+// out again for every row.)
 QString sqlApuracao()
 {
     const QString ultimo = QStringLiteral("(SELECT codBalMen FROM balancetesmensais WHERE dtRef < :ini ORDER BY dtRef DESC LIMIT 1)");
     const QString depois = QStringLiteral("COALESCE((SELECT LAST_DAY(MAX(dtRef)) FROM balancetesmensais WHERE dtRef < :ini), '1000-01-01')");
     QStringList partes;
     for (const char *t : {"dizimo", "ofertas", "despesa"})
-        partes << QStringLiteral("SELECT cod_conta, cod_fundo, cod_forma, data, receita, despesa FROM %1 WHERE data > %2 AND data <= :fim")
+        partes << QStringLiteral("SELECT cod_conta, cod_fundo, cod_forma, data, receita, despesa FROM %1 JOIN (SELECT %2 AS depois) "
+                                 "AS lim WHERE data > lim.depois AND data <= :fim")
                       .arg(QLatin1String(t), depois);
     return QStringLiteral(
                "SELECT 'C' AS k, cod_conta AS a, 0 AS b, 0 AS c, ativa AS x, 0 AS m, ROUND(saldo_inicial * 100) AS v1, "
@@ -106,7 +109,8 @@ QString sqlApuracao()
                "UNION ALL SELECT 'L', cod_conta, cod_fundo, cod_forma, data < :ini, MONTH(data), SUM(ROUND(receita * 100)), "
                "SUM(ROUND(despesa * 100)), NULL, NULL FROM (%3) AS l GROUP BY cod_conta, cod_fundo, cod_forma, data < :ini, MONTH(data) "
                "UNION ALL SELECT 'T', conta_origem, conta_destino, 0, data < :ini, MONTH(data), SUM(ROUND(valor * 100)), 0, NULL, NULL "
-               "FROM transferencia WHERE data > %2 AND data <= :fim GROUP BY conta_origem, conta_destino, data < :ini, MONTH(data)")
+               "FROM transferencia JOIN (SELECT %2 AS depois) AS lim WHERE data > lim.depois AND data <= :fim "
+               "GROUP BY conta_origem, conta_destino, data < :ini, MONTH(data)")
         .arg(ultimo, depois, partes.join(QStringLiteral(" UNION ALL ")));
 }
 

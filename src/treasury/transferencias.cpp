@@ -36,7 +36,8 @@ Tfm_transferencias::Tfm_transferencias(QWidget *parent)
     dados->setCachedUpdates(true);
     fonte = new db::DataSource(QStringLiteral("dsTransferencias"), dados, this);
     setEditedDataset(dados);
-    tesouraria::recarregaListas();
+    if (!dmQ->zqContas->active())
+        dmQ->zqContas->open();
 
     auto *outer = new QVBoxLayout(this);
     auto *grid = new QGridLayout;
