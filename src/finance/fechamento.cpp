@@ -99,27 +99,6 @@ QString legendaDoMes(const QDate &primeiro, int anoDeReferencia)
     return primeiro.year() == anoDeReferencia ? mes : mes + QLatin1Char('/') + QString::number(primeiro.year());
 }
 
-// The first and the last month after `depois` and before `antes` that have
-// entries (two index lookups a table, however many entries lie between).
-QList<QDate> mesesComLancamentos(db::Connection &conn, const QDate &depois, const QDate &antes)
-{
-    QStringList partes;
-    for (const char *t : tabelas)
-        partes << QStringLiteral("SELECT MIN(data) AS primeiro, MAX(data) AS ultimo FROM %1 WHERE data > :depois AND data < :antes")
-                      .arg(QLatin1String(t));
-    const db::Result r = conn.query(QStringLiteral("SELECT MIN(primeiro), MAX(ultimo) FROM (%1) AS m").arg(partes.join(QStringLiteral(" UNION ALL "))),
-                                    {{QStringLiteral("depois"), depois.isValid() ? depois : QDate(1000, 1, 1)},
-                                     {QStringLiteral("antes"), antes}});
-    if (r.rows.empty() || r.rows[0][0].isNull())
-        return {};
-    const QDate primeiro = r.rows[0][0].toDate();
-    const QDate ultimo = r.rows[0][1].toDate();
-    QList<QDate> meses{QDate(primeiro.year(), primeiro.month(), 1)};
-    if (ultimo.year() != primeiro.year() || ultimo.month() != primeiro.month())
-        meses << QDate(ultimo.year(), ultimo.month(), 1);
-    return meses;
-}
-
 } // namespace
 
 QString avisoProvisorio(const Processamento &p)
@@ -147,7 +126,6 @@ Processamento processa(db::Dataset *listagem, db::Dataset *balancetes, int ano, 
         // and closes with no movement.
         p.vazio = listagem->isEmpty();
         const profu::TDatas anterior = profu::dataAnteriorAtual(mes, ano);
-        const QDate inicio = mes == 13 ? QDate(ano, 1, 1) : primeiroDia(ano, mes);
         p.apuracao = tesouraria::apura(*listagem->connection(), ano, mes);
         p.mesTransportado = p.apuracao.mesTransportado;
         p.saldoAnterior = tesouraria::reais(p.apuracao.anterior);
@@ -157,11 +135,13 @@ Processamento processa(db::Dataset *listagem, db::Dataset *balancetes, int ano, 
         QString legenda = legendaMesAnterior;
         if (p.mesTransportado.isValid() && p.mesTransportado != QDate(anterior.ano, anterior.mesPassado, 1))
             legenda = legendaDoMes(p.mesTransportado, anterior.ano);
-        const QDate fimTransportado = p.mesTransportado.isValid()
-            ? ultimoDia(p.mesTransportado.year(), p.mesTransportado.month())
-            : QDate();
-        for (const QDate &m : mesesComLancamentos(*listagem->connection(), fimTransportado, inicio))
-            p.mesesAbertos << legendaDoMes(m, ano);
+        if (p.apuracao.primeiroAberto.isValid()) {
+            const QDate primeiro(p.apuracao.primeiroAberto.year(), p.apuracao.primeiroAberto.month(), 1);
+            const QDate ultimo(p.apuracao.ultimoAberto.year(), p.apuracao.ultimoAberto.month(), 1);
+            p.mesesAbertos << legendaDoMes(primeiro, ano);
+            if (ultimo != primeiro)
+                p.mesesAbertos << legendaDoMes(ultimo, ano);
+        }
 
         // The carried balance goes on top, dated the last day before the period.
         listagem->first();
@@ -179,7 +159,8 @@ Processamento processa(db::Dataset *listagem, db::Dataset *balancetes, int ano, 
         const int despesa = listagem->fieldIndex(QStringLiteral("despesa"));
         const int saldoAt = listagem->fieldIndex(QStringLiteral("saldo"));
         for (int row = 1; row < listagem->recordCount(); ++row) {
-            saldo += tesouraria::centavos(listagem->valueAt(row, receita)) - tesouraria::centavos(listagem->valueAt(row, despesa));
+            saldo += tesouraria::centavos(listagem->valueAt(row, receita).toDouble())
+                - tesouraria::centavos(listagem->valueAt(row, despesa).toDouble());
             listagem->setClientValue(row, saldoAt, tesouraria::reais(saldo));
         }
         listagem->first();

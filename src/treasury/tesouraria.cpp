@@ -84,34 +84,40 @@ Centavos emCentavos(const QVariant &v)
     return v.isNull() ? 0 : std::llround(v.toDouble());
 }
 
-// Everything in one statement: the accounts, funds and methods; the latest
-// closing row before the period and its detail; the entries and transfers
-// from that row's month end to the period's end, grouped. (That day comes
-// from a one-row derived table: as a subquery in the WHERE it would be worked
-// out again for every row.)
-QString sqlApuracao()
+// Two statements. The first: the accounts, funds and methods, the latest
+// closing row before the period and its detail.
+QString sqlCadastros()
 {
     const QString ultimo = QStringLiteral("(SELECT codBalMen FROM balancetesmensais WHERE dtRef < :ini ORDER BY dtRef DESC LIMIT 1)");
-    const QString depois = QStringLiteral("COALESCE((SELECT LAST_DAY(MAX(dtRef)) FROM balancetesmensais WHERE dtRef < :ini), '1000-01-01')");
+    return QStringLiteral(
+               "SELECT 'C' AS k, cod_conta AS a, 0 AS b, ativa AS x, ROUND(saldo_inicial * 100) AS v, nome AS n, "
+               "data_inicial AS dt FROM conta "
+               "UNION ALL SELECT 'F', cod_fundo, repassa, ativo, ROUND(saldo_inicial * 100), nome, data_inicial FROM fundo "
+               "UNION ALL SELECT 'P', cod_forma, COALESCE(cod_conta, 0), 1, 0, nome, NULL FROM forma_pagamento "
+               "UNION ALL SELECT 'B', codBalMen, 0, 0, ROUND(saldo * 100), NULL, dtRef FROM balancetesmensais WHERE codBalMen = %1 "
+               "UNION ALL SELECT 'BC', cod_conta, 0, 0, ROUND(saldo * 100), NULL, NULL FROM balancete_conta WHERE codBalMen = %1 "
+               "UNION ALL SELECT 'BF', cod_fundo, 0, 0, ROUND(saldo * 100), NULL, NULL FROM balancete_fundo WHERE codBalMen = %1")
+        .arg(ultimo);
+}
+
+// The second: the entries and transfers from the day after that closed
+// month to the period's end, grouped (the days as plain values: the index
+// on the date takes both bounds), with the first and last day of each group.
+QString sqlMovimento()
+{
     QStringList partes;
     for (const char *t : {"dizimo", "ofertas", "despesa"})
-        partes << QStringLiteral("SELECT cod_conta, cod_fundo, cod_forma, data, receita, despesa FROM %1 JOIN (SELECT %2 AS depois) "
-                                 "AS lim WHERE data > lim.depois AND data <= :fim")
-                      .arg(QLatin1String(t), depois);
+        partes << QStringLiteral("SELECT cod_conta, cod_fundo, cod_forma, data, receita, despesa FROM %1 WHERE data > :depois "
+                                 "AND data <= :fim")
+                      .arg(QLatin1String(t));
     return QStringLiteral(
-               "SELECT 'C' AS k, cod_conta AS a, 0 AS b, 0 AS c, ativa AS x, 0 AS m, ROUND(saldo_inicial * 100) AS v1, "
-               "0 AS v2, nome AS n, data_inicial AS dt FROM conta "
-               "UNION ALL SELECT 'F', cod_fundo, repassa, 0, ativo, 0, ROUND(saldo_inicial * 100), 0, nome, data_inicial FROM fundo "
-               "UNION ALL SELECT 'P', cod_forma, COALESCE(cod_conta, 0), 0, 1, 0, 0, 0, nome, NULL FROM forma_pagamento "
-               "UNION ALL SELECT 'B', codBalMen, 0, 0, 0, 0, ROUND(saldo * 100), 0, NULL, dtRef FROM balancetesmensais WHERE codBalMen = %1 "
-               "UNION ALL SELECT 'BC', cod_conta, 0, 0, 0, 0, ROUND(saldo * 100), 0, NULL, NULL FROM balancete_conta WHERE codBalMen = %1 "
-               "UNION ALL SELECT 'BF', cod_fundo, 0, 0, 0, 0, ROUND(saldo * 100), 0, NULL, NULL FROM balancete_fundo WHERE codBalMen = %1 "
-               "UNION ALL SELECT 'L', cod_conta, cod_fundo, cod_forma, data < :ini, MONTH(data), SUM(ROUND(receita * 100)), "
-               "SUM(ROUND(despesa * 100)), NULL, NULL FROM (%3) AS l GROUP BY cod_conta, cod_fundo, cod_forma, data < :ini, MONTH(data) "
-               "UNION ALL SELECT 'T', conta_origem, conta_destino, 0, data < :ini, MONTH(data), SUM(ROUND(valor * 100)), 0, NULL, NULL "
-               "FROM transferencia JOIN (SELECT %2 AS depois) AS lim WHERE data > lim.depois AND data <= :fim "
+               "SELECT 'L' AS k, cod_conta AS a, cod_fundo AS b, cod_forma AS c, data < :ini AS antes, MONTH(data) AS m, "
+               "SUM(ROUND(receita * 100)) AS v1, SUM(ROUND(despesa * 100)) AS v2, MIN(data) AS d1, MAX(data) AS d2 "
+               "FROM (%1) AS l GROUP BY cod_conta, cod_fundo, cod_forma, data < :ini, MONTH(data) "
+               "UNION ALL SELECT 'T', conta_origem, conta_destino, 0, data < :ini, MONTH(data), SUM(ROUND(valor * 100)), 0, "
+               "MIN(data), MAX(data) FROM transferencia WHERE data > :depois AND data <= :fim "
                "GROUP BY conta_origem, conta_destino, data < :ini, MONTH(data)")
-        .arg(ultimo, depois, partes.join(QStringLiteral(" UNION ALL ")));
+        .arg(partes.join(QStringLiteral(" UNION ALL ")));
 }
 
 Apuracao apuraPeriodo(db::Connection &conn, const QDate &inicio, const QDate &fim)
@@ -119,7 +125,7 @@ Apuracao apuraPeriodo(db::Connection &conn, const QDate &inicio, const QDate &fi
     Apuracao a;
     a.inicio = inicio;
     a.fim = fim;
-    const db::Result r = conn.query(sqlApuracao(), {{QStringLiteral("ini"), inicio}, {QStringLiteral("fim"), fim}});
+    const db::Result r = conn.query(sqlCadastros(), {{QStringLiteral("ini"), inicio}});
 
     struct Abertura
     {
@@ -137,22 +143,22 @@ Apuracao apuraPeriodo(db::Connection &conn, const QDate &inicio, const QDate &fi
         const QString k = row[0].toString();
         const int cod = row[1].toInt();
         if (k == QLatin1String("C")) {
-            a.contas.append({cod, row[8].toString(), row[4].toInt() != 0});
-            aberturaConta.insert(cod, {emCentavos(row[6]), row[9].toDate()});
+            a.contas.append({cod, row[5].toString(), row[3].toInt() != 0});
+            aberturaConta.insert(cod, {emCentavos(row[4]), row[6].toDate()});
         } else if (k == QLatin1String("F")) {
-            a.fundos.append({cod, row[8].toString(), row[4].toInt() != 0});
-            aberturaFundo.insert(cod, {emCentavos(row[6]), row[9].toDate()});
+            a.fundos.append({cod, row[5].toString(), row[3].toInt() != 0});
+            aberturaFundo.insert(cod, {emCentavos(row[4]), row[6].toDate()});
             repassa.insert(cod, row[2].toInt() != 0);
         } else if (k == QLatin1String("P")) {
-            a.formas.append({cod, row[8].toString()});
+            a.formas.append({cod, row[5].toString()});
         } else if (k == QLatin1String("B")) {
-            a.mesTransportado = row[9].toDate();
-            saldoFechado = emCentavos(row[6]);
+            a.mesTransportado = row[6].toDate();
+            saldoFechado = emCentavos(row[4]);
         } else if (k == QLatin1String("BC")) {
             temDetalhe = true;
-            fechadoConta.insert(cod, emCentavos(row[6]));
+            fechadoConta.insert(cod, emCentavos(row[4]));
         } else if (k == QLatin1String("BF")) {
-            fechadoFundo.insert(cod, emCentavos(row[6]));
+            fechadoFundo.insert(cod, emCentavos(row[4]));
         }
     }
     auto linha = [](QList<Linha> &lista, int cod) -> Linha & {
@@ -195,9 +201,19 @@ Apuracao apuraPeriodo(db::Connection &conn, const QDate &inicio, const QDate &fi
     if (aberturasContas != 0 || aberturasFundos != 0)
         linha(a.fundos, geral).anterior += aberturasContas - aberturasFundos;
 
-    for (const db::Row &row : r.rows) {
+    const db::Result mov = conn.query(sqlMovimento(), {{QStringLiteral("depois"), fimFechado.isValid() ? fimFechado : QDate(1000, 1, 1)},
+                                                      {QStringLiteral("ini"), inicio},
+                                                      {QStringLiteral("fim"), fim}});
+    for (const db::Row &row : mov.rows) {
         const QString k = row[0].toString();
         const bool antes = row[4].toInt() != 0;
+        if (antes) { // a month still open before the period
+            const QDate d1 = row[8].toDate(), d2 = row[9].toDate();
+            if (!a.primeiroAberto.isValid() || d1 < a.primeiroAberto)
+                a.primeiroAberto = d1;
+            if (!a.ultimoAberto.isValid() || d2 > a.ultimoAberto)
+                a.ultimoAberto = d2;
+        }
         const Centavos v1 = emCentavos(row[6]);
         const Centavos v2 = emCentavos(row[7]);
         if (k == QLatin1String("L")) {

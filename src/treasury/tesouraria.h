@@ -61,6 +61,7 @@ struct Apuracao
 {
     QDate inicio, fim;
     QDate mesTransportado; // the first day of the closed month the carried balance starts from (invalid: none)
+    QDate primeiroAberto, ultimoAberto; // the first and last entry of months still open between it and the period
     QList<Linha> contas;
     QList<Linha> fundos;
     QList<PorForma> formas;
@@ -78,7 +79,7 @@ struct Apuracao
 // What the month (mes 1..12; 13: the whole year) did to every account and
 // fund, from the latest closed month before it: its detail rows, the opening
 // balances dated after it and up to the period's end, and the entries of
-// months still open between (a provisional carried balance).
+// months still open between (a provisional carried balance). Two statements.
 Apuracao apura(db::Connection &conn, int ano, int mes);
 
 // Every account's and fund's balance at the end of a day (the same rule).
