@@ -62,9 +62,10 @@ void fill(db::Connection &c, int entries)
     c.execute(QStringLiteral("INSERT INTO despesa (data, empresa, despesa, descriminacao, finalidade, departamento, sit) "
                              "SELECT '2024-06-01' + INTERVAL (seq MOD 30) DAY, 'EMPRESA', 20 + seq MOD 900, "
                              "'DESPESA', 'DIVERSOS', 'ADMINISTRAÇÃO', 'A' FROM seq_1_to_%1").arg(entries / 10));
-    // Closed as the closing closes: the closing row, then the entries' "F".
+    // Closed as the closing closes: a closing row for every month, in order, then the entries' "F".
     c.execute(QStringLiteral("INSERT INTO balancetesmensais (mes, ano, receita, despesa, saldo, dtRef, MEAN, MEAR) "
-                             "VALUES (5, 2024, 0, 0, 12345.67, '2024-05-01', 0, 0)"));
+                             "SELECT MONTH(d), YEAR(d), 0, 0, 12345.67, d, 0, 0 FROM "
+                             "(SELECT '2015-01-01' + INTERVAL seq MONTH AS d FROM seq_0_to_112) AS m ORDER BY d"));
     for (const char *t : {"ofertas", "dizimo", "despesa"})
         c.execute(QStringLiteral("UPDATE %1 SET sit = 'F' WHERE data < '2024-06-01'").arg(QLatin1String(t)));
 }
