@@ -76,21 +76,6 @@ QStringList sqlListagem(int ano, int mes)
     return sql;
 }
 
-double saldoTransportado(db::Dataset *balancetes, const QDate &inicio, QDate *mes)
-{
-    balancetes->close();
-    balancetes->sql().clear();
-    balancetes->unprepare();
-    balancetes->sql() << QStringLiteral("SELECT * FROM balancetesmensais ")
-                      << QStringLiteral("WHERE dtRef < :pDtRef ORDER BY dtRef DESC LIMIT 1");
-    balancetes->setParam(QStringLiteral("pDtRef"), inicio);
-    balancetes->prepare();
-    balancetes->open();
-    if (mes)
-        *mes = balancetes->isEmpty() ? QDate() : balancetes->field(QStringLiteral("dtRef")).asDate();
-    return balancetes->isEmpty() ? 0.0 : balancetes->field(QStringLiteral("saldo")).asFloat();
-}
-
 namespace {
 
 QString legendaDoMes(const QDate &primeiro, int anoDeReferencia)

@@ -49,13 +49,10 @@ QString avisoProvisorio(const Processamento &p);
 QDate primeiroDia(int ano, int mes);
 QDate ultimoDia(int ano, int mes);
 
-// The balance carried into the period: the latest closing row before it (0 for
-// none); mes, when given, gets the first day of that row's month.
-double saldoTransportado(db::Dataset *balancetes, const QDate &inicio, QDate *mes = nullptr);
-
 // Fills the listing: its rows, the carried-balance line on top (naming the
 // month the balance comes from), the running balance; everything in the
-// client-side copy only.
+// client-side copy only. The carried balance, the accounts, funds and share
+// come from tesouraria::apura; balancetes is left as it is.
 Processamento processa(db::Dataset *listagem, db::Dataset *balancetes, int ano, int mes,
                        const QString &legendaMesAnterior);
 
