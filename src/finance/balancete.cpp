@@ -173,10 +173,7 @@ void Tfm_bal::mostraTotais(double receita, double despesa, double saldo, double 
 
 namespace {
 
-QString dinheiro(tesouraria::Centavos c)
-{
-    return db::formatMoney(tesouraria::reais(c));
-}
+using tesouraria::dinheiro;
 
 // The rows of the account, fund and method tables: what had anything in the
 // period or is in use, and the total.

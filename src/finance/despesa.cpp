@@ -261,8 +261,8 @@ bool Tfm_desp::fundoAguenta(db::Dataset *q)
     if (saldo - valor >= 0)
         return true;
     return ui::confirm(QStringLiteral("O fundo %1 tem saldo de %2: esta despesa de %3 o deixa negativo (%4). Gravar assim mesmo?")
-                           .arg(f->nome, db::formatMoney(tesouraria::reais(saldo)), db::formatMoney(tesouraria::reais(valor)),
-                                db::formatMoney(tesouraria::reais(saldo - valor))),
+                           .arg(f->nome, tesouraria::dinheiro(saldo), tesouraria::dinheiro(valor),
+                                tesouraria::dinheiro(saldo - valor)),
                        true);
 }
 

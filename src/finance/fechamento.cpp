@@ -174,12 +174,6 @@ void travaLivro(db::Connection &conn)
 
 namespace {
 
-// Cents as the decimal text the server stores exactly.
-QString decimal(tesouraria::Centavos c)
-{
-    const QString s = QStringLiteral("%1.%2").arg(std::abs(c) / 100).arg(std::abs(c) % 100, 2, 10, QLatin1Char('0'));
-    return c < 0 ? QLatin1Char('-') + s : s;
-}
 
 // The closing row's detail, account by account and fund by fund: those that
 // had anything in the month, and the active ones.
@@ -190,7 +184,7 @@ void gravaDetalhe(db::Connection &conn, qint64 codBalMen, const tesouraria::Apur
     int n = 0;
     auto valor = [&](tesouraria::Centavos c) {
         const QString nome = QStringLiteral("v%1").arg(n++);
-        params.insert(nome, decimal(c));
+        params.insert(nome, tesouraria::decimal(c));
         return QLatin1Char(':') + nome;
     };
     for (const tesouraria::Linha &l : a.contas) {
@@ -293,12 +287,12 @@ Fechamento fecha(db::Connection &conn, db::Dataset *listagem, const Processament
                                     ":anterior)"),
                      {{QStringLiteral("mes"), p.mes},
                       {QStringLiteral("ano"), p.ano},
-                      {QStringLiteral("receita"), decimal(a.anterior + a.receita)},
-                      {QStringLiteral("despesa"), decimal(a.despesa)},
-                      {QStringLiteral("saldo"), decimal(a.saldo())},
+                      {QStringLiteral("receita"), tesouraria::decimal(a.anterior + a.receita)},
+                      {QStringLiteral("despesa"), tesouraria::decimal(a.despesa)},
+                      {QStringLiteral("saldo"), tesouraria::decimal(a.saldo())},
                       {QStringLiteral("dtRef"), inicio},
-                      {QStringLiteral("parte"), decimal(a.parte)},
-                      {QStringLiteral("anterior"), decimal(a.anterior)}});
+                      {QStringLiteral("parte"), tesouraria::decimal(a.parte)},
+                      {QStringLiteral("anterior"), tesouraria::decimal(a.anterior)}});
         gravaDetalhe(conn, conn.lastInsertId(), a);
         profu::mudaStatusMesSit(dmQ->zqOfertas, inicio, fim, QStringLiteral("F"), QStringLiteral("ofertas"));
         profu::mudaStatusMesSit(dmQ->zqDizimos, inicio, fim, QStringLiteral("F"), QStringLiteral("dizimo"));

@@ -316,7 +316,7 @@ void Tfm_fundos::Extrato1Click()
     }
     const tesouraria::Extrato e =
         tesouraria::extratoFundo(dmConn->zConnR, dados->field(QStringLiteral("cod_fundo")).asInteger(), inicio, fim);
-    auto dinheiro = [](tesouraria::Centavos c) { return db::formatMoney(tesouraria::reais(c)).toHtmlEscaped(); };
+    auto dinheiro = [](tesouraria::Centavos c) { return tesouraria::dinheiro(c).toHtmlEscaped(); };
     QString linhas;
     for (const tesouraria::LinhaExtrato &l : e.linhas)
         linhas += QStringLiteral("<tr><td>%1</td><td>%2</td><td>%3</td><td class=\"valor\">%4</td><td class=\"despesa\">%5</td>"
@@ -333,11 +333,11 @@ void Tfm_fundos::Extrato1Click()
                                                        .arg(inicio.toString(QStringLiteral("dd/MM/yyyy")),
                                                             fim.toString(QStringLiteral("dd/MM/yyyy"))));
     report->setVariable(QStringLiteral("linhas"), linhas);
-    report->setVariable(QStringLiteral("anterior"), db::formatMoney(tesouraria::reais(e.anterior)));
-    report->setVariable(QStringLiteral("receitas"), db::formatMoney(tesouraria::reais(e.receita)));
-    report->setVariable(QStringLiteral("despesas"), db::formatMoney(tesouraria::reais(e.despesa)));
+    report->setVariable(QStringLiteral("anterior"), tesouraria::dinheiro(e.anterior));
+    report->setVariable(QStringLiteral("receitas"), tesouraria::dinheiro(e.receita));
+    report->setVariable(QStringLiteral("despesas"), tesouraria::dinheiro(e.despesa));
     report->setVariable(QStringLiteral("fim"), fim.toString(QStringLiteral("dd/MM/yyyy")));
-    report->setVariable(QStringLiteral("saldo"), db::formatMoney(tesouraria::reais(e.saldo)));
+    report->setVariable(QStringLiteral("saldo"), tesouraria::dinheiro(e.saldo));
     report->prepare();
     report->showPreview();
 }

@@ -155,7 +155,7 @@ void Tfm_estornos::btEstornarClick()
     }
     if (valor > restante) {
         ui::showMessage(QStringLiteral("O estorno passa do que ainda pode ser estornado desse lançamento (%1).")
-                            .arg(db::formatMoney(tesouraria::reais(restante))));
+                            .arg(tesouraria::dinheiro(restante)));
         edValor->setFocus();
         return;
     }
@@ -167,7 +167,7 @@ void Tfm_estornos::btEstornarClick()
     const QString descricao = lista->field(QStringLiteral("descriminacao")).asString();
     const QDate data = lista->field(QStringLiteral("data")).asDate();
     if (!ui::confirm(QStringLiteral("Estornar %1 de \"%2\" (%3), com data de hoje?")
-                         .arg(db::formatMoney(tesouraria::reais(valor)), descricao, data.toString(QStringLiteral("dd/MM/yyyy"))),
+                         .arg(tesouraria::dinheiro(valor), descricao, data.toString(QStringLiteral("dd/MM/yyyy"))),
                      true))
         return;
     const QString tabela = QString::fromLatin1(t.tabela);
@@ -181,7 +181,7 @@ void Tfm_estornos::btEstornarClick()
         extra = QStringLiteral("culto");
     else
         extra = QStringLiteral("empresa, finalidade, departamento");
-    const QString valorSql = QStringLiteral("-%1.%2").arg(valor / 100).arg(valor % 100, 2, 10, QLatin1Char('0'));
+    const QString valorSql = tesouraria::decimal(-valor);
     const quint64 n = dmConn->zConnR.execute(
         QStringLiteral("INSERT INTO %1 (data, descriminacao, %2, cod_conta, cod_forma, cod_fundo, estorno_de, sit, %3%4) "
                        "SELECT CURDATE(), LEFT(CONCAT('ESTORNO: ', :motivo), 45), %5, cod_conta, cod_forma, cod_fundo, %6, "
@@ -195,7 +195,7 @@ void Tfm_estornos::btEstornarClick()
         ui::showMessage(QStringLiteral("O lançamento não existe mais: pesquise de novo."));
         return;
     }
-    ui::showMessage(QStringLiteral("Estorno de %1 lançado.").arg(db::formatMoney(tesouraria::reais(valor))));
+    ui::showMessage(QStringLiteral("Estorno de %1 lançado.").arg(tesouraria::dinheiro(valor)));
     edMotivo->clear();
     btPesquisarClick();
 }

@@ -1,6 +1,7 @@
 #include "treasury/tesouraria.h"
 
 #include "db/connection.h"
+#include "db/dataset.h"
 
 #include <QHash>
 
@@ -38,6 +39,17 @@ Centavos centavos(const QVariant &valor)
 double reais(Centavos c)
 {
     return double(c) / 100.0;
+}
+
+QString dinheiro(Centavos c)
+{
+    return db::formatMoney(reais(c));
+}
+
+QString decimal(Centavos c)
+{
+    const QString s = QStringLiteral("%1.%2").arg(std::abs(c) / 100).arg(std::abs(c) % 100, 2, 10, QLatin1Char('0'));
+    return c < 0 ? QLatin1Char('-') + s : s;
 }
 
 QString mensagemValorGrande()

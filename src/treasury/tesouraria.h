@@ -22,6 +22,10 @@ using Centavos = qint64;
 Centavos centavos(const QVariant &valor);
 Centavos centavos(double reais);
 double reais(Centavos c);
+// "R$ 1.234,50", as every screen and printout shows money.
+QString dinheiro(Centavos c);
+// "-1234.50": the exact decimal text a statement sends for a column.
+QString decimal(Centavos c);
 
 // The largest amount the books hold (what the closing rows' columns keep exactly).
 constexpr double maiorValor = 999999999999.99;

@@ -440,6 +440,14 @@ TEST_F(OvelioAdminTest, UpgradesAnOlderChurchKeepingEveryRowAndTwiceChangesNothi
                       .toString(),
                   QStringLiteral("0.00|0.00|1234.50|0.00|1234.50|1234.50"));
         EXPECT_EQ(m_server.query(QStringLiteral("SELECT COUNT(*) FROM categoria")).rows[0][0].toInt(), 27);
+        // The treasury's guards hold for the program's own account on the upgraded church.
+        for (const char *recusado : {"INSERT INTO ofertas (data, receita, sit) VALUES (CURDATE(), -5, 'A')",
+                                     "INSERT INTO ofertas (data, receita, sit) VALUES (LAST_DAY(CURDATE()) + INTERVAL 1 DAY, 5, 'A')",
+                                     "INSERT INTO transferencia (data, conta_origem, conta_destino, valor, sit) VALUES (CURDATE(), 1, 1, 5, 'A')",
+                                     "INSERT INTO balancete_conta (codBalMen, cod_conta, saldo_anterior, receita, despesa, saldo) "
+                                     "SELECT codBalMen, 1, 0, 0, 0, 1 FROM balancetesmensais LIMIT 1",
+                                     "UPDATE balancete_fundo SET saldo = 0"})
+            EXPECT_THROW(program.execute(QString::fromLatin1(recusado)), db::DbError) << recusado;
 
         const QStringList after = snapshot();
         const AdminRun second = admin({QStringLiteral("upgrade-church"), QStringLiteral("--all")}, {});
