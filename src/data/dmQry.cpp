@@ -72,6 +72,7 @@ TdmQ::TdmQ(db::Connection *connection, QObject *parent)
                           .mask("data", dateMask),
                       "dsZqOfertas", dsZqOfertas);
     zqOfertas->setCachedUpdates(true);
+    zqOfertas->setRowsCompleteOnSave(true);
 
     zqDespesas = query("zqDespesas",
                        {QStringLiteral("select * from despesa"),
@@ -81,6 +82,7 @@ TdmQ::TdmQ(db::Connection *connection, QObject *parent)
                            .mask("data", dateMask),
                        "dsZqDespesas", dsZqDespesas);
     zqDespesas->setCachedUpdates(true);
+    zqDespesas->setRowsCompleteOnSave(true);
     zqDespesas->setDeferBlobs(true);
 
     // The month listing; the screens set the month before every use.

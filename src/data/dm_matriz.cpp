@@ -83,6 +83,7 @@ Tdm1::Tdm1(db::Connection *connection, QObject *parent)
     tb_dizimo->setMasterLink(ds_membros, QStringLiteral("cod_mem"), QStringLiteral("cod_mem"));
     tb_dizimo->setSort(QStringLiteral("data Desc"));
     tb_dizimo->setCachedUpdates(true);
+    tb_dizimo->setRowsCompleteOnSave(true);
 
     tb_ofertas = table("tb_ofertas", "ofertas",
                        FieldList("cod_oferta data descriminacao receita despesa saldo culto sit cod_conta cod_forma cod_fundo "

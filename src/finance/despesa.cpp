@@ -219,7 +219,13 @@ void Tfm_desp::Salvar1Click()
         return refuse(tesouraria::mensagemValorGrande());
     if (DBEdit2->text().trimmed().isEmpty())
         return refuse(QStringLiteral("Preencha Uma Descrição Suscinta da Despesa!"));
-    if (mesFechado(date)) {
+    // The balances of today (two statements) say also which months are
+    // closed, and bring the key a new expense proposes.
+    const QDate hoje = QDate::currentDate();
+    const tesouraria::Apuracao saldos =
+        tesouraria::saldosAte(*q->connection(), QDate(hoje.year(), hoje.month(), hoje.daysInMonth()), QStringLiteral("despesa"));
+    const QDate fechado = saldos.mesTransportado;
+    if (fechado.isValid() && date <= QDate(fechado.year(), fechado.month(), fechado.daysInMonth())) {
         ui::showMessage(mesFechadoMsg);
         q->field(QStringLiteral("data")).clear();
         DBEdit3->setFocus();
@@ -229,8 +235,9 @@ void Tfm_desp::Salvar1Click()
         q->field(QStringLiteral("dataLancamento")).setValue(QDate::currentDate());
     q->field(QStringLiteral("sit")).setValue(QStringLiteral("A"));
     tesouraria::preenchePadroes(q);
-    if (!fundoAguenta(q))
+    if (!fundoAguenta(q, saldos))
         return;
+    q->proposeKey(saldos.proximaChave);
     profu::salvaQRY(MainMenu1, q, this, QStringLiteral("Gravação no Banco Falhou!\r"));
     if (!editing()) {
         profu::campos(this, true);
@@ -239,24 +246,20 @@ void Tfm_desp::Salvar1Click()
 }
 
 // A fund spent below zero only when the treasurer says so, knowing its balance.
-bool Tfm_desp::fundoAguenta(db::Dataset *q)
+bool Tfm_desp::fundoAguenta(db::Dataset *q, const tesouraria::Apuracao &a)
 {
     const int fundo = q->field(QStringLiteral("cod_fundo")).asInteger();
     const tesouraria::Centavos valor = tesouraria::centavos(q->field(QStringLiteral("despesa")).value());
-    db::Connection &conn = *q->connection();
-    const QDate hoje = QDate::currentDate();
-    const tesouraria::Apuracao a = tesouraria::saldosAte(conn, QDate(hoje.year(), hoje.month(), hoje.daysInMonth()));
     const tesouraria::Linha *f = a.fundo(fundo);
     if (!f)
         return true;
     tesouraria::Centavos saldo = f->saldo();
-    // An expense edited is already in the balance, with what it was.
-    const db::Field chave = q->field(QStringLiteral("cod_desp"));
-    if (q->state() == db::Dataset::State::Edit && !chave.isNull()) {
-        const db::Result antes = conn.query(QStringLiteral("SELECT despesa, cod_fundo FROM despesa WHERE cod_desp = :k"),
-                                            {{QStringLiteral("k"), chave.value()}});
-        if (!antes.rows.empty() && antes.rows[0][1].toInt() == fundo)
-            saldo += tesouraria::centavos(antes.rows[0][0]);
+    // An expense edited is already in the balance, with what it was (the
+    // row as read: a question, not a guard).
+    if (q->state() == db::Dataset::State::Edit && q->recNo() > 0) {
+        const int linha = q->recNo() - 1;
+        if (q->valueAt(linha, q->fieldIndex(QStringLiteral("cod_fundo"))).toInt() == fundo)
+            saldo += tesouraria::centavos(q->valueAt(linha, q->fieldIndex(QStringLiteral("despesa"))));
     }
     if (saldo - valor >= 0)
         return true;

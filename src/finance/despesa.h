@@ -1,6 +1,7 @@
 #pragma once
 
 #include "treasury/camposLancamento.h"
+#include "treasury/tesouraria.h"
 #include "ui/datascreen.h"
 
 class QAction;
@@ -65,7 +66,7 @@ private:
     // Puts a receipt image into the current expense (see the .cpp).
     void guardaNF(const QByteArray &bytes);
     bool mesFechado(const QDate &date);
-    bool fundoAguenta(db::Dataset *q);
+    bool fundoAguenta(db::Dataset *q, const tesouraria::Apuracao &saldos);
 };
 
 extern Tfm_desp *fm_desp;

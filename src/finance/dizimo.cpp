@@ -215,14 +215,15 @@ void Tfm_diz::Salvar1Click()
     }
     // One statement before the save (a round trip counts at a distance): is
     // the day in a closed month (the server refuses it too; this says so
-    // plainly), and the member's other tithe that day, if any (not the row
-    // being edited).
+    // plainly), the member's other tithe that day, if any (not the row
+    // being edited), and the key a new tithe proposes (the save is then one
+    // statement, known by its key even when its reply is lost).
     const db::Field key = tithes->field(QStringLiteral("cod_diz"));
     const db::Row antes =
         tithes->connection()
             ->query(QStringLiteral("SELECT (SELECT LAST_DAY(MAX(dtRef)) FROM balancetesmensais) >= :d, "
                                    "(SELECT receita FROM dizimo WHERE cod_mem = :m AND data = :d AND NOT cod_diz <=> :id "
-                                   "ORDER BY cod_diz LIMIT 1)"),
+                                   "ORDER BY cod_diz LIMIT 1), (SELECT COALESCE(MAX(cod_diz), 0) + 1 FROM dizimo)"),
                     {{QStringLiteral("m"), code},
                      {QStringLiteral("d"), date},
                      {QStringLiteral("id"), key.isNull() ? QVariant() : key.value()}})
@@ -250,6 +251,7 @@ void Tfm_diz::Salvar1Click()
         .setValue(QStringLiteral("DÍZIMO DE MEMBRO COD [%1]").arg(code.isValid() ? code.toLongLong() : 0));
     tithes->field(QStringLiteral("sit")).setValue(QStringLiteral("A"));
     tesouraria::preenchePadroes(tithes);
+    tithes->proposeKey(antes[2]);
     profu::salva(MainMenu1, tithes, this);
     if (!editing()) {
         profu::campos(this, true);

@@ -141,7 +141,9 @@ void Tfm_ofer::Salvar1Click()
         ui::showMessage(dateRefused);
         return;
     }
-    if (profu::verficaMesFechado(date, dmQ->zqBalancetesMensais)) {
+    // One statement: the closed month, and the key a new offering proposes.
+    const tesouraria::AntesDeGravar antes = tesouraria::antesDeGravar(*q->connection(), QStringLiteral("ofertas"), date);
+    if (antes.mesFechado) {
         ui::showMessage(mesFechado);
         q->field(QStringLiteral("data")).clear();
         DBEdit1->setFocus();
@@ -161,6 +163,7 @@ void Tfm_ofer::Salvar1Click()
     q->field(QStringLiteral("descriminacao")).setValue(prefixo + DBComboBox1->currentText());
     q->field(QStringLiteral("sit")).setValue(QStringLiteral("A"));
     tesouraria::preenchePadroes(q);
+    q->proposeKey(antes.proximaChave);
     profu::salvaQRY(MainMenu1, q, this);
     if (!editing()) {
         profu::campos(this, true);

@@ -96,9 +96,21 @@ Centavos emCentavos(const QVariant &v)
     return v.isNull() ? 0 : std::llround(v.toDouble());
 }
 
+// The next key of an entries' table (the names are the program's own, never typed).
+QString sqlProximaChave(const QString &tabela)
+{
+    static const QHash<QString, QString> chaves{{QStringLiteral("dizimo"), QStringLiteral("cod_diz")},
+                                                {QStringLiteral("ofertas"), QStringLiteral("cod_oferta")},
+                                                {QStringLiteral("despesa"), QStringLiteral("cod_desp")}};
+    const auto it = chaves.constFind(tabela);
+    if (it == chaves.cend())
+        throw db::DbError(QStringLiteral("tabela de lançamentos desconhecida: %1").arg(tabela));
+    return QStringLiteral("(SELECT COALESCE(MAX(%1), 0) + 1 FROM %2)").arg(it.value(), tabela);
+}
+
 // Two statements. The first: the accounts, funds and methods, the latest
 // closing row before the period and its detail.
-QString sqlCadastros()
+QString sqlCadastros(const QString &proximaChaveDe = {})
 {
     const QString ultimo = QStringLiteral("(SELECT codBalMen FROM balancetesmensais WHERE dtRef < :ini ORDER BY dtRef DESC LIMIT 1)");
     return QStringLiteral(
@@ -109,7 +121,9 @@ QString sqlCadastros()
                "UNION ALL SELECT 'B', codBalMen, 0, 0, ROUND(saldo * 100), NULL, dtRef FROM balancetesmensais WHERE codBalMen = %1 "
                "UNION ALL SELECT 'BC', cod_conta, 0, 0, ROUND(saldo * 100), NULL, NULL FROM balancete_conta WHERE codBalMen = %1 "
                "UNION ALL SELECT 'BF', cod_fundo, 0, 0, ROUND(saldo * 100), NULL, NULL FROM balancete_fundo WHERE codBalMen = %1")
-        .arg(ultimo);
+               .arg(ultimo)
+        + (proximaChaveDe.isEmpty() ? QString()
+                                    : QStringLiteral(" UNION ALL SELECT 'K', %1, 0, 0, 0, NULL, NULL").arg(sqlProximaChave(proximaChaveDe)));
 }
 
 // The second: the entries and transfers from the day after that closed
@@ -132,12 +146,12 @@ QString sqlMovimento()
         .arg(partes.join(QStringLiteral(" UNION ALL ")));
 }
 
-Apuracao apuraPeriodo(db::Connection &conn, const QDate &inicio, const QDate &fim)
+Apuracao apuraPeriodo(db::Connection &conn, const QDate &inicio, const QDate &fim, const QString &proximaChaveDe = {})
 {
     Apuracao a;
     a.inicio = inicio;
     a.fim = fim;
-    const db::Result r = conn.query(sqlCadastros(), {{QStringLiteral("ini"), inicio}});
+    const db::Result r = conn.query(sqlCadastros(proximaChaveDe), {{QStringLiteral("ini"), inicio}});
 
     struct Abertura
     {
@@ -171,6 +185,8 @@ Apuracao apuraPeriodo(db::Connection &conn, const QDate &inicio, const QDate &fi
             fechadoConta.insert(cod, emCentavos(row[4]));
         } else if (k == QLatin1String("BF")) {
             fechadoFundo.insert(cod, emCentavos(row[4]));
+        } else if (k == QLatin1String("K")) {
+            a.proximaChave = row[1];
         }
     }
     auto linha = [](QList<Linha> &lista, int cod) -> Linha & {
@@ -294,9 +310,18 @@ Apuracao apura(db::Connection &conn, int ano, int mes)
     return apuraPeriodo(conn, inicio, QDate(ano, mes, inicio.daysInMonth()));
 }
 
-Apuracao saldosAte(db::Connection &conn, const QDate &dia)
+Apuracao saldosAte(db::Connection &conn, const QDate &dia, const QString &proximaChaveDe)
 {
-    return apuraPeriodo(conn, QDate(dia.year(), dia.month(), 1), dia);
+    return apuraPeriodo(conn, QDate(dia.year(), dia.month(), 1), dia, proximaChaveDe);
+}
+
+AntesDeGravar antesDeGravar(db::Connection &conn, const QString &tabela, const QDate &dia)
+{
+    const db::Row r = conn.query(QStringLiteral("SELECT (SELECT LAST_DAY(MAX(dtRef)) FROM balancetesmensais) >= :d, %1")
+                                     .arg(sqlProximaChave(tabela)),
+                                 {{QStringLiteral("d"), dia}})
+                          .rows.at(0);
+    return {r[0].toInt() == 1, r[1]};
 }
 
 Extrato extratoFundo(db::Connection &conn, int fundo, const QDate &inicio, const QDate &fim)

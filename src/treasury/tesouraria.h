@@ -74,6 +74,7 @@ struct Apuracao
     Centavos despesa = 0;
     Centavos baseRepasse = 0; // receipts of the funds that owe headquarters its share
     Centavos parte = 0;       // the share: each month's rounded, summed
+    QVariant proximaChave;    // asked for: the key a new entry proposes
     Centavos saldo() const { return anterior + receita - despesa; }
     const Linha *conta(int cod) const;
     const Linha *fundo(int cod) const;
@@ -87,7 +88,19 @@ struct Apuracao
 Apuracao apura(db::Connection &conn, int ano, int mes);
 
 // Every account's and fund's balance at the end of a day (the same rule).
-Apuracao saldosAte(db::Connection &conn, const QDate &dia);
+// With an entries' table named (dizimo, ofertas, despesa), the first
+// statement also brings the key a new entry of it proposes.
+Apuracao saldosAte(db::Connection &conn, const QDate &dia, const QString &proximaChaveDe = {});
+
+// What a screen asks before it saves an entry of its table, in one
+// statement: whether the day is in a closed month, and the key a new entry
+// proposes.
+struct AntesDeGravar
+{
+    bool mesFechado = false;
+    QVariant proximaChave;
+};
+AntesDeGravar antesDeGravar(db::Connection &conn, const QString &tabela, const QDate &dia);
 
 // A fund's statement over a period: its balance before, each entry with the
 // running balance, an opening balance dated in the period as a line of its own.

@@ -136,6 +136,8 @@ void save(QMenuBar *menu, db::Dataset *ds, bool table, const QString &errorPrefi
         ds->applyUpdates();
     // The screen stays on the saved row, also when the dataset's query (a
     // search result) would not bring it back.
+    if (ds->rowsCompleteOnSave())
+        return; // the saved row is in memory as the server has it
     const QVariantList saved = ds->currentValues();
     ds->refresh();
     ds->keepRow(saved);
@@ -158,7 +160,7 @@ void remove(db::Dataset *ds, bool query)
         ds->cancelUpdates(); // the row stays, in the cache as on the server
         throw;
     }
-    if (query)
+    if (query && !ds->rowsCompleteOnSave())
         ds->refresh();
     ui::showMessage(QStringLiteral("Registro Excluído c/ Sucesso!!"));
 }

@@ -1393,7 +1393,7 @@ void Dataset::post()
     if (m_state == State::Insert) {
         Record record{m_nextId++, PackedRow(m_buffer)};
         if (m_cached) {
-            m_pending.push_back({Pending::Insert, record.id, {}});
+            m_pending.push_back({Pending::Insert, record.id, {}, m_keyProposed});
             m_pendingIds.insert(record.id);
         }
         else
@@ -1404,6 +1404,7 @@ void Dataset::post()
                                  : m_rows.end();
         m_rows.insert(at, std::move(record));
         m_insertBefore = 0;
+        m_keyProposed = false;
         m_buffer.clear();
         setState(State::Browse);
         rebuildView(id);
@@ -1459,6 +1460,7 @@ void Dataset::cancel()
 {
     if (m_state != State::Insert && m_state != State::Edit)
         return;
+    m_keyProposed = false;
     m_buffer.clear();
     m_old.clear();
     setState(State::Browse);
@@ -1513,6 +1515,8 @@ void Dataset::applyUpdates()
         if (m_pending.empty())
             return;
     }
+    if (m_pending.size() == 1 && m_connection->transactionDepth() == 0 && applyAlone())
+        return;
     // All or nothing: a failure leaves the server and the cache as they were.
     std::vector<std::pair<quint64, PackedRow>> before;
     for (const Pending &p : m_pending)
@@ -1569,6 +1573,92 @@ void Dataset::applyUpdates()
     m_pending.clear();
     m_pendingIds.clear();
     notify(CurrentChange);
+}
+
+void Dataset::proposeKey(const QVariant &value)
+{
+    if (m_state != State::Insert)
+        return;
+    const QList<int> keys = keyIndexes();
+    if (keys.size() != 1)
+        return;
+    QVariant &key = m_buffer[size_t(keys[0])];
+    if (!key.isValid() || key.isNull())
+        key = coerce(keys[0], value);
+    m_keyProposed = true;
+}
+
+QString Dataset::keyText(const Row &row) const
+{
+    QStringList parts;
+    for (const int k : keyIndexes())
+        parts << row[size_t(k)].toString();
+    return parts.join(u'|');
+}
+
+// One row alone, named by its key: one statement, no transaction around it.
+// False when it must go the usual way (a new row whose key the server gives,
+// or a proposed key another workstation took first).
+bool Dataset::applyAlone()
+{
+    const Pending p = m_pending.front();
+    Record *r = p.kind == Pending::Delete ? nullptr : recordById(p.id);
+    const QList<int> keys = keyIndexes();
+    if (keys.isEmpty() || (p.kind != Pending::Delete && !r))
+        return false;
+    if (p.kind == Pending::Insert) {
+        // A key the server gives is known only from the reply: a lost reply
+        // could not be told from a row never written.
+        const Row row = r->values.unpack();
+        for (const int k : keys)
+            if (!row[size_t(k)].isValid() || row[size_t(k)].isNull())
+                return false;
+    }
+    const PackedRow before = r ? r->values : PackedRow();
+    auto doubtAbout = [&] {
+        InDoubt doubt;
+        doubt.batch = {p};
+        if (r)
+            doubt.written.emplace(p.id, r->values.unpack());
+        m_inDoubt = std::move(doubt);
+    };
+    try {
+        writePending(p);
+    } catch (const DbError &e) {
+        if (r)
+            r->values = before;
+        if (isLostSession(e.code())) {
+            // The statement may have been done before the link fell.
+            doubtAbout();
+            if (p.kind == Pending::Insert)
+                m_keysInDoubt.insert(keyText(r->values.unpack()));
+            if (settleInDoubt())
+                return true;
+            throw DbError(QStringLiteral("A conexão com o servidor caiu durante a gravação e nada foi gravado. "
+                                         "Grave de novo."),
+                          e.code(), e.sqlState());
+        }
+        if (e.code() == 1213 && !(p.kind == Pending::Insert && p.proposedKey))
+            return false; // undone whole for a conflicting write: the usual way tries once more
+        if (p.kind != Pending::Insert || !p.proposedKey || (e.code() != 1062 && e.code() != 1213))
+            throw;
+        // The key is taken: by this very row, when an earlier try of it went
+        // unanswered and was done after all; else by another workstation.
+        if (m_keysInDoubt.contains(keyText(r->values.unpack()))) {
+            doubtAbout();
+            if (settleInDoubt())
+                return true;
+        }
+        Row row = r->values.unpack();
+        for (const int k : keys)
+            row[size_t(k)] = nullOf(k);
+        r->values = PackedRow(row);
+        return false;
+    }
+    m_pending.clear();
+    m_pendingIds.clear();
+    notify(CurrentChange);
+    return true;
 }
 
 // Whether the server has the batch whose commit went unanswered: true when it

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QStringList>
 #include <QHash>
+#include <QSet>
 #include <QVariant>
 #include <list>
 #include <map>
@@ -251,7 +252,22 @@ public:
     // count as applied; not had, an error and they stay pending; unknown (the
     // server still away), an error, and the next call asks again before it
     // writes anything.
+    //
+    // A batch of one row named by its key (an edit, a removal, or an insert
+    // whose key is proposed) goes as its one statement, without a transaction
+    // of its own: the server does it whole or not at all, and a reply lost on
+    // it is looked for by that key like a lost commit.
     void applyUpdates();
+    // The key of the row being inserted, proposed by the caller (the next
+    // one after the table's greatest, read with the caller's own checks):
+    // the insert is then known by its key even when its reply is lost. When
+    // another workstation took that key first, the server gives the row one.
+    // A key already in the row (a save tried again) is kept.
+    void proposeKey(const QVariant &value);
+    // After a save the rows in memory are what the server holds (no column
+    // the server fills, no other table's): the save does not read them again.
+    void setRowsCompleteOnSave(bool on) { m_rowsCompleteOnSave = on; }
+    bool rowsCompleteOnSave() const { return m_rowsCompleteOnSave; }
     void cancelUpdates();
     void commitUpdates();
     bool updatesPending() const { return !m_pending.empty(); }
@@ -288,6 +304,7 @@ private:
         enum Kind { Insert, Update, Delete } kind;
         quint64 id;
         Row old;
+        bool proposedKey = false; // an insert whose key the caller proposed
     };
 
     enum Change { StateChange = 1, RowsChange = 2, CurrentChange = 4 };
@@ -327,6 +344,8 @@ private:
     void writeDelete(const Row &old);
     void writePending(const Pending &p);
     bool settleInDoubt();
+    bool applyAlone();
+    QString keyText(const Row &row) const;
     DbError explained(const DbError &e) const;
     QVariant nullOf(int index) const;
     QVariant coerce(int index, const QVariant &value) const;
@@ -372,6 +391,9 @@ private:
         std::map<quint64, Row> written; // the rows as sent (inserts with the keys they got)
     };
     std::optional<InDoubt> m_inDoubt; // a commit that went unanswered
+    bool m_keyProposed = false;       // the row being inserted has a proposed key
+    QSet<QString> m_keysInDoubt;      // proposed keys whose insert went unanswered once
+    bool m_rowsCompleteOnSave = false;
     std::unordered_set<quint64> m_pendingIds; // the rows m_pending holds
     quint64 m_insertBefore = 0; // where an inserted row goes (0: at the end)
     int m_hold = 0;     // disableControls depth

@@ -1,0 +1,252 @@
+#include "data/dmConexao.h"
+#include "data/dmQry.h"
+#include "data/dm_matriz.h"
+#include "finance/despesa.h"
+#include "finance/dizimo.h"
+#include "finance/financetest.h"
+#include "finance/ofertas.h"
+#include "members/buscaEmpresa.h"
+#include "members/buscaMembros.h"
+#include "ui/dbcontrols.h"
+#include "ui/dbgrid.h"
+
+#include <QAction>
+#include <functional>
+
+using db::Dataset;
+
+namespace {
+
+// A tithe, an offering and an expense saved from their screens as at a
+// distance: each save's round trips counted, and the link made to fall on
+// the save in each of its ways. Whatever happens, the entry is on the
+// server once, and the screen says what it knows.
+class GravacaoTest : public FinanceTest
+{
+protected:
+    struct Tela
+    {
+        const char *nome;
+        const char *tabela;
+        const char *chave;
+        std::function<void()> novo;     // the screen opened (once) and a new entry typed
+        std::function<void()> grava;    // "Salvar"
+        std::function<Dataset *()> lista;
+    };
+
+    void SetUp() override
+    {
+        FinanceTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        church.execute(QStringLiteral("INSERT INTO membros (nomec) VALUES ('ANA GRAVAÇÃO')"));
+        church.execute(QStringLiteral("INSERT INTO empresas (nome_empresa) VALUES ('PADARIA SÃO JOSÉ')"));
+        // Money in the general fund: no expense here asks about its balance.
+        church.execute(QStringLiteral("UPDATE conta SET saldo_inicial = 100000, data_inicial = '2020-01-01' WHERE cod_conta = 1"));
+    }
+
+    void TearDown() override
+    {
+        delete fm_diz;
+        delete fm_ofer;
+        delete fm_desp;
+        FinanceTest::TearDown();
+    }
+
+    QList<Tela> telas()
+    {
+        return {
+            {"tithe", "dizimo", "cod_diz",
+             [this] {
+                 if (!fm_diz) {
+                     fm_diz = new Tfm_diz;
+                     fm_diz->show();
+                     modal->on(QStringLiteral("fm_buscaMembros"), [](QDialog *d) {
+                         auto *s = static_cast<Tfm_buscaMembros *>(d);
+                         s->Edit1->setText(QStringLiteral("ANA"));
+                         s->BitBtn1Click();
+                         s->DBGrid1DblClick();
+                         return 0;
+                     });
+                     QTest::keyClick(fm_diz->DBEdit2, Qt::Key_F2);
+                 }
+                 fm_diz->Inserir1->trigger();
+                 typeInto(fm_diz->DBEdit2, QStringLiteral("50"));
+             },
+             [this] { fm_diz->Salvar1->trigger(); }, [] { return dm1->tb_dizimo; }},
+            {"offering", "ofertas", "cod_oferta",
+             [this] {
+                 if (!fm_ofer) {
+                     Dataset *q = dmQ->zqOfertas;
+                     q->close();
+                     q->sql() = QStringList{QStringLiteral("SELECT * FROM ofertas WHERE sit = 'A' ORDER BY data")};
+                     q->open();
+                     fm_ofer = new Tfm_ofer;
+                     fm_ofer->show();
+                 }
+                 fm_ofer->Inserir1->trigger();
+                 typeInto(fm_ofer->DBEdit2, QStringLiteral("50"));
+                 typeInto(fm_ofer->DBComboBox1->lineEdit(), QStringLiteral("DE CULTO/EBD"));
+             },
+             [this] { fm_ofer->Salvar1->trigger(); }, [] { return dmQ->zqOfertas; }},
+            {"expense", "despesa", "cod_desp",
+             [this] {
+                 if (!fm_desp) {
+                     Dataset *q = dmQ->zqDespesas;
+                     q->close();
+                     q->sql() = QStringList{QStringLiteral("SELECT * FROM despesa WHERE sit = 'A' ORDER BY data")};
+                     q->open();
+                     modal->on(QStringLiteral("fm_buscaEmpresa"), [](QDialog *d) {
+                         auto *s = static_cast<Tfm_buscaEmpresa *>(d);
+                         s->Edit1->setText(QStringLiteral("PADARIA"));
+                         QTest::keyClick(s->Edit1, Qt::Key_Return);
+                         s->DBGrid1DblClick();
+                         return 0;
+                     });
+                     fm_desp = new Tfm_desp;
+                     fm_desp->show();
+                 }
+                 fm_desp->Inserir1->trigger();
+                 typeInto(fm_desp->DBEdit3, today());
+                 typeInto(fm_desp->DBEdit7, QStringLiteral("50"));
+                 typeInto(fm_desp->DBEdit2, QStringLiteral("PÃES"));
+             },
+             [this] { fm_desp->Salvar1->trigger(); }, [] { return dmQ->zqDespesas; }},
+        };
+    }
+
+    // Entries of 50 saved today.
+    int hoje(const Tela &t)
+    {
+        return count(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE data = CURDATE() AND %2 = 50")
+                         .arg(QLatin1String(t.tabela), QLatin1String(t.tabela == QLatin1String("despesa") ? "despesa" : "receita")));
+    }
+
+    // What the save said, the tithe screen's question about the member's
+    // other tithe of the day left out (answered "Sim" here).
+    QStringList avisos() const
+    {
+        QStringList t = messages->texts();
+        t.removeIf([](const QString &m) { return m.startsWith(QStringLiteral("Já existe um dízimo")); });
+        return t;
+    }
+
+    static bool isInsert(const QString &sql) { return sql.startsWith(QLatin1String("INSERT INTO")); }
+};
+
+TEST_F(GravacaoTest, ANewEntryIsSavedInAtMostThreeRoundTripsAndStaysInTheList)
+{
+    db::Connection &app = dmConn->zConnR;
+    for (const Tela &t : telas()) {
+        SCOPED_TRACE(t.nome);
+        t.novo();
+        ASSERT_EQ(t.lista()->state(), Dataset::State::Insert);
+        QStringList sent;
+        app.setFaultHook([&sent](const QString &sql) {
+            sent << sql.simplified().left(60);
+            return false;
+        });
+        messages->records.clear();
+        t.grava();
+        app.setFaultHook({});
+        EXPECT_TRUE(messages->records.isEmpty()) << messages->texts().join(u'|').toStdString();
+        EXPECT_LE(sent.size(), 3) << sent.join(QStringLiteral("\n")).toStdString();
+        EXPECT_EQ(t.lista()->state(), Dataset::State::Browse);
+        EXPECT_EQ(hoje(t), 1);
+        // The list shows the saved entry with the key the server holds.
+        const int chave = count(QStringLiteral("SELECT MAX(%1) FROM %2").arg(QLatin1String(t.chave), QLatin1String(t.tabela)));
+        const Dataset *l = t.lista();
+        bool listed = false;
+        for (int r = 0; r < l->recordCount(); ++r)
+            listed = listed || l->valueAt(r, l->fieldIndex(QLatin1String(t.chave))).toInt() == chave;
+        EXPECT_TRUE(listed);
+    }
+}
+
+// The link falls on the save's one write: before it reached the server, after
+// the server did it (the reply lost), and after it with the server still away
+// when asked. Then another workstation takes the proposed key first.
+TEST_F(GravacaoTest, ALinkThatFallsOnTheSaveNeverLosesNorDoublesTheEntry)
+{
+    db::Connection &app = dmConn->zConnR;
+    for (const Tela &t : telas()) {
+        SCOPED_TRACE(t.nome);
+        // Lost before the server: told so, the entry still on the screen, saved once later.
+        t.novo();
+        app.setFaultHook(isInsert);
+        messages->records.clear();
+        messages->answers = {true, true};
+        t.grava();
+        app.setFaultHook({});
+        ASSERT_EQ(avisos().size(), 1);
+        EXPECT_TRUE(avisos().first().contains(QStringLiteral("nada foi gravado"))) << avisos().first().toStdString();
+        EXPECT_EQ(t.lista()->state(), Dataset::State::Insert);
+        EXPECT_EQ(hoje(t), 0);
+        messages->records.clear();
+        messages->answers = {true, true};
+        t.grava();
+        EXPECT_EQ(t.lista()->state(), Dataset::State::Browse) << avisos().join(u'|').toStdString();
+        EXPECT_EQ(hoje(t), 1);
+
+        // Done by the server, the reply lost: found there, taken as saved.
+        t.novo();
+        app.setReplyLostHook(isInsert);
+        messages->records.clear();
+        messages->answers = {true, true};
+        t.grava();
+        app.setReplyLostHook({});
+        EXPECT_TRUE(avisos().isEmpty()) << avisos().join(u'|').toStdString();
+        EXPECT_EQ(t.lista()->state(), Dataset::State::Browse);
+        EXPECT_EQ(hoje(t), 2);
+
+        // The reply lost and the server still away when asked: not known, said
+        // so; saved again once it answers, it is found, never written twice.
+        t.novo();
+        app.setReplyLostHook(isInsert);
+        app.setFaultHook([](const QString &sql) { return sql.startsWith(QLatin1String("SELECT COUNT(*)")); });
+        messages->records.clear();
+        messages->answers = {true, true};
+        t.grava();
+        app.setReplyLostHook({});
+        app.setFaultHook({});
+        ASSERT_EQ(avisos().size(), 1);
+        EXPECT_TRUE(avisos().first().contains(QStringLiteral("ainda não se sabe"))) << avisos().first().toStdString();
+        EXPECT_EQ(t.lista()->state(), Dataset::State::Insert);
+        EXPECT_EQ(hoje(t), 3);
+        messages->records.clear();
+        messages->answers = {true, true};
+        t.grava();
+        messages->answers.clear();
+        EXPECT_EQ(t.lista()->state(), Dataset::State::Browse);
+        EXPECT_EQ(hoje(t), 3);
+
+        // Another workstation saves first, taking the key this one proposed:
+        // the server gives this entry another, and both are kept.
+        t.novo();
+        bool outro = false;
+        app.setFaultHook([&](const QString &sql) {
+            if (!outro && isInsert(sql)) {
+                outro = true;
+                church.execute(QStringLiteral("INSERT INTO %1 (data, descriminacao, receita, despesa, sit%2) VALUES "
+                                              "(CURDATE(), 'OUTRA ESTAÇÃO', %3, %4, 'A'%5)")
+                                   .arg(QLatin1String(t.tabela),
+                                        QLatin1String(t.tabela == QLatin1String("dizimo") ? ", cod_mem" : ""),
+                                        QLatin1String(t.tabela == QLatin1String("despesa") ? "NULL" : "7"),
+                                        QLatin1String(t.tabela == QLatin1String("despesa") ? "7" : "NULL"),
+                                        QLatin1String(t.tabela == QLatin1String("dizimo") ? ", 2" : "")));
+            }
+            return false;
+        });
+        messages->records.clear();
+        messages->answers = {true, true};
+        t.grava();
+        messages->answers.clear();
+        app.setFaultHook({});
+        ASSERT_TRUE(outro);
+        EXPECT_EQ(t.lista()->state(), Dataset::State::Browse) << avisos().join(u'|').toStdString();
+        EXPECT_EQ(hoje(t), 4);
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE descriminacao = 'OUTRA ESTAÇÃO'").arg(QLatin1String(t.tabela))), 1);
+    }
+}
+
+} // namespace
