@@ -54,7 +54,9 @@ QStringList sqlListagem(int ano, int mes)
         // The member's name beside a tithe's stored description, in the same statement.
         const bool dizimo = tabela == QLatin1String("dizimo");
         sql << QStringLiteral("SELECT %1.descriminacao, %2 AS membro, %1.receita, %1.despesa, %1.saldo, %1.data as data, %1.sit, "
-                              "ct.nome AS conta, fu.nome AS fundo, fp.nome AS forma")
+                              "ct.nome AS conta, fu.nome AS fundo, fp.nome AS forma, %1.cod_conta AS cod_conta, "
+                              "%1.cod_fundo AS cod_fundo, %1.cod_forma AS cod_forma, ROUND(%1.receita * 100) AS centavos_receita, "
+                              "ROUND(%1.despesa * 100) AS centavos_despesa")
                    .arg(tabela, dizimo ? QStringLiteral("membros.nomec") : QStringLiteral("NULL"))
             << QStringLiteral("FROM %1 %2LEFT JOIN conta ct ON ct.cod_conta = %1.cod_conta LEFT JOIN fundo fu ON fu.cod_fundo = "
                               "%1.cod_fundo LEFT JOIN forma_pagamento fp ON fp.cod_forma = %1.cod_forma "
@@ -68,7 +70,7 @@ QStringList sqlListagem(int ano, int mes)
     // the listing, in no total.
     sql << QStringLiteral("SELECT LEFT(CONCAT('TRANSFERÊNCIA ', o.nome, ' > ', d.nome, IF(t.descriminacao IS NULL, '', "
                           "CONCAT(': ', t.descriminacao))), 80), NULL, NULL, NULL, NULL, t.data, t.sit, "
-                          "CONCAT(o.nome, ' > ', d.nome), NULL, NULL")
+                          "CONCAT(o.nome, ' > ', d.nome), NULL, NULL, t.conta_origem, t.conta_destino, NULL, ROUND(t.valor * 100), NULL")
         << QStringLiteral("FROM transferencia t JOIN conta o ON o.cod_conta = t.conta_origem JOIN conta d ON d.cod_conta = "
                           "t.conta_destino WHERE t.data BETWEEN %1 AND %2")
                .arg(iso(inicio), iso(fim));
@@ -111,7 +113,28 @@ Processamento processa(db::Dataset *listagem, db::Dataset *balancetes, int ano, 
         // and closes with no movement.
         p.vazio = listagem->isEmpty();
         const profu::TDatas anterior = profu::dataAnteriorAtual(mes, ano);
-        p.apuracao = tesouraria::apura(*listagem->connection(), ano, mes);
+        // The period's sums come from the rows just read (in cents as the
+        // server rounds them); the server sums only what lies before.
+        p.apuracao = tesouraria::apura(*listagem->connection(), ano, mes, [listagem](const auto &soma) {
+            const int conta = listagem->columnIndex(QStringLiteral("cod_conta"));
+            const int fundo = listagem->columnIndex(QStringLiteral("cod_fundo"));
+            const int forma = listagem->columnIndex(QStringLiteral("cod_forma"));
+            const int receita = listagem->columnIndex(QStringLiteral("centavos_receita"));
+            const int despesa = listagem->columnIndex(QStringLiteral("centavos_despesa"));
+            const int data = listagem->fieldIndex(QStringLiteral("data"));
+            for (int row = 0; row < listagem->recordCount(); ++row) {
+                tesouraria::Movimento m;
+                const QVariant f = listagem->valueAt(row, forma);
+                m.transferencia = f.isNull(); // a transfer has no method
+                m.conta = listagem->valueAt(row, conta).toInt();
+                m.fundo = listagem->valueAt(row, fundo).toInt();
+                m.forma = f.toInt();
+                m.mes = listagem->valueAt(row, data).toDate().month();
+                m.receita = std::llround(listagem->valueAt(row, receita).toDouble());
+                m.despesa = std::llround(listagem->valueAt(row, despesa).toDouble());
+                soma(m);
+            }
+        });
         p.mesTransportado = p.apuracao.mesTransportado;
         p.saldoAnterior = tesouraria::reais(p.apuracao.anterior);
         Q_UNUSED(balancetes);

@@ -146,7 +146,8 @@ QString sqlMovimento()
         .arg(partes.join(QStringLiteral(" UNION ALL ")));
 }
 
-Apuracao apuraPeriodo(db::Connection &conn, const QDate &inicio, const QDate &fim, const QString &proximaChaveDe = {})
+Apuracao apuraPeriodo(db::Connection &conn, const QDate &inicio, const QDate &fim, const QString &proximaChaveDe = {},
+                      const Periodo &periodo = {})
 {
     Apuracao a;
     a.inicio = inicio;
@@ -229,57 +230,73 @@ Apuracao apuraPeriodo(db::Connection &conn, const QDate &inicio, const QDate &fi
     if (aberturasContas != 0 || aberturasFundos != 0)
         linha(a.fundos, geral).anterior += aberturasContas - aberturasFundos;
 
-    const db::Result mov = conn.query(sqlMovimento(), {{QStringLiteral("depois"), fimFechado.isValid() ? fimFechado : QDate(1000, 1, 1)},
-                                                      {QStringLiteral("ini"), inicio},
-                                                      {QStringLiteral("fim"), fim}});
-    for (const db::Row &row : mov.rows) {
-        const QString k = row[0].toString();
-        const bool antes = row[4].toInt() != 0;
-        if (antes) { // a month still open before the period
-            const QDate d1 = row[8].toDate(), d2 = row[9].toDate();
-            if (!a.primeiroAberto.isValid() || d1 < a.primeiroAberto)
-                a.primeiroAberto = d1;
-            if (!a.ultimoAberto.isValid() || d2 > a.ultimoAberto)
-                a.ultimoAberto = d2;
+    auto soma = [&](const Movimento &m) {
+        if (m.antes) { // a month still open before the period
+            if (!a.primeiroAberto.isValid() || m.primeiro < a.primeiroAberto)
+                a.primeiroAberto = m.primeiro;
+            if (!a.ultimoAberto.isValid() || m.ultimo > a.ultimoAberto)
+                a.ultimoAberto = m.ultimo;
         }
-        const Centavos v1 = emCentavos(row[6]);
-        const Centavos v2 = emCentavos(row[7]);
-        if (k == QLatin1String("L")) {
-            Linha &c = linha(a.contas, row[1].toInt());
-            Linha &f = linha(a.fundos, row[2].toInt());
-            if (antes) { // a month still open before the period: carried, provisionally
-                c.anterior += v1 - v2;
-                f.anterior += v1 - v2;
-                continue;
+        if (!m.transferencia) {
+            Linha &c = linha(a.contas, m.conta);
+            Linha &f = linha(a.fundos, m.fundo);
+            if (m.antes) { // carried, provisionally
+                c.anterior += m.receita - m.despesa;
+                f.anterior += m.receita - m.despesa;
+                return;
             }
-            c.receita += v1;
-            c.despesa += v2;
-            f.receita += v1;
-            f.despesa += v2;
-            const int forma = row[3].toInt();
+            c.receita += m.receita;
+            c.despesa += m.despesa;
+            f.receita += m.receita;
+            f.despesa += m.despesa;
             bool achou = false;
             for (PorForma &p : a.formas)
-                if (p.cod == forma) {
-                    p.receita += v1;
-                    p.despesa += v2;
+                if (p.cod == m.forma) {
+                    p.receita += m.receita;
+                    p.despesa += m.despesa;
                     achou = true;
                 }
             if (!achou)
-                a.formas.append({forma, QStringLiteral("(%1)").arg(forma), v1, v2});
-            if (repassa.value(row[2].toInt()))
-                baseDoMes[row[5].toInt()] += v1;
-        } else if (k == QLatin1String("T")) {
-            Linha &origem = linha(a.contas, row[1].toInt());
-            Linha &destino = linha(a.contas, row[2].toInt());
-            if (antes) {
-                origem.anterior -= v1;
-                destino.anterior += v1;
-                continue;
+                a.formas.append({m.forma, QStringLiteral("(%1)").arg(m.forma), m.receita, m.despesa});
+            if (repassa.value(m.fundo))
+                baseDoMes[m.mes] += m.receita;
+        } else {
+            Linha &origem = linha(a.contas, m.conta);
+            Linha &destino = linha(a.contas, m.fundo);
+            if (m.antes) {
+                origem.anterior -= m.receita;
+                destino.anterior += m.receita;
+                return;
             }
-            origem.saidas += v1;
-            destino.entradas += v1;
+            origem.saidas += m.receita;
+            destino.entradas += m.receita;
+        }
+    };
+    // The server sums what lies between the closed month and the period's
+    // end; given the period's own entries, only what lies before it.
+    const QDate ateOnde = periodo ? inicio.addDays(-1) : fim;
+    const QDate depois = fimFechado.isValid() ? fimFechado : QDate(1000, 1, 1);
+    if (depois < ateOnde) {
+        const db::Result mov = conn.query(sqlMovimento(), {{QStringLiteral("depois"), depois},
+                                                          {QStringLiteral("ini"), inicio},
+                                                          {QStringLiteral("fim"), ateOnde}});
+        for (const db::Row &row : mov.rows) {
+            Movimento m;
+            m.transferencia = row[0].toString() == QLatin1String("T");
+            m.conta = row[1].toInt();
+            m.fundo = row[2].toInt();
+            m.forma = row[3].toInt();
+            m.antes = row[4].toInt() != 0;
+            m.mes = row[5].toInt();
+            m.receita = emCentavos(row[6]);
+            m.despesa = emCentavos(row[7]);
+            m.primeiro = row[8].toDate();
+            m.ultimo = row[9].toDate();
+            soma(m);
         }
     }
+    if (periodo)
+        periodo(soma);
     for (const Linha &c : a.contas) {
         a.anterior += c.anterior;
         a.receita += c.receita;
@@ -302,12 +319,12 @@ QList<Item> itens(db::Connection &conn, const char *sql)
 
 } // namespace
 
-Apuracao apura(db::Connection &conn, int ano, int mes)
+Apuracao apura(db::Connection &conn, int ano, int mes, const Periodo &periodo)
 {
     if (mes == 13)
-        return apuraPeriodo(conn, QDate(ano, 1, 1), QDate(ano, 12, 31));
+        return apuraPeriodo(conn, QDate(ano, 1, 1), QDate(ano, 12, 31), {}, periodo);
     const QDate inicio(ano, mes, 1);
-    return apuraPeriodo(conn, inicio, QDate(ano, mes, inicio.daysInMonth()));
+    return apuraPeriodo(conn, inicio, QDate(ano, mes, inicio.daysInMonth()), {}, periodo);
 }
 
 Apuracao saldosAte(db::Connection &conn, const QDate &dia, const QString &proximaChaveDe)

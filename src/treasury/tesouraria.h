@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDate>
+#include <functional>
 #include <QList>
 #include <QMap>
 #include <QString>
@@ -85,7 +86,25 @@ struct Apuracao
 // fund, from the latest closed month before it: its detail rows, the opening
 // balances dated after it and up to the period's end, and the entries of
 // months still open between (a provisional carried balance). Two statements.
-Apuracao apura(db::Connection &conn, int ano, int mes);
+//
+// A caller that has read the period's entries already (the month's listing)
+// gives them through `periodo`: each entry and transfer handed to the function
+// it is given, in whole cents. The server then sums only what lies before
+// the period (nothing, when the month before is closed).
+struct Movimento
+{
+    bool transferencia = false;
+    int conta = 0;  // a transfer: the account it leaves
+    int fundo = 0;  // a transfer: the account it goes to
+    int forma = 0;
+    bool antes = false; // before the period (the server's sums only)
+    int mes = 0;
+    Centavos receita = 0; // a transfer: its amount
+    Centavos despesa = 0;
+    QDate primeiro, ultimo;
+};
+using Periodo = std::function<void(const std::function<void(const Movimento &)> &soma)>;
+Apuracao apura(db::Connection &conn, int ano, int mes, const Periodo &periodo = {});
 
 // Every account's and fund's balance at the end of a day (the same rule).
 // With an entries' table named (dizimo, ofertas, despesa), the first

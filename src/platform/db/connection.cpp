@@ -407,13 +407,7 @@ void Connection::configureSession()
     run(QStringLiteral("SET SESSION sql_mode = 'STRICT_ALL_TABLES,NO_ZERO_IN_DATE,NO_ZERO_DATE,"
                        "ERROR_FOR_DIVISION_BY_ZERO,NO_ENGINE_SUBSTITUTION,NO_AUTO_CREATE_USER', "
                        "SESSION tx_isolation = 'READ-COMMITTED'"));
-    run(QStringLiteral("SELECT @@max_allowed_packet"));
-    ResultPtr res(mysql_store_result(m_mysql));
-    if (res) {
-        if (MYSQL_ROW r = mysql_fetch_row(res.get()))
-            if (r[0])
-                m_maxPacket = QByteArray(r[0]).toULongLong();
-    }
+    m_maxPacket = 0; // asked for when a statement is big enough to need it
     for (const auto &[key, sql] : m_session)
         run(sql);
 }
@@ -557,12 +551,32 @@ void Connection::checkFault(const QString &sql)
     }
 }
 
+quint64 Connection::maxStatementBytes()
+{
+    if (m_maxPacket == 0) {
+        require();
+        checkFault(QStringLiteral("SELECT @@max_allowed_packet"));
+        if (mysql_real_query(m_mysql, "SELECT @@max_allowed_packet", 27) != 0)
+            fail();
+        ResultPtr res(mysql_store_result(m_mysql));
+        quint64 limit = 0;
+        if (res)
+            if (MYSQL_ROW r = mysql_fetch_row(res.get()))
+                if (r[0])
+                    limit = QByteArray(r[0]).toULongLong();
+        m_maxPacket = limit > 0 ? limit : 16 * 1024 * 1024;
+    }
+    return m_maxPacket;
+}
+
 void Connection::run(const QString &sql)
 {
     require();
     const QByteArray text = sql.toUtf8();
-    // A statement the server would refuse for its size (a big picture) is not sent at all.
-    if (quint64(text.size()) + 1024 > m_maxPacket)
+    // A statement the server would refuse for its size (a big picture) is not
+    // sent at all (the server would drop the session). The server's limit is
+    // asked once a session, by the first statement that might pass it.
+    if (quint64(text.size()) + 1024 > smallStatementBytes && quint64(text.size()) + 1024 > maxStatementBytes())
         throw DbError(QStringLiteral("O dado é grande demais para o servidor: %1 KB, e o limite é %2 KB "
                                      "(max_allowed_packet).")
                           .arg(text.size() / 1024)

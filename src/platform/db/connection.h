@@ -110,7 +110,7 @@ public:
     // this session: kept for a session opened again, not sent now.
     void keepSessionStatement(const QString &key, const QString &sql);
     // The largest statement the server takes (its max_allowed_packet).
-    quint64 maxStatementBytes() const { return m_maxPacket; }
+    quint64 maxStatementBytes();
     // This session's id on the server (for KILL).
     quint64 threadId() const;
     // Transactions opened and not yet ended (inner ones are savepoints).
@@ -177,7 +177,10 @@ private:
     bool m_reopen = false;     // the session was lost: open it again before the next statement
     bool m_broken = false;     // lost inside a transaction: everything fails until it is ended
     int m_depth = 0;
-    quint64 m_maxPacket = 16 * 1024 * 1024;
+    quint64 m_maxPacket = 0; // 0: not asked yet this session
+    // Every server takes a statement this big (MariaDB's smallest
+    // max_allowed_packet is 1 KiB, but no server runs a church below 64 KiB).
+    static constexpr quint64 smallStatementBytes = 64 * 1024;
     std::vector<std::pair<QString, QString>> m_session;
     QElapsedTimer m_lastUse;
     FaultHook m_faultHook;
