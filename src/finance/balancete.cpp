@@ -8,6 +8,7 @@
 #include "members/telas.h"
 #include "ui/dbgrid.h"
 #include "ui/messages.h"
+#include "treasury/tesouraria.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -108,7 +109,10 @@ Tfm_bal::Tfm_bal(QWidget *parent)
                          {QStringLiteral("receita"), QStringLiteral("Receita"), 110, Qt::AlignRight | Qt::AlignVCenter},
                          {QStringLiteral("despesa"), QStringLiteral("Despesa"), 110, Qt::AlignRight | Qt::AlignVCenter},
                          {QStringLiteral("saldo"), QStringLiteral("Saldo"), 120, Qt::AlignRight | Qt::AlignVCenter},
-                         {QStringLiteral("sit"), QStringLiteral("Sit"), 40, Qt::AlignCenter}});
+                         {QStringLiteral("sit"), QStringLiteral("Sit"), 40, Qt::AlignCenter},
+                         {QStringLiteral("conta"), QStringLiteral("Conta"), 120},
+                         {QStringLiteral("fundo"), QStringLiteral("Fundo"), 110},
+                         {QStringLiteral("forma"), QStringLiteral("Forma"), 120}});
     DBGrid2->setPaintHook([](ui::CellStyle &style, int row, const QString &field, bool) {
         db::Dataset *ds = dmQ->zqBalanco;
         if (field == QLatin1String("despesa"))
@@ -120,6 +124,21 @@ Tfm_bal::Tfm_bal(QWidget *parent)
         }
     });
     DBGrid2->setMinimumSize(800, 300);
+    // The listing seen one payment method at a time, with its totals.
+    auto *filtro = new QHBoxLayout;
+    cbForma = new QComboBox;
+    cbForma->setObjectName(QStringLiteral("cbForma"));
+    cbForma->addItem(QStringLiteral("Todas as formas"), 0);
+    cbForma->setEnabled(false);
+    auto *lbForma = new QLabel(QStringLiteral("Forma de pagamento:"));
+    lbForma->setBuddy(cbForma);
+    lbTotalForma = new QLabel;
+    lbTotalForma->setObjectName(QStringLiteral("lbTotalForma"));
+    lbTotalForma->setStyleSheet(QStringLiteral("font-weight: bold;"));
+    filtro->addWidget(lbForma);
+    filtro->addWidget(cbForma);
+    filtro->addWidget(lbTotalForma, 1);
+    outer->addLayout(filtro);
     outer->addWidget(DBGrid2, 1);
 
     tabResumo = new QTabWidget;
@@ -154,6 +173,12 @@ Tfm_bal::Tfm_bal(QWidget *parent)
     connect(btFechamentoMes, &QPushButton::clicked, this, [this] { ui::guarded([this] { btFechamentoMesClick(); }); });
     connect(ComboBox1, &QComboBox::currentIndexChanged, this, [this] { ui::guarded([this] { ComboBox1Change(); }); });
     connect(ComboBox2, &QComboBox::currentIndexChanged, this, [this] { ui::guarded([this] { ComboBox1Change(); }); });
+    connect(cbForma, &QComboBox::currentIndexChanged, this, [this] { ui::guarded([this] { filtraForma(); }); });
+    // The grid lays its rows out again whenever the listing's rows change.
+    connect(dmQ->zqBalanco, &db::Dataset::rowsReset, this, [this] {
+        if (cbForma->currentData().toInt() != 0)
+            filtraForma();
+    });
     telas::fixAndCentre(this);
 }
 
@@ -278,6 +303,35 @@ void Tfm_bal::mostraResumo()
     preenche(tbFormas, linhasFormas(m_processado.apuracao));
 }
 
+// Only the entries of the method chosen are shown (the carried balance and
+// transfers have none), and what they add up to; the listing itself, its
+// running balance, its printout and its close stay whole.
+void Tfm_bal::filtraForma()
+{
+    db::Dataset *q = dmQ->zqBalanco;
+    const int escolhida = cbForma->currentData().toInt();
+    const int forma = q->active() ? q->columnIndex(QStringLiteral("cod_forma")) : -1;
+    const int receita = q->active() ? q->fieldIndex(QStringLiteral("receita")) : -1;
+    const int despesa = q->active() ? q->fieldIndex(QStringLiteral("despesa")) : -1;
+    tesouraria::Centavos entradas = 0, saidas = 0;
+    int quantos = 0;
+    const int linhas = q->active() ? q->recordCount() : 0;
+    for (int row = 0; row < linhas; ++row) {
+        const bool mostra = escolhida == 0 || (forma >= 0 && q->valueAt(row, forma).toInt() == escolhida);
+        DBGrid2->setRowHidden(row, !mostra);
+        if (mostra && escolhida != 0) {
+            ++quantos;
+            entradas += tesouraria::centavos(q->valueAt(row, receita));
+            saidas += tesouraria::centavos(q->valueAt(row, despesa));
+        }
+    }
+    lbTotalForma->setText(escolhida == 0 ? QString()
+                                         : QStringLiteral("%1: %2 lançamento(s), receitas %3, despesas %4")
+                                               .arg(cbForma->currentText())
+                                               .arg(quantos)
+                                               .arg(tesouraria::dinheiro(entradas), tesouraria::dinheiro(saidas)));
+}
+
 void Tfm_bal::FormShow()
 {
     mostraTotais(0, 0, 0, 0);
@@ -306,6 +360,17 @@ void Tfm_bal::btProcessarClick()
     dmQ->zqBalanco->first();
     mostraTotais(p.receita, p.despesa, p.saldo, p.cincoPorCento);
     mostraResumo();
+    // The methods of the period, the one chosen kept.
+    const int escolhida = cbForma->currentData().toInt();
+    cbForma->blockSignals(true);
+    cbForma->clear();
+    cbForma->addItem(QStringLiteral("Todas as formas"), 0);
+    for (const tesouraria::PorForma &f : p.apuracao.formas)
+        cbForma->addItem(f.nome, f.cod);
+    cbForma->setCurrentIndex(std::max(0, cbForma->findData(escolhida)));
+    cbForma->setEnabled(true);
+    cbForma->blockSignals(false);
+    filtraForma();
     Label13->setText(fechamento::avisoProvisorio(p));
     Label13->setVisible(!Label13->text().isEmpty());
     DBGrid2->setEnabled(true);

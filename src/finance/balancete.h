@@ -34,6 +34,8 @@ public:
     // The period account by account, fund by fund and method by method.
     QTabWidget *tabResumo;
     QTableWidget *tbContas, *tbFundos, *tbFormas;
+    QComboBox *cbForma;     // the listing one payment method at a time
+    QLabel *lbTotalForma;   // and what that method's entries add up to
     QMenuBar *MainMenu1;
     QAction *Fechar1;
 
@@ -53,6 +55,7 @@ protected:
 private:
     void mostraTotais(double receita, double despesa, double saldo, double cinco);
     void mostraResumo();
+    void filtraForma();
 
     fechamento::Processamento m_processado;
 };

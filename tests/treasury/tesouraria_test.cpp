@@ -10,6 +10,7 @@
 #include "treasury/estornos.h"
 #include "treasury/tesouraria.h"
 #include "ui/dbcontrols.h"
+#include "ui/dbgrid.h"
 
 #include <QDateEdit>
 #include <QLabel>
@@ -135,6 +136,22 @@ TEST_F(TesourariaTest, ADepositMovesBetweenAccountsAndAPixTitheIsTotalledByMetho
     EXPECT_EQ(totais(), QStringList({"R$ 600,00", "R$ 0,00", "R$ 600,00", "R$ 30,00"}));
     EXPECT_TRUE(testsupport::columnOf(dmQ->zqBalanco, "descriminacao").contains(QStringLiteral("TRANSFERÊNCIA Caixa > Banco: DEPÓSITO")));
     EXPECT_TRUE(testsupport::columnOf(dmQ->zqBalanco, "forma").contains(QStringLiteral("Pix")));
+    // The listing one method at a time: only its entries shown, and their total.
+    auto mostradas = [] {
+        QStringList linhas;
+        for (int r = 0; r < dmQ->zqBalanco->recordCount(); ++r)
+            if (!fm_bal->DBGrid2->isRowHidden(r))
+                linhas << dmQ->zqBalanco->valueAt(r, dmQ->zqBalanco->fieldIndex(QStringLiteral("descriminacao"))).toString();
+        return linhas;
+    };
+    const qsizetype todas = mostradas().size();
+    EXPECT_EQ(todas, 4); // the carried balance, the offering, the deposit, the tithe
+    fm_bal->cbForma->setCurrentIndex(fm_bal->cbForma->findText(QStringLiteral("Pix")));
+    EXPECT_EQ(mostradas(), QStringList({QStringLiteral("D")}));
+    EXPECT_EQ(fm_bal->lbTotalForma->text(), QStringLiteral("Pix: 1 lançamento(s), receitas R$ 100,00, despesas R$ 0,00"));
+    fm_bal->cbForma->setCurrentIndex(0);
+    EXPECT_EQ(mostradas().size(), todas);
+    EXPECT_TRUE(fm_bal->lbTotalForma->text().isEmpty());
     // The printout has the month by account, fund and method too.
     QString impresso;
     modal->on(QStringLiteral("frxPreview"), [&impresso](QDialog *) {
