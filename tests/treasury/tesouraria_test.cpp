@@ -9,10 +9,13 @@
 #include "treasury/cadastros.h"
 #include "treasury/estornos.h"
 #include "treasury/tesouraria.h"
+#include "treasury/transferencias.h"
 #include "ui/dbcontrols.h"
 #include "ui/dbgrid.h"
 
+#include <QAction>
 #include <QDateEdit>
+#include <memory>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTableWidget>
@@ -448,6 +451,90 @@ TEST_F(TesourariaTest, ACloseWhoseCommitIsUnansweredWithTheServerAwayIsNotCalled
     EXPECT_TRUE(fm_bal->btProcessar->isEnabled());
     // It was closed: processing again says so.
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM balancetesmensais")), 1);
+}
+
+} // namespace
+
+namespace {
+
+// The treasury's own screens keep every screen's conventions: while a row is
+// typed the list cannot move and F2 does nothing; Esc and the window's button
+// ask before dropping it (Cancelar: it stays as typed; Não: dropped; Sim:
+// saved by the screen's own save).
+TEST_F(TesourariaTest, TheTreasuryScreensNeverDropATypedRowUnasked)
+{
+    church.execute(QStringLiteral("INSERT INTO conta (cod_conta, nome, tipo, data_inicial) VALUES (2, 'Banco', 'CONTA CORRENTE', '2024-01-01')"));
+    const struct
+    {
+        const char *nome;
+        std::function<ui::DataScreen *()> abre;
+        std::function<void(ui::DataScreen *)> digita;
+        const char *guardado; // how many rows the typed one left on the server
+    } telas[] = {
+        {"Contas", [] { return new Tfm_contas; },
+         [](ui::DataScreen *d) { testsupport::typeInto(static_cast<Tfm_contas *>(d)->edNome, QStringLiteral("POUPANÇA")); },
+         "SELECT COUNT(*) FROM conta WHERE nome = 'POUPANÇA'"},
+        {"Fundos", [] { return new Tfm_fundos; },
+         [](ui::DataScreen *d) { testsupport::typeInto(static_cast<Tfm_fundos *>(d)->edNome, QStringLiteral("AÇÃO SOCIAL")); },
+         "SELECT COUNT(*) FROM fundo WHERE nome = 'AÇÃO SOCIAL'"},
+        {"Categorias", [] { return new Tfm_categorias; },
+         [](ui::DataScreen *d) { testsupport::typeInto(static_cast<Tfm_categorias *>(d)->edNome, QStringLiteral("RETIRO")); },
+         "SELECT COUNT(*) FROM categoria WHERE nome = 'RETIRO'"},
+        {"Transferências", [] { return new Tfm_transferencias; },
+         [](ui::DataScreen *d) {
+             auto *t = static_cast<Tfm_transferencias *>(d);
+             testsupport::typeInto(t->edValor, QStringLiteral("150"));
+             t->dados->field(QStringLiteral("conta_destino")).setValue(2);
+         },
+         "SELECT COUNT(*) FROM transferencia WHERE valor = 150"},
+    };
+    for (const auto &t : telas) {
+        SCOPED_TRACE(t.nome);
+        std::unique_ptr<ui::DataScreen> d(t.abre());
+        d->show();
+        auto *inserir = d->findChild<QAction *>(QStringLiteral("Inserir1"));
+        auto *grade = d->findChild<ui::DBGrid *>(QStringLiteral("DBGrid1"));
+        ASSERT_TRUE(inserir && grade);
+        auto dadosDe = [](ui::DataScreen *tela) {
+            auto *cadastro = dynamic_cast<TelaCadastroTesouraria *>(tela);
+            return cadastro ? cadastro->dados : static_cast<Tfm_transferencias *>(tela)->dados;
+        };
+        db::Dataset *dados = dadosDe(d.get());
+        inserir->trigger();
+        t.digita(d.get());
+        ASSERT_EQ(dados->state(), db::Dataset::State::Insert);
+        EXPECT_FALSE(grade->isEnabled());
+        modal->shown.clear();
+        QTest::keyClick(d.get(), Qt::Key_F2);
+        EXPECT_TRUE(modal->shown.isEmpty());
+        EXPECT_EQ(dados->state(), db::Dataset::State::Insert);
+
+        messages->records.clear();
+        messages->answers << int(ui::Answer::Cancel);
+        QTest::keyClick(d.get(), Qt::Key_Escape);
+        EXPECT_EQ(messages->texts(), QStringList({QStringLiteral("Deseja salvar as alterações?")}));
+        EXPECT_TRUE(d->isVisible());
+        EXPECT_EQ(dados->state(), db::Dataset::State::Insert);
+        messages->answers << int(ui::Answer::No);
+        d->close();
+        EXPECT_FALSE(d->isVisible());
+        EXPECT_EQ(count(QString::fromUtf8(t.guardado)), 0);
+
+        // Opened again (the menu makes the screen anew each time).
+        d.reset(t.abre());
+        d->show();
+        inserir = d->findChild<QAction *>(QStringLiteral("Inserir1"));
+        dados = dadosDe(d.get());
+        inserir->trigger();
+        ASSERT_EQ(dados->state(), db::Dataset::State::Insert);
+        t.digita(d.get());
+        messages->records.clear();
+        messages->answers << int(ui::Answer::Yes);
+        QTest::keyClick(d.get(), Qt::Key_Escape);
+        EXPECT_FALSE(d->isVisible()) << messages->texts().join(u'|').toStdString();
+        EXPECT_EQ(count(QString::fromUtf8(t.guardado)), 1) << messages->texts().join(u'|').toStdString();
+        messages->answers.clear();
+    }
 }
 
 } // namespace
