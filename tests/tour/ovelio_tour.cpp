@@ -222,6 +222,12 @@ void tour()
         s->tabResumo->setCurrentWidget(s->tbFundos);
         settle(d);
         capture("balancete_fundos");
+        // The listing one payment method at a time.
+        s->tabResumo->setCurrentWidget(s->tbFormas);
+        s->cbForma->setCurrentIndex(s->cbForma->findText(QStringLiteral("Pix")));
+        settle(d);
+        capture("balancete_pix");
+        s->cbForma->setCurrentIndex(0);
         s->tabResumo->setCurrentWidget(s->tbContas);
         s->btImprimir->click();
         d->close();
