@@ -339,14 +339,15 @@ TEST_F(ClusterTest, TheSameMemberEditedOnTwoNodesAsOnOneServer)
 
 // A save of cached changes (as the money screens save) rolled back at commit
 // because another node committed a change of the same row first is sent once
-// more, whole: it lands once, after the other. (A single statement in
-// autocommit is retried by the cluster itself.)
+// more, whole: it lands once, after the other. (A batch of one row goes as a
+// single statement in autocommit, which the cluster retries itself.)
 TEST_F(ClusterTest, ASaveBeatenByAnotherNodeIsSentOnceMore)
 {
     db::Connection here, there;
     here.connect(startingOn(2));
     there.connect(onNode(1));
-    here.execute(QStringLiteral("INSERT INTO membros (cod_mem, nomec, cidade, tel_cel) VALUES (901, 'BIA', 'NATAL', '1')"));
+    here.execute(QStringLiteral("INSERT INTO membros (cod_mem, nomec, cidade, tel_cel) VALUES (901, 'BIA', 'NATAL', '1'), "
+                                "(902, 'CAIO', 'NATAL', '1')"));
     db::Dataset ds(QStringLiteral("tb_membros"), &here);
     ds.setTableName(QStringLiteral("membros"));
     ds.setUpdateMode(db::Dataset::UpdateMode::ByKey);
@@ -360,6 +361,10 @@ TEST_F(ClusterTest, ASaveBeatenByAnotherNodeIsSentOnceMore)
             there.execute(QStringLiteral("UPDATE membros SET tel_cel = '2' WHERE cod_mem = 901"));
         return false;
     });
+    ds.edit();
+    ds.field(QStringLiteral("cidade")).setValue(QStringLiteral("MOSSORÓ"));
+    ds.post();
+    ASSERT_TRUE(ds.locate(QStringLiteral("cod_mem"), 902));
     ds.edit();
     ds.field(QStringLiteral("cidade")).setValue(QStringLiteral("MOSSORÓ"));
     ds.post();
@@ -523,7 +528,7 @@ TEST_F(ClusterTest, TheTitheScreensNodeKilledAtEveryStatementOfASave)
     screen->Salvar1->trigger();
     app.setFaultHook({});
     ASSERT_EQ(inBooks(7001), 1);
-    ASSERT_GT(statements, 2);
+    ASSERT_EQ(statements, 2); // its checks, and the tithe with the key they proposed
 
     int amount = 7010;
     for (const bool replyLost : {false, true}) {
