@@ -62,8 +62,11 @@ void TCon::execute()
                 if (!w)
                     return;
                 w->sbtnLogoff->show();
-                w->Edit1->setReadOnly(true);
-                w->Edit2->setReadOnly(true);
+                // Signed in: the user, password and flag take no typing
+                // (a key meant for a closed screen never lands in them).
+                for (QLineEdit *e : {w->Edit1, w->Edit2, w->Edit3})
+                    if (e)
+                        e->setReadOnly(true);
                 w->Label7->setText(perfil);
                 profu::setamenu(w->Label7, w->menu);
             });

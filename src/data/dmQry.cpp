@@ -32,7 +32,7 @@ TdmQ::TdmQ(db::Connection *connection, QObject *parent)
                           .mask("cep", "99999\\-999;1;_")
                           .mask("tel_cel", mobileMask)
                           .mask("cpf", "999\\.999\\.999-99;1;_")
-                          .masks("dt_nasc dt_chegada", shortDateMask)
+                          .masks("dt_nasc dt_chegada", dateMask) // four digits shown; two typed still take
                           .past("dt_nasc dt_chegada"),
                       "dsZqMembros", dsZqMembros);
     zqMembros->setDeferBlobs(true);

@@ -83,10 +83,15 @@ Tfm_bal::Tfm_bal(QWidget *parent)
         r->addWidget(caption, row, 0);
         r->addWidget(value, row, 1);
     };
-    linha(1, Label4, QStringLiteral("Receita do Mês:"), Label7, QStringLiteral("font-weight: bold;"));
-    linha(2, Label5, QStringLiteral("Despesa:"), Label8, QStringLiteral("font-weight: bold; color: red;"));
-    linha(3, Label6, QStringLiteral("Saldo Atual:"), Label9, QStringLiteral("font-weight: bold;"));
-    linha(4, Label10, QStringLiteral("5% da Receita"), Label12, QStringLiteral("font-weight: bold;"));
+    // The carried balance, the month's own receipts and its expenses, each on
+    // its line (the closing row's "receita" adds the first two).
+    QLabel *lbAnterior = nullptr;
+    linha(1, lbAnterior, QStringLiteral("Saldo Anterior:"), lbSaldoAnterior, QStringLiteral("font-weight: bold;"));
+    linha(2, Label4, QStringLiteral("Receita do Mês:"), Label7, QStringLiteral("font-weight: bold;"));
+    linha(3, Label5, QStringLiteral("Despesa:"), Label8, QStringLiteral("font-weight: bold; color: red;"));
+    linha(4, Label6, QStringLiteral("Saldo Atual:"), Label9, QStringLiteral("font-weight: bold;"));
+    linha(5, Label10, QStringLiteral("5% da Receita"), Label12, QStringLiteral("font-weight: bold;"));
+    lbSaldoAnterior->setObjectName(QStringLiteral("lbSaldoAnterior"));
     Label7->setObjectName(QStringLiteral("Label7"));
     Label8->setObjectName(QStringLiteral("Label8"));
     Label9->setObjectName(QStringLiteral("Label9"));
@@ -96,7 +101,7 @@ Tfm_bal::Tfm_bal(QWidget *parent)
     Label13->setStyleSheet(QStringLiteral("font-weight: bold; color: #b35900;"));
     Label13->setWordWrap(true);
     Label13->hide();
-    r->addWidget(Label13, 5, 0, 1, 2);
+    r->addWidget(Label13, 6, 0, 1, 2);
     top->addWidget(resumo, 1);
 
     DBGrid2 = new ui::DBGrid;
@@ -188,8 +193,9 @@ Tfm_bal::~Tfm_bal()
         fm_bal = nullptr;
 }
 
-void Tfm_bal::mostraTotais(double receita, double despesa, double saldo, double cinco)
+void Tfm_bal::mostraTotais(double anterior, double receita, double despesa, double saldo, double cinco)
 {
+    lbSaldoAnterior->setText(db::formatMoney(anterior));
     Label7->setText(db::formatMoney(receita));
     Label8->setText(db::formatMoney(despesa));
     Label9->setText(db::formatMoney(saldo));
@@ -334,7 +340,7 @@ void Tfm_bal::filtraForma()
 
 void Tfm_bal::FormShow()
 {
-    mostraTotais(0, 0, 0, 0);
+    mostraTotais(0, 0, 0, 0, 0);
     ComboBox2->blockSignals(true);
     ComboBox2->setCurrentIndex(ComboBox2->findText(QString::number(QDate::currentDate().year())));
     ComboBox2->blockSignals(false);
@@ -356,9 +362,11 @@ void Tfm_bal::btProcessarClick()
     btImprimir->setEnabled(true);
     // A month already in the closed books cannot be closed again; one without
     // entries can (with its carried balance).
-    btFechamentoMes->setEnabled(mes != 13 && !profu::verficaMesFechado(fechamento::ultimoDia(ano, mes), dmQ->zqBalancetesMensais));
+    // Nor one whose months before are still open: they close first.
+    btFechamentoMes->setEnabled(mes != 13 && p.mesesAbertos.isEmpty()
+                                && !profu::verficaMesFechado(fechamento::ultimoDia(ano, mes), dmQ->zqBalancetesMensais));
     dmQ->zqBalanco->first();
-    mostraTotais(p.receita, p.despesa, p.saldo, p.cincoPorCento);
+    mostraTotais(p.saldoAnterior, tesouraria::reais(p.apuracao.receita), p.despesa, p.saldo, p.cincoPorCento);
     mostraResumo();
     // The methods of the period, the one chosen kept.
     const int escolhida = cbForma->currentData().toInt();
@@ -371,8 +379,12 @@ void Tfm_bal::btProcessarClick()
     cbForma->setEnabled(true);
     cbForma->blockSignals(false);
     filtraForma();
-    Label13->setText(fechamento::avisoProvisorio(p));
+    QString aviso = fechamento::avisoProvisorio(p);
+    if (!aviso.isEmpty() && mes != 13)
+        aviso += QStringLiteral(". Feche %1 antes de fechar este mês.").arg(p.mesesAbertos.front());
+    Label13->setText(aviso);
     Label13->setVisible(!Label13->text().isEmpty());
+    btFechamentoMes->setToolTip(aviso);
     DBGrid2->setEnabled(true);
     DBGrid2->viewport()->update();
 }
@@ -479,11 +491,14 @@ void Tfm_bal::ComboBox1Change()
     btProcessar->setEnabled(true);
     btImprimir->setEnabled(false);
     btFechamentoMes->setEnabled(false);
-    mostraTotais(0, 0, 0, 0);
+    mostraTotais(0, 0, 0, 0, 0);
     m_processado = {};
     mostraResumo();
     Label13->clear();
     Label13->hide();
+    btFechamentoMes->setToolTip(QString());
+    cbForma->setEnabled(false);
+    lbTotalForma->clear();
 }
 
 void Tfm_bal::Fechar1Click()

@@ -27,6 +27,7 @@ public:
     QRadioButton *RadioButton1;
     QLabel *Label1, *Label2, *Label3, *Label4, *Label5, *Label6, *Label7, *Label8, *Label9, *Label10, *Label12;
     QLabel *Label13; // the carried balance is provisional: months before are still open
+    QLabel *lbSaldoAnterior; // the carried balance, on its own line
     QComboBox *ComboBox1; // month
     QComboBox *ComboBox2; // year
     QPushButton *btProcessar, *btImprimir, *btFechamentoMes;
@@ -53,7 +54,7 @@ protected:
     void formClose() override; // however the screen closes, its listing goes with it
 
 private:
-    void mostraTotais(double receita, double despesa, double saldo, double cinco);
+    void mostraTotais(double anterior, double receita, double despesa, double saldo, double cinco);
     void mostraResumo();
     void filtraForma();
 

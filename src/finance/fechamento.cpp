@@ -154,10 +154,19 @@ Processamento processa(db::Dataset *listagem, db::Dataset *balancetes, int ano, 
         // The carried balance goes on top, dated the last day before the period.
         listagem->first();
         listagem->insert();
-        listagem->field(QStringLiteral("descriminacao"))
-            .setValue(QStringLiteral("Saldo do Mês Anterior [ %1 ]").arg(legenda));
+        // Months still open before the period make it provisional, and the
+        // line says so, up to which day and which months.
+        const QDate vespera = ultimoDia(anterior.ano, anterior.mesPassado);
+        const QString linha = p.mesesAbertos.isEmpty()
+            ? QStringLiteral("Saldo do Mês Anterior [ %1 ]").arg(legenda)
+            : QStringLiteral("Saldo provisório até %1 (%2)")
+                  .arg(vespera.toString(QStringLiteral("dd/MM/yyyy")),
+                       p.mesesAbertos.size() == 1 ? p.mesesAbertos.front() + QStringLiteral(" aberto")
+                                                  : p.mesesAbertos.front() + QStringLiteral(" a ") + p.mesesAbertos.back()
+                               + QStringLiteral(" abertos"));
+        listagem->field(QStringLiteral("descriminacao")).setValue(linha);
         listagem->field(QStringLiteral("saldo")).setValue(p.saldoAnterior);
-        listagem->field(QStringLiteral("data")).setValue(ultimoDia(anterior.ano, anterior.mesPassado));
+        listagem->field(QStringLiteral("data")).setValue(vespera);
         listagem->post();
         listagem->commitUpdates();
 

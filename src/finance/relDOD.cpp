@@ -233,8 +233,10 @@ ui::DBGrid *TfmDOD::grade(dod::Tipo tipo) const
 
 void TfmDOD::FormShow()
 {
-    DateTimePicker1->setDate(QDate::currentDate());
-    DateTimePicker2->setDate(QDate::currentDate().addDays(30));
+    // The current month, first day to last.
+    const QDate hoje = QDate::currentDate();
+    DateTimePicker1->setDate(QDate(hoje.year(), hoje.month(), 1));
+    DateTimePicker2->setDate(QDate(hoje.year(), hoje.month(), hoje.daysInMonth()));
 }
 
 void TfmDOD::ComboBox1Click()
@@ -248,6 +250,12 @@ void TfmDOD::BitBtn1Click()
     const auto tipo = dod::Tipo(ComboBox1->currentIndex());
     const QDate inicio = DateTimePicker1->date();
     const QDate fim = DateTimePicker2->date();
+    if (fim < inicio) {
+        ui::showMessage(QStringLiteral("A Data Final (%1) é anterior à Data Inicial (%2): corrija o período.")
+                            .arg(fim.toString(QStringLiteral("dd/MM/yyyy")), inicio.toString(QStringLiteral("dd/MM/yyyy"))));
+        DateTimePicker2->setFocus();
+        return;
+    }
     ui::DBGrid *g = grade(tipo);
     m_listado[tipo] = {};
     dod::Filtro f;

@@ -181,6 +181,17 @@ Tfm_cad::Tfm_cad(QWidget *parent)
     // A pick in the member search needs nothing more here: this screen shows the member.
     Tfm_buscaMembros::aoEscolher(this, 3, [] {});
     telas::fixAndCentre(this);
+    // Member 1 is the program's own, kept for its records: the screen opens
+    // on the first real member.
+    db::Dataset *membros = dmQ->zqMembros;
+    if (membros->active() && membros->state() == db::Dataset::State::Browse && !membros->isEmpty()) {
+        const db::Field code = membros->findField(QStringLiteral("cod_mem"));
+        if (code.isValid() && code.asInteger() == 1 && membros->recordCount() > 1) {
+            membros->first();
+            if (code.asInteger() == 1)
+                membros->next();
+        }
+    }
 }
 
 Tfm_cad::~Tfm_cad()
@@ -211,12 +222,13 @@ bool Tfm_cad::eventFilter(QObject *watched, QEvent *event)
 
 namespace {
 
-// Member 1 is neither edited nor deleted here; the person is told so.
-bool membroInicial()
+// Member 1 is neither edited nor deleted here; the person is told which
+// of the two was refused.
+bool membroInicial(const QString &recusa)
 {
     const db::Field code = dmQ->zqMembros->findField(QStringLiteral("cod_mem"));
     if (code.isValid() && !code.isNull() && code.asInteger() == 1) {
-        ui::showMessage(QStringLiteral("Não é possível apagar esse membro!"));
+        ui::showMessage(recusa);
         return true;
     }
     return false;
@@ -233,7 +245,7 @@ void Tfm_cad::Inserir1Click()
 
 void Tfm_cad::Editar1Click()
 {
-    if (membroInicial())
+    if (membroInicial(QStringLiteral("Não é possível editar esse membro!")))
         return;
     profu::campos(this, false);
     profu::edtQRY(MainMenu1, dmQ->zqMembros);
@@ -248,7 +260,7 @@ void Tfm_cad::Salvar1Click()
 
 void Tfm_cad::Excluir2Click()
 {
-    if (membroInicial())
+    if (membroInicial(QStringLiteral("Não é possível apagar esse membro!")))
         return;
     try {
         profu::delQRY(dmQ->zqMembros);
@@ -320,7 +332,7 @@ void Tfm_cad::FormKeyDown(int key)
 void Tfm_cad::DBImage1Click()
 {
     db::Dataset *members = dmQ->zqMembros;
-    if (membroInicial())
+    if (membroInicial(QStringLiteral("Não é possível mudar a foto desse membro!")))
         return;
     if (!members->active() || (members->state() == db::Dataset::State::Browse && members->currentKeyEmpty())) {
         ui::showMessage(QStringLiteral("Operação Não Efetuada! Verifique sua Operação!"));

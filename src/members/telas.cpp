@@ -1,4 +1,5 @@
 #include "members/telas.h"
+#include "ui/dateedit.h"
 
 #include <QDateEdit>
 
@@ -107,10 +108,8 @@ QLabel *captioned(QGridLayout *grid, int row, int column, const QString &caption
 
 QDateEdit *seletorDeData(const char *name, const QString &accessible)
 {
-    auto *d = new QDateEdit;
+    auto *d = new ui::DateEdit;
     d->setObjectName(QLatin1String(name));
-    d->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-    d->setCalendarPopup(true);
     d->setAccessibleName(accessible);
     d->setMinimumWidth(130);
     return d;

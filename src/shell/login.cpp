@@ -146,7 +146,7 @@ Tfm_login::Tfm_login(QWidget *parent)
                    | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     buildControls();
     buildMenu();
-    m_tela = {Edit1, Edit2, Label7, sbtnLogon, sbtnLogoff, menu};
+    m_tela = {Edit1, Edit2, Edit3, Label7, sbtnLogon, sbtnLogoff, menu};
     profu::registraTelaPrincipal(&m_tela);
     setFixedSize(936, 491 + menu->sizeHint().height());
     if (const QScreen *screen = QGuiApplication::primaryScreen())
@@ -461,8 +461,9 @@ void Tfm_login::encerraSessao()
     sbtnLogon->show();
     sbtnLogoff->hide();
     Label7->setText(QStringLiteral("Previlégio"));
-    Edit1->setReadOnly(false);
-    Edit2->setReadOnly(false);
+    // The sign-in fields take typing again (while signed in, none does).
+    for (QLineEdit *e : {Edit1, Edit2, Edit3})
+        e->setReadOnly(false);
 }
 
 bool Tfm_login::carregaTabela(int qTb, db::Dataset *dataset)

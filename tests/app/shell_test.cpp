@@ -233,9 +233,15 @@ TEST_F(ShellTest, SignInOpensTheMenuForTheProfile)
     EXPECT_EQ(captions, QStringList({"Conectando ao Banco de Dados...", "Iniciando Autenticação....", "Autenticado!"}));
     EXPECT_TRUE(messages->records.isEmpty()) << messages->texts().join(u'|').toStdString();
     EXPECT_EQ(fm_login->Label7->text(), QLatin1String("PLENO"));
-    EXPECT_TRUE(fm_login->Edit1->isReadOnly());
-    EXPECT_TRUE(fm_login->Edit2->isReadOnly());
-    EXPECT_FALSE(fm_login->Edit3->isReadOnly());
+    // Signed in, the user, password and flag take no typing: keys meant
+    // for a screen just closed never land in them.
+    for (QLineEdit *e : {fm_login->Edit1, fm_login->Edit2, fm_login->Edit3}) {
+        EXPECT_TRUE(e->isReadOnly()) << e->objectName().toStdString();
+        const QString antes = e->text();
+        e->setFocus();
+        QTest::keyClicks(e, QStringLiteral("xyz"));
+        EXPECT_EQ(e->text(), antes) << e->objectName().toStdString();
+    }
     EXPECT_FALSE(fm_login->sbtnLogon->isVisible());
     EXPECT_TRUE(fm_login->sbtnLogoff->isVisible());
     EXPECT_TRUE(dmConn->zConnR.connected());
@@ -266,7 +272,8 @@ TEST_F(ShellTest, SignInOpensTheMenuForTheProfile)
     EXPECT_EQ(fm_login->Label7->text(), QStringLiteral("Previlégio"));
     EXPECT_TRUE(fm_login->Edit1->text().isEmpty());
     EXPECT_TRUE(fm_login->Edit2->text().isEmpty());
-    EXPECT_FALSE(fm_login->Edit1->isReadOnly());
+    for (QLineEdit *e : {fm_login->Edit1, fm_login->Edit2, fm_login->Edit3})
+        EXPECT_FALSE(e->isReadOnly()) << e->objectName().toStdString();
     EXPECT_EQ(fm_login->Edit3->text(), m_flag);
     EXPECT_TRUE(fm_login->sbtnLogon->isVisible());
     EXPECT_FALSE(fm_login->sbtnLogoff->isVisible());

@@ -171,7 +171,8 @@ TEST_F(DataModulesTest, QueriesOpenWithTheirInitialSql)
     EXPECT_EQ(dmQ->zqExtratoDizimo->recordCount(), 1);
     EXPECT_EQ(dmQ->zqExtratoDizimo->field(QStringLiteral("cod_mem_1")).asInteger(), 1);
     EXPECT_EQ(dmQ->zqExtratoDizimo->field(QStringLiteral("MES")).size(), 64);
-    EXPECT_EQ(dmQ->zqMembros->field(QStringLiteral("dt_nasc")).mask().classic(), QLatin1String("!99/99/99;1;_"));
+    // Four-digit years shown in edit mode too (two typed still take).
+    EXPECT_EQ(dmQ->zqMembros->field(QStringLiteral("dt_nasc")).mask().classic(), QLatin1String("!99/99/9999;1;_"));
     EXPECT_EQ(dmQ->zqMembros->field(QStringLiteral("cep")).mask().classic(), QLatin1String("99999\\-999;1;_"));
     EXPECT_EQ(dmQ->zqDespesas->sql().size(), 3);
     EXPECT_TRUE(dmQ->zqDespesas->cachedUpdates());

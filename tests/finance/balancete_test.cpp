@@ -48,7 +48,9 @@ protected:
 
     QStringList totais() const
     {
-        return {fm_bal->Label7->text(), fm_bal->Label8->text(), fm_bal->Label9->text(), fm_bal->Label12->text()};
+        // The carried balance, the month's receipts, its expenses, the balance, the share.
+        return {fm_bal->lbSaldoAnterior->text(), fm_bal->Label7->text(), fm_bal->Label8->text(), fm_bal->Label9->text(),
+                fm_bal->Label12->text()};
     }
 
     QString printed;
@@ -76,7 +78,7 @@ TEST_F(BalanceteTest, TheMonthsTotalsAndItsClosingRow)
     EXPECT_EQ(sent.filter(QStringLiteral("membros")).size(), 1) << sent.join(u'\n').toStdString();
     const QStringList membros = testsupport::columnOf(dmQ->zqBalanco, "membro");
     EXPECT_EQ(membros.count(QStringLiteral("MARIA APARECIDA SOUZA")), 1) << membros.join(u'|').toStdString();
-    EXPECT_EQ(totais(), QStringList({"R$ 1.200,00", "R$ 300,00", "R$ 900,00", "R$ 50,00"}));
+    EXPECT_EQ(totais(), QStringList({"R$ 200,00", "R$ 1.000,00", "R$ 300,00", "R$ 900,00", "R$ 50,00"}));
     EXPECT_FALSE(fm_bal->btProcessar->isEnabled());
     EXPECT_TRUE(fm_bal->btImprimir->isEnabled());
     EXPECT_TRUE(fm_bal->btFechamentoMes->isEnabled());
@@ -128,7 +130,7 @@ TEST_F(BalanceteTest, CarriedBalancesJanuaryTheWholeYearAndEmptyMonths)
     EXPECT_EQ(q->valueAt(0, q->fieldIndex(QStringLiteral("descriminacao"))).toString(),
               QStringLiteral("Saldo do Mês Anterior [ DEZEMBRO ]"));
     EXPECT_EQ(q->valueAt(0, q->fieldIndex(QStringLiteral("data"))).toDate(), QDate(2023, 12, 31));
-    EXPECT_EQ(totais().at(2), QStringLiteral("R$ 600,00"));
+    EXPECT_EQ(totais().at(3), QStringLiteral("R$ 600,00"));
     fecha();
     // February without entries processes with its carried balance (and may
     // close); left open, March carries January's balance, not 0.
@@ -136,10 +138,10 @@ TEST_F(BalanceteTest, CarriedBalancesJanuaryTheWholeYearAndEmptyMonths)
     messages->records.clear();
     processa(2024, "FEVEREIRO");
     EXPECT_TRUE(messages->texts().isEmpty()) << messages->texts().join(u'|').toStdString();
-    EXPECT_EQ(totais(), QStringList({"R$ 600,00", "R$ 0,00", "R$ 600,00", "R$ 0,00"}));
+    EXPECT_EQ(totais(), QStringList({"R$ 600,00", "R$ 0,00", "R$ 0,00", "R$ 600,00", "R$ 0,00"}));
     EXPECT_TRUE(fm_bal->btFechamentoMes->isEnabled());
     processa(2024, "MARÇO");
-    EXPECT_EQ(totais(), QStringList({"R$ 700,00", "R$ 0,00", "R$ 700,00", "R$ 5,00"}));
+    EXPECT_EQ(totais(), QStringList({"R$ 600,00", "R$ 100,00", "R$ 0,00", "R$ 700,00", "R$ 5,00"}));
     // The balance comes from January (February had nothing): the line says so.
     EXPECT_EQ(q->valueAt(0, q->fieldIndex(QStringLiteral("descriminacao"))).toString(),
               QStringLiteral("Saldo do Mês Anterior [ JANEIRO ]"));
@@ -152,14 +154,14 @@ TEST_F(BalanceteTest, CarriedBalancesJanuaryTheWholeYearAndEmptyMonths)
     // The whole year: from the December before; the share is its months'
     // (5,00 + 5,00), never 5 % of the carried balance; no closing.
     processa(2024, "TODOS");
-    EXPECT_EQ(totais(), QStringList({"R$ 700,00", "R$ 0,00", "R$ 700,00", "R$ 10,00"}));
+    EXPECT_EQ(totais(), QStringList({"R$ 500,00", "R$ 200,00", "R$ 0,00", "R$ 700,00", "R$ 10,00"}));
     EXPECT_FALSE(fm_bal->btFechamentoMes->isEnabled());
     EXPECT_EQ(q->recordCount(), 3);
 
     // A negative running balance is red in the Saldo column only. Nothing
     // closed before: the carried balance is every entry before, provisionally.
     processa(2023, "JULHO");
-    EXPECT_EQ(totais().at(2), QStringLiteral("-R$ 40,00"));
+    EXPECT_EQ(totais().at(3), QStringLiteral("-R$ 40,00"));
     const auto &hook = fm_bal->DBGrid2->paintHook();
     ui::CellStyle saldo, descricao;
     hook(saldo, 1, QStringLiteral("saldo"), false);
@@ -172,7 +174,7 @@ TEST_F(BalanceteTest, CarriedBalancesJanuaryTheWholeYearAndEmptyMonths)
 
     // A month with nothing closed before it carries 0.
     processa(2022, "MAIO");
-    EXPECT_EQ(totais(), QStringList({"R$ 10,00", "R$ 0,00", "R$ 10,00", "R$ 0,50"}));
+    EXPECT_EQ(totais(), QStringList({"R$ 0,00", "R$ 10,00", "R$ 0,00", "R$ 10,00", "R$ 0,50"}));
     // The year list reaches back to the first entry and on to next year.
     EXPECT_EQ(fm_bal->ComboBox2->itemText(0), QStringLiteral("2020"));
     EXPECT_EQ(fm_bal->ComboBox2->itemText(fm_bal->ComboBox2->count() - 1), QString::number(QDate::currentDate().year() + 1));
@@ -186,23 +188,32 @@ TEST_F(BalanceteTest, EarlierOpenMonthsAndEqualEntriesBothCount)
     processa(2024, "MARÇO");
     EXPECT_EQ(dmQ->zqBalanco->recordCount(), 3);
     // January's open entries are in the carried balance, provisionally.
-    EXPECT_EQ(totais().at(0), QStringLiteral("R$ 200,00"));
-    messages->records.clear();
-    fecha();
+    EXPECT_EQ(totais().at(0), QStringLiteral("R$ 100,00"));
+    EXPECT_EQ(totais().at(1), QStringLiteral("R$ 100,00"));
+    // The month cannot be closed before January, and the screen says why.
+    EXPECT_FALSE(fm_bal->btFechamentoMes->isEnabled());
+    EXPECT_EQ(fm_bal->btFechamentoMes->toolTip(),
+              QStringLiteral("JANEIRO ainda aberto: saldo provisório. Feche JANEIRO antes de fechar este mês."));
+    // Asked all the same (the screen processed before another workstation's
+    // change), the close itself refuses: the database's word.
+    auto fechaAssimMesmo = [this] {
+        messages->records.clear();
+        messages->answers << true;
+        fm_bal->btFechamentoMesClick();
+    };
+    fechaAssimMesmo();
     EXPECT_EQ(messages->texts().last(), QStringLiteral("Mês Anterior [ JANEIRO/2024 ] Está Aberto! Ver Cod. B001 no Manual"));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM balancetesmensais")), 0);
     EXPECT_EQ(dmQ->zqBalanco->valueAt(1, dmQ->zqBalanco->fieldIndex(QStringLiteral("sit"))).toString(), QLatin1String("A"));
 
     entrada("ofertas", QStringLiteral("2024-02-04"), 10);
     closeMonth(2024, 1);
-    messages->records.clear();
-    fecha();
+    fechaAssimMesmo();
     EXPECT_EQ(messages->texts().last(), QStringLiteral("Mês Anterior [ FEVEREIRO ] Está Aberto! Ver Cod. B001 no Manual"));
 
     closeMonth(2024, 2);
     // The carried balance is no longer what was processed: process again.
-    messages->records.clear();
-    fecha();
+    fechaAssimMesmo();
     EXPECT_EQ(messages->texts().last(),
               QStringLiteral("Os lançamentos do mês mudaram desde o processamento. Processe o mês novamente."));
     processa(2024, "MARÇO");

@@ -7,6 +7,8 @@
 
 #include <QComboBox>
 #include <QDateEdit>
+#include <QLineEdit>
+#include <functional>
 #include <QLabel>
 #include <QPushButton>
 
@@ -68,15 +70,68 @@ protected:
     QStringList printed;
 };
 
-TEST_F(DodTest, OpensWithTodayAndAMonthAheadAndItsGridsHidden)
+TEST_F(DodTest, OpensOnTheCurrentMonthWithItsGridsHidden)
 {
     TfmDOD *s = abre();
-    EXPECT_EQ(s->DateTimePicker1->date(), QDate::currentDate());
-    EXPECT_EQ(s->DateTimePicker2->date(), QDate::currentDate().addDays(30));
+    const QDate hoje = QDate::currentDate();
+    EXPECT_EQ(s->DateTimePicker1->date(), QDate(hoje.year(), hoje.month(), 1));
+    EXPECT_EQ(s->DateTimePicker2->date(), QDate(hoje.year(), hoje.month(), hoje.daysInMonth()));
     EXPECT_EQ(s->ComboBox1->currentText(), QStringLiteral("Dízimos"));
     EXPECT_EQ(s->Label4->text(), QStringLiteral("R$"));
     for (ui::DBGrid *g : {s->dbGridDizimos, s->DBGridOfertas, s->dbGridDespesas})
         EXPECT_FALSE(g->isVisible());
+}
+
+// Dates typed as people type them take, wherever the cursor stood and
+// whatever was shown; an end before the start is refused with its own words.
+TEST_F(DodTest, TypedDatesTakeAndAnEndBeforeTheStartIsRefused)
+{
+    TfmDOD *s = abre();
+    const struct
+    {
+        const char *como;
+        std::function<void(QDateEdit *)> antes; // where the cursor stands before typing
+        const char *digitado;
+        bool enter;
+        QDate fica;
+    } casos[] = {
+        {"digits after a click at the end", [](QDateEdit *d) { d->findChild<QLineEdit *>()->setCursorPosition(10); }, "01112026", false, {2026, 11, 1}},
+        {"with slashes after Ctrl+A", [](QDateEdit *d) { QTest::keyClick(d, Qt::Key_A, Qt::ControlModifier); }, "01/11/2026", false,
+         {2026, 11, 1}},
+        {"digits in the month section", [](QDateEdit *d) { d->setCurrentSection(QDateTimeEdit::MonthSection); }, "30112026", false,
+         {2026, 11, 30}},
+        {"two-digit year, then Enter", [](QDateEdit *d) { Q_UNUSED(d); }, "150324", true, {2024, 3, 15}},
+        {"an impossible day keeps the date", [](QDateEdit *d) { Q_UNUSED(d); }, "31022024", false, {2020, 5, 5}},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.como);
+        QDateEdit *d = s->DateTimePicker1;
+        d->setDate(QDate(2020, 5, 5));
+        d->setFocus();
+        c.antes(d);
+        QTest::keyClicks(d, QString::fromLatin1(c.digitado));
+        if (c.enter)
+            QTest::keyClick(d, Qt::Key_Return);
+        s->DateTimePicker2->setFocus(); // leaving the field
+        EXPECT_EQ(d->date(), c.fica);
+    }
+
+    // 01/11/2026 to 30/11/2026 typed: November's tithes are asked for.
+    s->DateTimePicker1->setFocus();
+    QTest::keyClicks(s->DateTimePicker1, QStringLiteral("01112026"));
+    s->DateTimePicker2->setFocus();
+    QTest::keyClicks(s->DateTimePicker2, QStringLiteral("30/11/2026"));
+    s->BitBtn1->setFocus();
+    EXPECT_EQ(s->DateTimePicker1->date(), QDate(2026, 11, 1));
+    EXPECT_EQ(s->DateTimePicker2->date(), QDate(2026, 11, 30));
+
+    // The end before the start: said so, nothing listed.
+    s->DateTimePicker2->setDate(QDate(2026, 10, 31));
+    messages->records.clear();
+    s->BitBtn1->click();
+    EXPECT_EQ(messages->texts(),
+              QStringList({QStringLiteral("A Data Final (31/10/2026) é anterior à Data Inicial (01/11/2026): corrija o período.")}));
+    EXPECT_EQ(s->focusWidget(), s->DateTimePicker2);
 }
 
 TEST_F(DodTest, EachKindListsBothEndsOfItsPeriodWhateverTheMonthAndTotalsItsAmount)
@@ -107,11 +162,11 @@ TEST_F(DodTest, EachKindListsBothEndsOfItsPeriodWhateverTheMonthAndTotalsItsAmou
     EXPECT_TRUE(fmDOD->dbGridDespesas->isVisible());
     EXPECT_FALSE(fmDOD->dbGridDizimos->isVisible()); // a change of kind hides the others
 
-    // A start after the end lists nothing, and says so; the grid shows, empty.
+    // A start after the end is refused with its own words; nothing is listed.
     filtra(QStringLiteral("Dízimos"), QDate(2024, 3, 31), QDate(2024, 3, 1));
-    EXPECT_EQ(messages->texts(), QStringList({QStringLiteral("Não existem registros nessa data!")}));
-    EXPECT_TRUE(fmDOD->dbGridDizimos->isVisible());
-    EXPECT_EQ(dmQ->zqDizimos->recordCount(), 0);
+    EXPECT_EQ(messages->texts(),
+              QStringList({QStringLiteral("A Data Final (01/03/2024) é anterior à Data Inicial (31/03/2024): corrija o período.")}));
+    EXPECT_FALSE(fmDOD->dbGridDizimos->isVisible());
 }
 
 TEST_F(DodTest, PrintsOnlyWhatThisScreenListedUnderTheDatesItWasListedFor)

@@ -75,26 +75,51 @@ TEST_F(LivrosTest, AMonthSkippedStaysInTheClosedBooks)
     EXPECT_EQ(saldoDe(2) + QLatin1Char('/') + saldoDe(3), QStringLiteral("550/650"));
 }
 
-// With months between still open, the carried line names the month its
-// balance comes from and the summary says it is provisional.
+// With months between still open, the carried balance is provisional: the
+// last closing balance plus every entry since, and its line says up to which
+// day and which months; the month cannot be closed before them, and says why.
 TEST_F(LivrosTest, TheCarriedBalanceNamesItsMonth)
 {
     oferta("2024-10-05", 100);
     oferta("2024-11-05", 40);
     oferta("2024-12-05", 7);
     EXPECT_EQ(fechaMes(2024, "OUTUBRO"), QStringLiteral("Mês de OUTUBRO Fechado c/ Sucesso!"));
-    processa(2024, "DEZEMBRO");
     db::Dataset *q = dmQ->zqBalanco;
-    EXPECT_EQ(q->valueAt(0, q->fieldIndex(QStringLiteral("descriminacao"))).toString(),
-              QStringLiteral("Saldo do Mês Anterior [ OUTUBRO ]"));
-    EXPECT_EQ(fm_bal->Label13->text(), QStringLiteral("NOVEMBRO ainda aberto: saldo provisório"));
-    EXPECT_FALSE(fm_bal->Label13->isHidden());
-    // The previous month closed: the line as it always reads, no note.
+    const struct
+    {
+        int ano;
+        const char *mes;
+        const char *linha;
+        const char *aviso;
+        const char *anterior;
+    } casos[] = {
+        {2024, "DEZEMBRO", "Saldo provisório até 30/11/2024 (NOVEMBRO aberto)",
+         "NOVEMBRO ainda aberto: saldo provisório. Feche NOVEMBRO antes de fechar este mês.", "R$ 140,00"},
+        {2025, "JANEIRO", "Saldo provisório até 31/12/2024 (NOVEMBRO/2024 a DEZEMBRO/2024 abertos)",
+         "NOVEMBRO/2024 a DEZEMBRO/2024 ainda abertos: saldo provisório. Feche NOVEMBRO/2024 antes de fechar este mês.",
+         "R$ 147,00"},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.mes);
+        processa(c.ano, c.mes);
+        EXPECT_EQ(q->valueAt(0, q->fieldIndex(QStringLiteral("descriminacao"))).toString(), QString::fromUtf8(c.linha));
+        EXPECT_EQ(fm_bal->Label13->text(), QString::fromUtf8(c.aviso));
+        EXPECT_FALSE(fm_bal->Label13->isHidden());
+        EXPECT_EQ(fm_bal->lbSaldoAnterior->text(), QString::fromUtf8(c.anterior));
+        EXPECT_FALSE(fm_bal->btFechamentoMes->isEnabled());
+        EXPECT_EQ(fm_bal->btFechamentoMes->toolTip(), QString::fromUtf8(c.aviso));
+    }
+    // The previous month closed: the line as it always reads, no note, and the month closes.
     EXPECT_EQ(fechaMes(2024, "NOVEMBRO"), QStringLiteral("Mês de NOVEMBRO Fechado c/ Sucesso!"));
     processa(2024, "DEZEMBRO");
     EXPECT_EQ(q->valueAt(0, q->fieldIndex(QStringLiteral("descriminacao"))).toString(),
               QStringLiteral("Saldo do Mês Anterior [ NOVEMBRO ]"));
     EXPECT_TRUE(fm_bal->Label13->isHidden());
+    EXPECT_TRUE(fm_bal->btFechamentoMes->isEnabled());
+    // The carried balance, the month's receipts and its expenses, each on its line.
+    EXPECT_EQ(fm_bal->lbSaldoAnterior->text(), QStringLiteral("R$ 140,00"));
+    EXPECT_EQ(fm_bal->Label7->text(), QStringLiteral("R$ 7,00"));
+    EXPECT_EQ(fm_bal->Label9->text(), QStringLiteral("R$ 147,00"));
 }
 
 // "Fechar o Mês" asks first; Não changes nothing.

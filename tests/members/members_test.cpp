@@ -256,14 +256,18 @@ TEST_F(MembersTest, SearchFindsTypedTextLiterally)
 TEST_F(MembersTest, MemberScreenInsertsEditsAndDeletes)
 {
     openMemberScreen();
-    EXPECT_EQ(fm_cad->DBText1->text(), QLatin1String("1"));
+    // The screen opens on the first real member, not on the program's own.
+    EXPECT_NE(fm_cad->DBText1->text(), QLatin1String("1"));
+    EXPECT_FALSE(fm_cad->DBText1->text().isEmpty());
     EXPECT_TRUE(fm_cad->DBEdit2->isReadOnly());
     EXPECT_FALSE(fm_cad->DBComboBox1->isEnabled());
 
-    // Member 1 is protected.
+    // Member 1 is protected, and the message names what was refused.
+    dmQ->zqMembros->first();
+    ASSERT_EQ(fm_cad->DBText1->text(), QLatin1String("1"));
     fm_cad->Editar1->trigger();
     fm_cad->Excluir2->trigger();
-    EXPECT_EQ(messages->texts(), QStringList({QStringLiteral("Não é possível apagar esse membro!"),
+    EXPECT_EQ(messages->texts(), QStringList({QStringLiteral("Não é possível editar esse membro!"),
                                               QStringLiteral("Não é possível apagar esse membro!")}));
     EXPECT_EQ(menuState(fm_cad->MainMenu1), browsing);
 
@@ -587,10 +591,11 @@ TEST_F(MembersTest, APhotoTheServerRefusesLeavesTheMemberAsItWas)
     const QString file = dir.filePath(QStringLiteral("foto.png"));
     image.save(file); // a few KB: more than a TINYBLOB holds
     // Member 1 takes no photo here, like any other change.
+    dmQ->zqMembros->first();
     ASSERT_EQ(fm_cad->DBText1->text(), QLatin1String("1"));
     messages->answers << file;
     QTest::keyClick(fm_cad, Qt::Key_F5);
-    EXPECT_EQ(messages->texts(), QStringList({QStringLiteral("Não é possível apagar esse membro!")}));
+    EXPECT_EQ(messages->texts(), QStringList({QStringLiteral("Não é possível mudar a foto desse membro!")}));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM membros WHERE cod_mem = 1 AND foto IS NOT NULL")), 0);
 
     // A column too small for the picture: the server refuses it.
@@ -636,6 +641,14 @@ TEST_F(MembersTest, TwoDigitBirthYearsAreInThePastAndSavedMembersStayShown)
     // The list held LUANA's search: the saved member is still the one shown.
     EXPECT_EQ(fm_cad->DBEdit2->text(), QLatin1String("PEDRO NOVO"));
     EXPECT_EQ(fm_cad->DBEdit17->text(), QStringLiteral("15/03/%1").arg(db::pastYear(60))); // saved: four digits shown
+    // In edit mode too; two digits typed there still follow the past-date rule.
+    fm_cad->Editar1->trigger();
+    EXPECT_EQ(fm_cad->DBEdit17->text(), QStringLiteral("15/03/%1").arg(db::pastYear(60)));
+    typeInto(fm_cad->DBEdit17, QStringLiteral("160361"));
+    fm_cad->Salvar1->trigger();
+    EXPECT_EQ(church.query(QStringLiteral("SELECT dt_nasc FROM membros WHERE nomec = 'PEDRO NOVO'")).rows[0][0].toDate(),
+              QDate(db::pastYear(61), 3, 16));
+    EXPECT_EQ(fm_cad->DBEdit17->text(), QStringLiteral("16/03/%1").arg(db::pastYear(61)));
     EXPECT_EQ(dmQ->zqMembros->field(QStringLiteral("cod_mem")).asInteger(),
               church.query(QStringLiteral("SELECT cod_mem FROM membros WHERE nomec = 'PEDRO NOVO'")).rows[0][0].toLongLong());
 }

@@ -59,7 +59,9 @@ protected:
 
     QStringList totais() const
     {
-        return {fm_bal->Label7->text(), fm_bal->Label8->text(), fm_bal->Label9->text(), fm_bal->Label12->text()};
+        // The carried balance, the month's receipts, its expenses, the balance, the share.
+        return {fm_bal->lbSaldoAnterior->text(), fm_bal->Label7->text(), fm_bal->Label8->text(), fm_bal->Label9->text(),
+                fm_bal->Label12->text()};
     }
 };
 
@@ -89,7 +91,7 @@ TEST_F(TesourariaTest, AnOpeningBalanceIsCarriedNeitherReceivedNorOwed)
                                   "VALUES (2, 'Banco', 'CONTA CORRENTE', 8000, '2024-03-01')"));
     entrada("ofertas", "2024-03-10", 100);
     processa(2024, "MARÇO");
-    EXPECT_EQ(totais(), QStringList({"R$ 8.100,00", "R$ 0,00", "R$ 8.100,00", "R$ 5,00"}));
+    EXPECT_EQ(totais(), QStringList({"R$ 8.000,00", "R$ 100,00", "R$ 0,00", "R$ 8.100,00", "R$ 5,00"}));
     const tesouraria::Apuracao &a = fm_bal->processado().apuracao;
     EXPECT_EQ(a.anterior, 800000);
     EXPECT_EQ(a.receita, 10000);
@@ -108,7 +110,7 @@ TEST_F(TesourariaTest, AnOpeningBalanceIsCarriedNeitherReceivedNorOwed)
     // April carries it once, from the closing row.
     entrada("ofertas", "2024-04-07", 50);
     processa(2024, "ABRIL");
-    EXPECT_EQ(totais(), QStringList({"R$ 8.150,00", "R$ 0,00", "R$ 8.150,00", "R$ 2,50"}));
+    EXPECT_EQ(totais(), QStringList({"R$ 8.100,00", "R$ 50,00", "R$ 0,00", "R$ 8.150,00", "R$ 2,50"}));
 }
 
 // The Sunday's cash deposited in the bank: in both accounts' books, in
@@ -136,7 +138,7 @@ TEST_F(TesourariaTest, ADepositMovesBetweenAccountsAndAPixTitheIsTotalledByMetho
         porForma[f.nome] = f.receita;
     EXPECT_EQ(porForma.value(QStringLiteral("Dinheiro")), 50000);
     EXPECT_EQ(porForma.value(QStringLiteral("Pix")), 10000);
-    EXPECT_EQ(totais(), QStringList({"R$ 600,00", "R$ 0,00", "R$ 600,00", "R$ 30,00"}));
+    EXPECT_EQ(totais(), QStringList({"R$ 0,00", "R$ 600,00", "R$ 0,00", "R$ 600,00", "R$ 30,00"}));
     EXPECT_TRUE(testsupport::columnOf(dmQ->zqBalanco, "descriminacao").contains(QStringLiteral("TRANSFERÊNCIA Caixa > Banco: DEPÓSITO")));
     EXPECT_TRUE(testsupport::columnOf(dmQ->zqBalanco, "forma").contains(QStringLiteral("Pix")));
     // The listing one method at a time: only its entries shown, and their total.
@@ -294,7 +296,7 @@ TEST_F(TesourariaTest, AMissionsOfferingAndExpenseMoveOnlyTheirFund)
     EXPECT_EQ(a.fundo(2)->saldo(), 18000);
     EXPECT_EQ(a.fundo(1)->saldo(), 20000);
     EXPECT_EQ(a.baseRepasse, 20000);
-    EXPECT_EQ(totais().at(3), QStringLiteral("R$ 10,00"));
+    EXPECT_EQ(totais().at(4), QStringLiteral("R$ 10,00"));
     EXPECT_EQ(fm_bal->tbFundos->item(1, 0)->text(), QStringLiteral("Missões"));
     EXPECT_EQ(fm_bal->tbFundos->item(1, 4)->text(), QStringLiteral("R$ 180,00"));
 }
@@ -308,7 +310,7 @@ TEST_F(TesourariaTest, TheYearsShareIsTheSumOfItsMonthsInWholeCents)
     fecha();
     EXPECT_EQ(texto(QStringLiteral("SELECT CAST(MEAN AS CHAR) FROM balancetesmensais")), QStringLiteral("0.02"));
     processa(2024, "TODOS");
-    EXPECT_EQ(totais().at(3), QStringLiteral("R$ 0,04")); // not 5 % of 0,60
+    EXPECT_EQ(totais().at(4), QStringLiteral("R$ 0,04")); // not 5 % of 0,60
 }
 
 // A closed month's offering corrected in the open month: a reversal that

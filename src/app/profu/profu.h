@@ -97,6 +97,7 @@ struct TelaPrincipal
 {
     QLineEdit *Edit1 = nullptr; // user name
     QLineEdit *Edit2 = nullptr; // password
+    QLineEdit *Edit3 = nullptr; // the church's flag
     QLabel *Label7 = nullptr;   // profile
     QToolButton *sbtnLogon = nullptr;
     QToolButton *sbtnLogoff = nullptr;

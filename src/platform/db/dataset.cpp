@@ -86,7 +86,9 @@ QDate parseDate(const QString &text, int yearDigits, bool past)
     if (!m.hasMatch())
         return {};
     const QString y = m.captured(3);
-    if (yearDigits && y.size() != yearDigits)
+    // A four-digit year's mask takes two typed digits too (the rule of the
+    // field's two-digit years); a two-digit mask has no room for four.
+    if (yearDigits && y.size() != yearDigits && !(yearDigits == 4 && y.size() == 2))
         return {};
     const int year = y.size() == 2 ? (past ? pastYear(y.toInt()) : expandYear(y.toInt())) : y.toInt();
     return QDate(year, m.captured(2).toInt(), m.captured(1).toInt());
