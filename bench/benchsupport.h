@@ -3,7 +3,7 @@
 // What the benchmarks share: the heap in use, one measure, a bare connection,
 // the command line, and a throwaway church database around the measuring.
 
-#include "app/churchdb.h"
+#include "church/churchdb.h"
 #include "app/settings.h"
 #include "data/datamodules.h"
 #include "data/dmConexao.h"

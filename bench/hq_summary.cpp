@@ -13,7 +13,7 @@
 
 #include "benchsupport.h"
 
-#include "app/churchdb.h"
+#include "church/churchdb.h"
 #include "app/settings.h"
 #include "db/connection.h"
 #include "finance/sede.h"

@@ -10,7 +10,7 @@
 
 #include "benchsupport.h"
 
-#include "app/churchdb.h"
+#include "church/churchdb.h"
 #include "app/settings.h"
 #include "data/datamodules.h"
 #include "data/dmConexao.h"

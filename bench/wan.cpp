@@ -13,7 +13,7 @@
 
 #include "benchsupport.h"
 
-#include "app/churchdb.h"
+#include "church/churchdb.h"
 #include "app/profu/profu.h"
 #include "app/settings.h"
 #include "data/datamodules.h"

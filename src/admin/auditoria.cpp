@@ -1,11 +1,11 @@
 #include "admin/auditoria.h"
-#include "app/churchdb.h"
+#include "church/churchdb.h"
 
 #include "app/profu/profu.h"
 #include "data/dm2.h"
 #include "data/dmConexao.h"
 #include "data/dmQry.h"
-#include "members/telas.h"
+#include "app/telas.h"
 #include "ui/dbgrid.h"
 #include "ui/messages.h"
 

@@ -5,7 +5,7 @@
 #include "data/dmConexao.h"
 #include "treasury/camposLancamento.h"
 #include "treasury/tesouraria.h"
-#include "members/telas.h"
+#include "app/telas.h"
 #include "ui/dbcontrols.h"
 #include "ui/messages.h"
 

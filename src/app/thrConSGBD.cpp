@@ -5,7 +5,7 @@
 #include <QLineEdit>
 #include <QToolButton>
 
-#include "app/churchdb.h"
+#include "church/churchdb.h"
 #include "app/profu/profu.h"
 #include "app/settings.h"
 #include "app/wait.h"

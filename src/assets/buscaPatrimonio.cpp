@@ -1,7 +1,7 @@
 #include "assets/buscaPatrimonio.h"
 
 #include "data/dmQry.h"
-#include "members/telas.h"
+#include "app/telas.h"
 #include "ui/dbcontrols.h"
 #include "ui/dbgrid.h"
 #include "ui/messages.h"

@@ -4,7 +4,7 @@
 #include "assets/buscaPatrimonio.h"
 #include "data/dm2.h"
 #include "data/dmQry.h"
-#include "members/telas.h"
+#include "app/telas.h"
 #include "ui/dbcontrols.h"
 #include "ui/messages.h"
 #include "ui/modal.h"

@@ -5,7 +5,7 @@
 #include "data/dmConexao.h"
 #include "data/dmQry.h"
 #include "data/dm_matriz.h"
-#include "members/telas.h"
+#include "app/telas.h"
 #include "ui/dbgrid.h"
 #include "ui/messages.h"
 #include "treasury/tesouraria.h"

@@ -8,7 +8,7 @@
 #include "data/dmQry.h"
 #include "finance/fechamento.h"
 #include "finance/thrAberturaMes.h"
-#include "members/telas.h"
+#include "app/telas.h"
 #include "ui/messages.h"
 #include "ui/modal.h"
 

@@ -5,7 +5,7 @@
 #include "data/dmQry.h"
 #include "treasury/tesouraria.h"
 #include "members/buscaEmpresa.h"
-#include "members/telas.h"
+#include "app/telas.h"
 #include "ui/dbcontrols.h"
 #include "ui/dbgrid.h"
 #include "ui/messages.h"

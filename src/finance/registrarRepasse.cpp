@@ -4,7 +4,7 @@
 #include "db/connection.h"
 #include "db/dataset.h"
 #include "finance/sede.h"
-#include "members/telas.h"
+#include "app/telas.h"
 #include "ui/messages.h"
 #include "ui/pictures.h"
 

@@ -5,7 +5,7 @@
 #include "data/dmConexao.h"
 #include "data/dm_matriz.h"
 #include "finance/sede.h"
-#include "members/telas.h"
+#include "app/telas.h"
 #include "ui/dbcontrols.h"
 #include "ui/messages.h"
 #include "ui/pictures.h"

@@ -6,7 +6,7 @@
 #include "data/dmConexao.h"
 #include "db/connection.h"
 #include "db/dataset.h"
-#include "members/telas.h"
+#include "app/telas.h"
 #include "report/report.h"
 #include "ui/messages.h"
 

@@ -7,7 +7,7 @@
 #include "members/dependente.h"
 #include "members/filiacao.h"
 #include "members/historico.h"
-#include "members/telas.h"
+#include "app/telas.h"
 #include "ui/dbcontrols.h"
 #include "ui/messages.h"
 #include "ui/modal.h"

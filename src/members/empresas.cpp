@@ -3,7 +3,7 @@
 #include "app/profu/profu.h"
 #include "data/dm_matriz.h"
 #include "members/buscaEmpresa.h"
-#include "members/telas.h"
+#include "app/telas.h"
 #include "ui/dbcontrols.h"
 #include "ui/messages.h"
 #include "ui/modal.h"

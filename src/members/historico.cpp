@@ -2,7 +2,7 @@
 
 #include "app/profu/profu.h"
 #include "data/dmQry.h"
-#include "members/telas.h"
+#include "app/telas.h"
 #include "ui/dbcontrols.h"
 #include "ui/dbgrid.h"
 #include "ui/messages.h"

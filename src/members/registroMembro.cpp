@@ -2,7 +2,7 @@
 
 #include "app/profu/profu.h"
 #include "db/dataset.h"
-#include "members/telas.h"
+#include "app/telas.h"
 
 #include <QGridLayout>
 #include <QMenuBar>

@@ -7,7 +7,7 @@
 #include "db/connection.h"
 #include "db/dataset.h"
 #include "members/buscaMembros.h"
-#include "members/telas.h"
+#include "app/telas.h"
 #include "report/report.h"
 #include "reports/relatorioMembros.h"
 #include "ui/dbgrid.h"

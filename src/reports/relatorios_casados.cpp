@@ -3,7 +3,7 @@
 #include "app/profu/profu.h"
 #include "data/dm2.h"
 #include "data/dmQry.h"
-#include "members/telas.h"
+#include "app/telas.h"
 #include "ui/dbgrid.h"
 #include "ui/messages.h"
 

@@ -6,7 +6,7 @@
 #include "report/report.h"
 #include "data/dm_matriz.h"
 #include "members/buscaMembros.h"
-#include "members/telas.h"
+#include "app/telas.h"
 #include "ui/dbcontrols.h"
 #include "ui/dbgrid.h"
 #include "ui/messages.h"

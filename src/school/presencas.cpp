@@ -6,7 +6,7 @@
 #include "data/dm_matriz.h"
 #include "db/connection.h"
 #include "db/dataset.h"
-#include "members/telas.h"
+#include "app/telas.h"
 #include "report/report.h"
 #include "ui/dbcontrols.h"
 #include "ui/messages.h"

@@ -1,7 +1,7 @@
 #include "shell/login.h"
 
 #include "app/aguarde.h"
-#include "app/churchdb.h"
+#include "church/churchdb.h"
 #include "app/profu/profu.h"
 #include "app/thrConSGBD.h"
 #include "app/threadQuery.h"
@@ -10,7 +10,7 @@
 #include "admin/ajuda.h"
 #include "admin/auditoria.h"
 #include "ui/waitdialog.h"
-#include "app/backup.h"
+#include "backup/backup.h"
 #include "admin/configGeral.h"
 #include "admin/usuarios.h"
 #include "assets/patrimonio.h"

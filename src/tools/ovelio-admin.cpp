@@ -14,8 +14,8 @@
 // It connects with the administration account ([admin]). The password is read
 // from the first line of standard input, never from the command line.
 
-#include "app/backup.h"
-#include "app/churchdb.h"
+#include "backup/backup.h"
+#include "church/churchdb.h"
 #include "app/settings.h"
 #include "db/connection.h"
 

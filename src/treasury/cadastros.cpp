@@ -4,7 +4,7 @@
 #include "data/dm2.h"
 #include "data/dmConexao.h"
 #include "data/fieldlist.h"
-#include "members/telas.h"
+#include "app/telas.h"
 #include "treasury/camposLancamento.h"
 #include "treasury/tesouraria.h"
 #include "report/report.h"

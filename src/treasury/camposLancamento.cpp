@@ -2,7 +2,7 @@
 
 #include "data/dmQry.h"
 #include "db/dataset.h"
-#include "members/telas.h"
+#include "app/telas.h"
 #include "ui/dbcontrols.h"
 
 #include <QGridLayout>

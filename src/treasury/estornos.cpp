@@ -2,7 +2,7 @@
 
 #include "data/dmConexao.h"
 #include "data/fieldlist.h"
-#include "members/telas.h"
+#include "app/telas.h"
 #include "treasury/tesouraria.h"
 #include "ui/dbgrid.h"
 #include "ui/messages.h"

@@ -4,7 +4,7 @@
 #include "data/dmConexao.h"
 #include "data/dmQry.h"
 #include "data/fieldlist.h"
-#include "members/telas.h"
+#include "app/telas.h"
 #include "treasury/camposLancamento.h"
 #include "ui/dbcontrols.h"
 #include "ui/dbgrid.h"

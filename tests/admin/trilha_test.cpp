@@ -1,6 +1,6 @@
 #include "db/dataset.h"
 #include "admin/auditoria.h"
-#include "app/churchdb.h"
+#include "church/churchdb.h"
 #include "app/profu/profu.h"
 #include "support/testsupport.h"
 

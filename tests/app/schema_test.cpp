@@ -1,4 +1,4 @@
-#include "app/churchdb.h"
+#include "church/churchdb.h"
 #include "app/profu/profu.h"
 #include "support/testsupport.h"
 

@@ -1,5 +1,5 @@
 #include <QRegularExpression>
-#include "app/churchdb.h"
+#include "church/churchdb.h"
 #include "shell/login.h"
 #include "app/profu/profu.h"
 #include "app/splashScream.h"

@@ -1,8 +1,8 @@
 // The books on a three-node Galera cluster (scripts/cluster), real nodes and
 // real kills. One cluster for the whole group: started before the first test,
 // stopped after the last. scripts/test runs them after the other tests.
-#include "app/backup.h"
-#include "app/churchdb.h"
+#include "backup/backup.h"
+#include "church/churchdb.h"
 #include "app/settings.h"
 #include "db/connection.h"
 #include "data/datamodules.h"

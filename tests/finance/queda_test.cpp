@@ -1,4 +1,4 @@
-#include "app/churchdb.h"
+#include "church/churchdb.h"
 #include "data/dmConexao.h"
 #include "data/dmQry.h"
 #include "finance/fechamento.h"

@@ -1,4 +1,4 @@
-#include "app/churchdb.h"
+#include "church/churchdb.h"
 #include "data/dmConexao.h"
 #include "finance/financetest.h"
 #include "finance/registrarRepasse.h"

@@ -4,7 +4,7 @@
 // server stopped and started again. A clear message, what was typed kept,
 // nothing written twice, and the next try works once the server is back.
 
-#include "app/churchdb.h"
+#include "church/churchdb.h"
 #include "data/dmConexao.h"
 #include "data/dmQry.h"
 #include "data/dm_matriz.h"

@@ -11,7 +11,7 @@
 #include "members/dependente.h"
 #include "members/filiacao.h"
 #include "members/historico.h"
-#include "members/telas.h"
+#include "app/telas.h"
 #include "support/testsupport.h"
 #include "ui/dbcontrols.h"
 #include "ui/dbgrid.h"

@@ -2,7 +2,7 @@
 #include "app/profu/profu.h"
 #include "db/dataset.h"
 
-#include "app/churchdb.h"
+#include "church/churchdb.h"
 #include "data/datamodules.h"
 #include "data/dmConexao.h"
 #include "data/dmQry.h"

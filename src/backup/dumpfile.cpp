@@ -1,4 +1,4 @@
-#include "app/dumpfile.h"
+#include "backup/dumpfile.h"
 
 #include <QIODevice>
 #include <QRegularExpression>

@@ -1,4 +1,4 @@
-#include "members/telas.h"
+#include "app/telas.h"
 #include "ui/dateedit.h"
 
 #include <QDateEdit>

@@ -1,6 +1,6 @@
-#include "app/backup.h"
-#include "app/churchdb.h"
-#include "app/dumpfile.h"
+#include "backup/backup.h"
+#include "church/churchdb.h"
+#include "backup/dumpfile.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
