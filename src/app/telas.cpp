@@ -1,5 +1,6 @@
 #include "app/telas.h"
 #include "ui/dateedit.h"
+#include "ui/datascreen.h"
 
 #include <QDateEdit>
 
@@ -30,14 +31,17 @@ RecordMenu recordMenu(QDialog *screen, const QString &deleteName)
         profu::habilita(a, enabled);
         return a;
     };
-    m.inserir = item(QStringLiteral("Inserir1"), QStringLiteral("Inserir"), true);
+    // The items show the keys that do the same (the screen takes them).
+    m.inserir = item(QStringLiteral("Inserir1"), QStringLiteral("Inserir (Ins)"), true);
     m.editar = item(QStringLiteral("Editar1"), QStringLiteral("Editar"), true);
-    m.salvar = item(QStringLiteral("Salvar1"), QStringLiteral("Salvar"), false);
+    m.salvar = item(QStringLiteral("Salvar1"), QStringLiteral("Salvar (Ctrl+S)"), false);
     m.excluir = item(deleteName, QStringLiteral("Excluir"), true);
-    m.cancelar = item(QStringLiteral("Cancelar1"), QStringLiteral("Cancelar"), false);
+    m.cancelar = item(QStringLiteral("Cancelar1"), QStringLiteral("Cancelar (Esc)"), false);
     m.fechar = item(QStringLiteral("Fechar1"), QStringLiteral("Fechar"), true);
     if (screen->layout())
         screen->layout()->setMenuBar(m.bar);
+    if (auto *record = qobject_cast<ui::DataScreen *>(screen))
+        record->setRecordActions(m.inserir, m.salvar, m.cancelar);
     return m;
 }
 

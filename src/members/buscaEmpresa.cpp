@@ -52,6 +52,9 @@ Tfm_buscaEmpresa::Tfm_buscaEmpresa(QWidget *parent)
     DBGrid1->setMinimumSize(440, 280);
     hint->setBuddy(DBGrid1);
     grid->addWidget(DBGrid1, 3, 0, 1, 2);
+    lbResultado = new QLabel;
+    lbResultado->setObjectName(QStringLiteral("lbResultado"));
+    grid->addWidget(lbResultado, 4, 0, 1, 2);
 
     connect(Edit1, &QLineEdit::textChanged, this, [this] { ui::guarded([this] { Edit1Change(); }); });
     connect(Edit1, &QLineEdit::returnPressed, this, [this] { ui::guarded([this] { Edit1KeyPress(); }); });
@@ -70,6 +73,7 @@ Tfm_buscaEmpresa::~Tfm_buscaEmpresa()
 void Tfm_buscaEmpresa::Edit1Change()
 {
     dmQ->zqEmpresas->close();
+    lbResultado->clear();
 }
 
 void Tfm_buscaEmpresa::Edit1KeyPress()
@@ -90,6 +94,8 @@ void Tfm_buscaEmpresa::BitBtn1Click()
     q->sql() << QStringLiteral("select nome_empresa, cod_emp from empresas")
              << QStringLiteral("where nome_empresa like ") + q->connection()->literal(telas::contemTexto(text));
     q->open();
+    lbResultado->setText(q->isEmpty() ? QStringLiteral("Nenhuma empresa encontrada com \"%1\".").arg(text)
+                                      : QStringLiteral("%1 empresa(s) encontrada(s).").arg(q->recordCount()));
 }
 
 void Tfm_buscaEmpresa::DBGrid1DblClick()

@@ -5,6 +5,7 @@
 #include <QVariant>
 #include <functional>
 
+class QLabel;
 class QLineEdit;
 class QPushButton;
 namespace ui {
@@ -23,6 +24,7 @@ public:
 
     QLineEdit *Edit1;
     QPushButton *BitBtn1;
+    QLabel *lbResultado; // what the search found, said in the window
     ui::DBGrid *DBGrid1;
 
     void Edit1Change();

@@ -58,6 +58,9 @@ Tfm_buscaMembros::Tfm_buscaMembros(QWidget *parent)
     DBGrid1->setColumns({{QStringLiteral("nomec"), QStringLiteral("Membro"), 380}});
     DBGrid1->setMinimumSize(440, 300);
     grid->addWidget(DBGrid1, 2, 0, 1, 2);
+    lbResultado = new QLabel;
+    lbResultado->setObjectName(QStringLiteral("lbResultado"));
+    grid->addWidget(lbResultado, 3, 0, 1, 2);
 
     ui::forceCase(Edit1, ui::CharCase::Upper);
     connect(Edit1, &QLineEdit::textChanged, this, [this] { ui::guarded([this] { Edit1Change(); }); });
@@ -76,6 +79,7 @@ void Tfm_buscaMembros::FormShow()
 void Tfm_buscaMembros::Edit1Change()
 {
     dmQ->zqMembros->close();
+    lbResultado->clear();
 }
 
 void Tfm_buscaMembros::Edit1KeyPress()
@@ -96,6 +100,8 @@ void Tfm_buscaMembros::BitBtn1Click()
     q->sql() << QStringLiteral("select * from membros");
     q->sql() << QStringLiteral("where nomec like ") + q->connection()->literal(telas::contemTexto(text));
     q->open();
+    lbResultado->setText(q->isEmpty() ? QStringLiteral("Nenhum membro encontrado com \"%1\".").arg(text)
+                                      : QStringLiteral("%1 membro(s) encontrado(s).").arg(q->recordCount()));
 }
 
 void Tfm_buscaMembros::DBGrid1DblClick()

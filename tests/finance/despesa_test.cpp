@@ -300,12 +300,15 @@ TEST_F(DespesaTest, AnImageNeverWritesAnExpensePastTheSaveChecks)
     EXPECT_EQ(dmQ->zqDespesas->state(), Dataset::State::Browse);
     EXPECT_TRUE(storedNf("data = CURDATE()").startsWith("\x89PNG"));
 
-    // Closing while typing an expense asks first.
+    // Esc while typing an expense asks first, drops it and stays; Esc again closes.
     fm_desp->Inserir1->trigger();
     messages->records.clear();
     messages->answers << int(ui::Answer::No);
     QTest::keyClick(fm_desp->DBEdit2, Qt::Key_Escape);
     EXPECT_EQ(messages->texts(), QStringList({QStringLiteral("Deseja salvar as alterações?")}));
+    EXPECT_TRUE(fm_desp->isVisible());
+    EXPECT_EQ(dmQ->zqDespesas->state(), Dataset::State::Browse);
+    QTest::keyClick(fm_desp->DBGrid1, Qt::Key_Escape);
     EXPECT_FALSE(fm_desp->isVisible());
     EXPECT_FALSE(dmQ->zqDespesas->active()); // closing the screen closes its list
 }

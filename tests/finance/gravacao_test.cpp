@@ -7,10 +7,14 @@
 #include "finance/ofertas.h"
 #include "members/buscaEmpresa.h"
 #include "members/buscaMembros.h"
+#include "members/cadastro.h"
+#include "treasury/cadastros.h"
 #include "ui/dbcontrols.h"
 #include "ui/dbgrid.h"
 
 #include <QAction>
+#include <QApplication>
+#include <memory>
 #include <functional>
 
 using db::Dataset;
@@ -47,6 +51,8 @@ protected:
 
     void TearDown() override
     {
+        delete fm_cad;
+        fm_cad = nullptr;
         delete fm_diz;
         delete fm_ofer;
         delete fm_desp;
@@ -246,6 +252,127 @@ TEST_F(GravacaoTest, ALinkThatFallsOnTheSaveNeverLosesNorDoublesTheEntry)
         EXPECT_EQ(t.lista()->state(), Dataset::State::Browse) << avisos().join(u'|').toStdString();
         EXPECT_EQ(hoje(t), 4);
         EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE descriminacao = 'OUTRA ESTAÇÃO'").arg(QLatin1String(t.tabela))), 1);
+    }
+}
+
+// The keyboard all the way, on the tithe, offering, expense, member and
+// account screens: Insert starts a row, Enter walks the fields and in the last
+// one saves, Ctrl+S saves, Esc asks about a typed row and stays (Não drops
+// it), and Esc with nothing typed closes the screen.
+TEST_F(GravacaoTest, TheKeyboardAllTheWay)
+{
+    struct Teclado
+    {
+        const char *nome;
+        std::function<QWidget *()> abre;        // the screen, shown
+        std::function<void()> digita;           // what a new row needs, typed into its fields
+        std::function<Dataset *()> dados;
+        std::function<int()> guardados;         // rows of the kind typed, on the server
+    };
+    std::unique_ptr<Tfm_contas> contas;
+    const QList<Tela> dinheiro = telas();
+    QList<Teclado> casos;
+    for (const Tela &t : dinheiro) {
+        casos.append({t.nome,
+                      [t]() -> QWidget * {
+                          t.novo(); // opens the screen (and picks what it needs), then a row...
+                          QWidget *w = t.tabela == QLatin1String("dizimo")    ? static_cast<QWidget *>(fm_diz)
+                              : t.tabela == QLatin1String("ofertas") ? static_cast<QWidget *>(fm_ofer)
+                                                                     : static_cast<QWidget *>(fm_desp);
+                          w->findChild<QAction *>(QStringLiteral("Cancelar1"))->trigger(); // ...dropped: the keys start their own
+                          return w;
+                      },
+                      [this, t] {
+                          if (t.tabela == QLatin1String("dizimo"))
+                              typeInto(fm_diz->DBEdit2, QStringLiteral("50"));
+                          else if (t.tabela == QLatin1String("ofertas")) {
+                              typeInto(fm_ofer->DBEdit2, QStringLiteral("50"));
+                              typeInto(fm_ofer->DBComboBox1->lineEdit(), QStringLiteral("DE CULTO/EBD"));
+                          } else {
+                              typeInto(fm_desp->DBEdit3, today());
+                              typeInto(fm_desp->DBEdit7, QStringLiteral("50"));
+                              typeInto(fm_desp->DBEdit2, QStringLiteral("PÃES"));
+                          }
+                      },
+                      t.lista, [this, t] { return hoje(t); }});
+    }
+    casos.append({"member",
+                  [] {
+                      Dataset *m = dmQ->zqMembros;
+                      m->close();
+                      m->sql() = QStringList{QStringLiteral("SELECT * FROM membros")};
+                      m->open();
+                      fm_cad = new Tfm_cad;
+                      fm_cad->show();
+                      return static_cast<QWidget *>(fm_cad);
+                  },
+                  [this] { typeInto(fm_cad->DBEdit2, QStringLiteral("TECLADO SILVA")); }, [] { return dmQ->zqMembros; },
+                  [this] { return count(QStringLiteral("SELECT COUNT(*) FROM membros WHERE nomec = 'TECLADO SILVA'")); }});
+    casos.append({"account",
+                  [&contas] {
+                      contas = std::make_unique<Tfm_contas>();
+                      contas->show();
+                      return static_cast<QWidget *>(contas.get());
+                  },
+                  [this, &contas] {
+                      static int n = 0; // account names are unique
+                      typeInto(contas->edNome, QStringLiteral("TECLADO %1").arg(++n));
+                  },
+                  [&contas] { return contas->dados; },
+                  [this] { return count(QStringLiteral("SELECT COUNT(*) FROM conta WHERE nome LIKE 'TECLADO %'")); }});
+
+    for (const Teclado &c : casos) {
+        SCOPED_TRACE(c.nome);
+        QWidget *tela = c.abre();
+        ASSERT_TRUE(tela);
+        tela->activateWindow();
+        const int antes = c.guardados();
+        Dataset *d = c.dados();
+        auto tecla = [&](int key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+            QWidget *alvo = tela->focusWidget() ? tela->focusWidget() : tela;
+            QTest::keyClick(alvo, Qt::Key(key), mods);
+        };
+        messages->records.clear();
+        messages->answers = {true, true};
+
+        // Insert starts a row; Enter walks to the last field and saves there.
+        tecla(Qt::Key_Insert);
+        ASSERT_EQ(d->state(), Dataset::State::Insert);
+        c.digita();
+        ASSERT_TRUE(tela->focusWidget());
+        int enters = 0;
+        while (d->state() == Dataset::State::Insert && enters < 30) {
+            tecla(Qt::Key_Return);
+            ++enters;
+        }
+        EXPECT_EQ(d->state(), Dataset::State::Browse) << avisos().join(u'|').toStdString();
+        EXPECT_GT(enters, 1); // the fields before the last one only moved on
+        EXPECT_EQ(c.guardados(), antes + 1);
+
+        // Ctrl+S saves from any field.
+        tecla(Qt::Key_Insert);
+        ASSERT_EQ(d->state(), Dataset::State::Insert);
+        c.digita();
+        tecla(Qt::Key_S, Qt::ControlModifier);
+        EXPECT_EQ(d->state(), Dataset::State::Browse) << avisos().join(u'|').toStdString();
+        EXPECT_EQ(c.guardados(), antes + 2);
+
+        // Esc over a typed row asks; Não drops it and the screen stays.
+        tecla(Qt::Key_Insert);
+        c.digita();
+        messages->records.clear();
+        messages->answers = {int(ui::Answer::No)};
+        tecla(Qt::Key_Escape);
+        EXPECT_EQ(messages->texts(), QStringList({QStringLiteral("Deseja salvar as alterações?")}));
+        EXPECT_TRUE(tela->isVisible());
+        EXPECT_EQ(d->state(), Dataset::State::Browse);
+        EXPECT_EQ(c.guardados(), antes + 2);
+
+        // Esc with nothing typed closes the screen.
+        messages->records.clear();
+        tecla(Qt::Key_Escape);
+        EXPECT_FALSE(tela->isVisible());
+        EXPECT_TRUE(messages->records.isEmpty());
     }
 }
 

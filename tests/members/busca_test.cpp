@@ -6,6 +6,8 @@
 #include "ui/dbgrid.h"
 
 #include <QKeyEvent>
+#include <QLabel>
+#include <memory>
 #include <QLineEdit>
 #include <QTest>
 
@@ -118,6 +120,41 @@ TEST_F(BuscaTest, EachSearchIsPickedWithTheKeyboardAsWithTheMouse)
             }
             delete d;
         }
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A search says in its own window what it found, nothing included.
+TEST_F(BuscaTest, ASearchSaysWhatItFoundInItsWindow)
+{
+    const struct
+    {
+        const char *what;
+        std::function<QDialog *()> make;
+        const char *nada;
+        const char *tres;
+    } searches[] = {
+        {"members", [] { return new Tfm_buscaMembros; }, "Nenhum membro encontrado com \"ZZZ\".", "3 membro(s) encontrado(s)."},
+        {"companies", [] { return new Tfm_buscaEmpresa; }, "Nenhuma empresa encontrada com \"ZZZ\".",
+         "3 empresa(s) encontrada(s)."},
+    };
+    for (const auto &s : searches) {
+        SCOPED_TRACE(s.what);
+        std::unique_ptr<QDialog> d(s.make());
+        d->show();
+        auto *edit = d->findChild<QLineEdit *>(QStringLiteral("Edit1"));
+        auto *resultado = d->findChild<QLabel *>(QStringLiteral("lbResultado"));
+        ASSERT_TRUE(edit && resultado);
+        edit->setText(QStringLiteral("ZZZ"));
+        QTest::keyClick(edit, Qt::Key_Return);
+        EXPECT_EQ(resultado->text(), QString::fromUtf8(s.nada));
+        edit->setText(QStringLiteral("ANA"));
+        EXPECT_TRUE(resultado->text().isEmpty()); // a new text: the old result goes
+        QTest::keyClick(edit, Qt::Key_Return);
+        EXPECT_EQ(resultado->text(), QString::fromUtf8(s.tres));
     }
 }
 

@@ -554,14 +554,17 @@ TEST_F(MembersTest, ClosingWhileTypingAsksAndKeepsTheRow)
         EXPECT_FALSE(d->isVisible());
         EXPECT_EQ(sc.ds->state(), Dataset::State::Browse);
         EXPECT_EQ(count(QString::fromLatin1(sc.stored)), 0);
-        // Sim: saved through the screen's own save, then closed.
+        // Esc and Sim: saved through the screen's own save, the screen stays;
+        // Esc again, with nothing typed, closes it.
         d->show();
         sc.type(d);
         messages->answers << int(ui::Answer::Yes);
         QTest::keyClick(d, Qt::Key_Escape);
-        EXPECT_FALSE(d->isVisible());
+        EXPECT_TRUE(d->isVisible());
         EXPECT_EQ(sc.ds->state(), Dataset::State::Browse);
         EXPECT_EQ(count(QString::fromLatin1(sc.stored)), 1);
+        QTest::keyClick(d, Qt::Key_Escape);
+        EXPECT_FALSE(d->isVisible());
         if (d != fm_cad)
             delete d;
     }

@@ -510,7 +510,8 @@ TEST_F(ControlsTest, ScreensSeeTheirKeysFirstAndNeverCloseOverARowBeingTyped)
         {"close", ui::Answer::Cancel, true, false, Dataset::State::Edit},
         {"reject", ui::Answer::Cancel, true, false, Dataset::State::Edit},
         {"esc", ui::Answer::Yes, false, false, Dataset::State::Edit}, // the save's checks refused
-        {"esc", ui::Answer::No, true, true, Dataset::State::Browse},
+        {"esc", ui::Answer::No, true, false, Dataset::State::Browse}, // Esc drops the row and stays
+        {"close", ui::Answer::No, true, true, Dataset::State::Browse}, // the window's button drops it and closes
     };
     for (const auto &c : cases) {
         if (!screen.isVisible())
@@ -536,8 +537,23 @@ TEST_F(ControlsTest, ScreensSeeTheirKeysFirstAndNeverCloseOverARowBeingTyped)
             EXPECT_EQ(members->field(QStringLiteral("nomec")).asString(), QLatin1String("TYPED"));
         }
     }
-    EXPECT_EQ(screen.cancels, 1);
-    // Sim with a save that works stores the row and closes.
+    EXPECT_EQ(screen.cancels, 2);
+    // Esc and Sim with a save that works: stored, the screen stays.
+    screen.show();
+    members->edit();
+    members->field(QStringLiteral("nomec")).setValue(QStringLiteral("SAVED BY ESC"));
+    screen.saveWorks = true;
+    messages.answers << int(ui::Answer::Yes);
+    QTest::keyClick(screen.edit, Qt::Key_Escape);
+    EXPECT_TRUE(screen.isVisible());
+    EXPECT_EQ(members->state(), Dataset::State::Browse);
+    EXPECT_EQ(church.query(QStringLiteral("SELECT COUNT(*) FROM membros WHERE nomec = 'SAVED BY ESC'")).rows[0][0].toInt(), 1);
+    // Esc with nothing typed closes, without a question.
+    messages.records.clear();
+    QTest::keyClick(screen.edit, Qt::Key_Escape);
+    EXPECT_FALSE(screen.isVisible());
+    EXPECT_TRUE(messages.records.isEmpty());
+    // The window's button and Sim with a save that works: stored, closed.
     screen.show();
     members->edit();
     members->field(QStringLiteral("nomec")).setValue(QStringLiteral("SAVED"));

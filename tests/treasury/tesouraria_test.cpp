@@ -462,7 +462,7 @@ namespace {
 // The treasury's own screens keep every screen's conventions: while a row is
 // typed the list cannot move and F2 does nothing; Esc and the window's button
 // ask before dropping it (Cancelar: it stays as typed; Não: dropped; Sim:
-// saved by the screen's own save).
+// saved by the screen's own save; Esc stays on the screen, the button closes it).
 TEST_F(TesourariaTest, TheTreasuryScreensNeverDropATypedRowUnasked)
 {
     church.execute(QStringLiteral("INSERT INTO conta (cod_conta, nome, tipo, data_inicial) VALUES (2, 'Banco', 'CONTA CORRENTE', '2024-01-01')"));
@@ -533,8 +533,10 @@ TEST_F(TesourariaTest, TheTreasuryScreensNeverDropATypedRowUnasked)
         messages->records.clear();
         messages->answers << int(ui::Answer::Yes);
         QTest::keyClick(d.get(), Qt::Key_Escape);
-        EXPECT_FALSE(d->isVisible()) << messages->texts().join(u'|').toStdString();
+        EXPECT_TRUE(d->isVisible()); // Esc saves and stays
         EXPECT_EQ(count(QString::fromUtf8(t.guardado)), 1) << messages->texts().join(u'|').toStdString();
+        QTest::keyClick(d.get(), Qt::Key_Escape); // nothing typed: closes
+        EXPECT_FALSE(d->isVisible());
         messages->answers.clear();
     }
 }

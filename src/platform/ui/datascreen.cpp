@@ -3,8 +3,15 @@
 #include "db/dataset.h"
 #include "ui/messages.h"
 
+#include "ui/dateedit.h"
+
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
+#include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QKeyEvent>
+#include <QLineEdit>
 
 namespace ui {
 
@@ -24,6 +31,113 @@ bool DataScreen::editing() const
     return unsavedWork()
         || (m_edited
             && (m_edited->state() == db::Dataset::State::Insert || m_edited->state() == db::Dataset::State::Edit));
+}
+
+void DataScreen::setRecordActions(QAction *insert, QAction *save, QAction *cancel)
+{
+    m_insert = insert;
+    m_save = save;
+    m_cancel = cancel;
+}
+
+// Esc: a row being typed is asked about and the screen stays; nothing typed,
+// the screen closes.
+void DataScreen::escape()
+{
+    if (!editing()) {
+        reject();
+        return;
+    }
+    if (!unsavedWork() && m_edited && m_edited->state() == db::Dataset::State::Edit && !m_edited->modified()) {
+        guarded([this] { cancelEdits(); }); // nothing changed: nothing to ask
+        if (editing() && m_edited)
+            m_edited->cancel();
+        return;
+    }
+    switch (askYesNoCancel(QStringLiteral("Deseja salvar as alterações?"))) {
+    case Answer::Yes:
+        guarded([this] { saveEdits(); });
+        break;
+    case Answer::No:
+        guarded([this] { cancelEdits(); });
+        if (editing() && m_edited)
+            m_edited->cancel();
+        break;
+    case Answer::Cancel:
+        break;
+    }
+}
+
+// The last of the screen's fields that take typing, in the order Tab walks them.
+bool DataScreen::lastField(QWidget *focused) const
+{
+    auto takesTyping = [](QWidget *w) {
+        if (!w->isVisible() || !w->isEnabled() || !(w->focusPolicy() & Qt::TabFocus))
+            return false;
+        if (auto *e = qobject_cast<QLineEdit *>(w))
+            return !e->isReadOnly() && !qobject_cast<QAbstractSpinBox *>(e->parentWidget())
+                && !qobject_cast<QComboBox *>(e->parentWidget());
+        return qobject_cast<QComboBox *>(w) || qobject_cast<QAbstractSpinBox *>(w);
+    };
+    QWidget *last = nullptr;
+    QWidget *w = const_cast<DataScreen *>(this);
+    for (int guard = 0; guard < 1000; ++guard) {
+        w = w->nextInFocusChain();
+        if (!w || w == this)
+            break;
+        if (w->window() == this && takesTyping(w))
+            last = w;
+    }
+    QWidget *own = focused;
+    // The line edit inside a combo box or a date picker stands for it.
+    if (own && own->parentWidget() && (qobject_cast<QComboBox *>(own->parentWidget()) || qobject_cast<QAbstractSpinBox *>(own->parentWidget())))
+        own = own->parentWidget();
+    return last && own == last;
+}
+
+bool DataScreen::recordKey(QKeyEvent *key, QWidget *focused)
+{
+    const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+    const bool plain = mods == Qt::NoModifier;
+    const bool ctrl = mods == Qt::ControlModifier;
+    if (key->key() == Qt::Key_Escape && plain) {
+        // A date being typed takes its own Esc first (back to the date shown).
+        if (auto *d = qobject_cast<DateEdit *>(focused); d && !d->typedDigits().isEmpty())
+            return false;
+        if (auto *c = qobject_cast<QComboBox *>(focused); c && c->view() && c->view()->isVisible())
+            return false;
+        guarded([this] { escape(); });
+        return true;
+    }
+    if (!m_insert && !m_save)
+        return false;
+    if (((key->key() == Qt::Key_Insert && plain) || (key->key() == Qt::Key_N && ctrl)) && !editing()) {
+        if (m_insert && m_insert->isEnabled())
+            m_insert->trigger();
+        return true;
+    }
+    if (key->key() == Qt::Key_S && ctrl && editing()) {
+        if (m_save && m_save->isEnabled())
+            m_save->trigger();
+        return true;
+    }
+    if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && plain && editing() && focused) {
+        if (auto *c = qobject_cast<QComboBox *>(focused); c && c->view() && c->view()->isVisible())
+            return false; // Enter picks in an open list
+        if (!qobject_cast<QLineEdit *>(focused) && !qobject_cast<QComboBox *>(focused)
+            && !qobject_cast<QAbstractSpinBox *>(focused))
+            return false; // a memo takes its own Enter
+        if (lastField(focused)) {
+            focused->clearFocus(); // what the field still holds is written before the save
+            focused->setFocus();
+            if (m_save && m_save->isEnabled())
+                m_save->trigger();
+        } else {
+            focusNextChild();
+        }
+        return true;
+    }
+    return false;
 }
 
 bool DataScreen::isSearchKey(const QKeyEvent *event) const
@@ -104,6 +218,8 @@ bool DataScreen::eventFilter(QObject *watched, QEvent *event)
             bool taken = false;
             guarded([&] { taken = previewKey(key); });
             if (taken)
+                return true;
+            if (recordKey(key, w))
                 return true;
         }
     }

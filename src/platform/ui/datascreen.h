@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <QPointer>
 
+class QAction;
 class QKeyEvent;
 
 namespace db {
@@ -21,6 +22,11 @@ namespace ui {
 //   the screen's own save, Não cancels, Cancelar keeps the screen open; it
 //   never closes with its dataset left in insert or edit mode (a row put in
 //   edit mode and left unchanged is let go without a question);
+// - the keyboard all the way, once the screen has told its record actions
+//   (setRecordActions): Insert or Ctrl+N starts a new row, Ctrl+S saves,
+//   Enter moves to the next field and in the last one saves; Esc while a row
+//   is typed asks "Deseja salvar as alterações?" and stays on the screen (Sim
+//   saves, Não drops, Cancelar keeps typing); Esc with nothing typed closes it;
 // - its opening work (formShow) runs once per opening, not on every show
 //   event (a window restored by the window manager is shown again), and its
 //   closing work (formClose) once it has closed, however it closed.
@@ -34,6 +40,8 @@ public:
 
     // The row being inserted or edited on this screen, if any.
     bool editing() const;
+    // The record menu's insert, save and cancel items, for the keys above.
+    void setRecordActions(QAction *insert, QAction *save, QAction *cancel);
 
     void reject() override;
     void done(int result) override;
@@ -63,8 +71,12 @@ protected:
 
 private:
     bool mayLeave();
+    bool recordKey(QKeyEvent *key, QWidget *focused);
+    void escape();
+    bool lastField(QWidget *focused) const;
 
     QPointer<db::Dataset> m_edited;
+    QPointer<QAction> m_insert, m_save, m_cancel;
     bool m_opened = false;
     bool m_filtering = false;
 };
