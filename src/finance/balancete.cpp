@@ -340,10 +340,14 @@ void Tfm_bal::filtraForma()
 
 void Tfm_bal::FormShow()
 {
+    // It opens on the current month of the current year.
     mostraTotais(0, 0, 0, 0, 0);
-    ComboBox2->blockSignals(true);
+    for (QComboBox *c : {ComboBox1, ComboBox2})
+        c->blockSignals(true);
     ComboBox2->setCurrentIndex(ComboBox2->findText(QString::number(QDate::currentDate().year())));
-    ComboBox2->blockSignals(false);
+    ComboBox1->setCurrentIndex(QDate::currentDate().month() - 1);
+    for (QComboBox *c : {ComboBox1, ComboBox2})
+        c->blockSignals(false);
 }
 
 void Tfm_bal::btProcessarClick()

@@ -9,6 +9,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDate>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenuBar>
@@ -77,7 +78,10 @@ Tfm_niver::~Tfm_niver()
 
 void Tfm_niver::FormShow()
 {
-    // A new opening shows JANEIRO: the last listing (perhaps another month's) goes.
+    // A new opening shows the current month: the last listing (perhaps another month's) goes.
+    ComboBox1->blockSignals(true);
+    ComboBox1->setCurrentIndex(QDate::currentDate().month() - 1);
+    ComboBox1->blockSignals(false);
     fechaListagem();
 }
 

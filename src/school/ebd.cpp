@@ -1,6 +1,7 @@
 #include "school/ebd.h"
 
 #include "data/dm2.h"
+#include "data/dmConexao.h"
 #include "data/dmQry.h"
 #include "app/profu/profu.h"
 #include "report/report.h"
@@ -236,7 +237,7 @@ Tfm_professores::Tfm_professores(QWidget *parent)
     ComboBox1 = new QComboBox;
     ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
     ComboBox1->addItems({QStringLiteral("EFETIVO"), QStringLiteral("SUBSTITUTO"), QStringLiteral("EF+SUB")});
-    ComboBox1->setCurrentIndex(-1);
+    ComboBox1->setCurrentIndex(2); // it opens with every teacher listed (see formShow)
     ComboBox1->setMinimumWidth(150);
     Label2 = telas::captioned(g, 0, 0, QStringLiteral("Situação"), ComboBox1);
     Edit1 = new QLineEdit;
@@ -273,6 +274,12 @@ Tfm_professores::~Tfm_professores()
 {
     if (fm_professores == this)
         fm_professores = nullptr;
+}
+
+void Tfm_professores::formShow()
+{
+    // Every teacher, of every situation, from the start.
+    ComboBox1Change();
 }
 
 void Tfm_professores::ComboBox1Change()
@@ -487,10 +494,10 @@ Tfm_matricula::Tfm_matricula(QWidget *parent)
     g->addWidget(BitBtn1, 1, 2, Qt::AlignLeft);
     g->setColumnStretch(3, 1);
     Label2 = new QLabel(QStringLiteral("Total de Alunos na Classe:"));
-    Label3 = new QLabel(QStringLiteral("****"));
+    Label3 = new QLabel(QStringLiteral("0"));
     Label3->setObjectName(QStringLiteral("Label3"));
     Label4 = new QLabel(QStringLiteral("Total de Alunos Matriculados na EBD:"));
-    Label5 = new QLabel(QStringLiteral("****"));
+    Label5 = new QLabel(QStringLiteral("0"));
     Label5->setObjectName(QStringLiteral("Label5"));
     for (QLabel *l : {Label3, Label5})
         l->setStyleSheet(QStringLiteral("font-weight: bold;"));
@@ -526,6 +533,13 @@ void Tfm_matricula::formShow()
     abre(dm1->tb_turmas);
     abre(dm1->tb_membroTurma);
     DBLookupComboBox1->setCurrentIndex(-1);
+    // The totals are numbers from the start: the school's, and no class chosen yet.
+    Label5->setText(QString::number(
+        dmConn->zConnR.query(QStringLiteral("SELECT COUNT(*) FROM membros, membroturma WHERE membros.cod_mem = membroturma.cod_mem"))
+            .rows.at(0)
+            .at(0)
+            .toLongLong()));
+    Label3->setText(QStringLiteral("0"));
 }
 
 void Tfm_matricula::DBLookupComboBox1Click()
@@ -544,12 +558,10 @@ void Tfm_matricula::DBLookupComboBox1Click()
     }
     telas::reabre(dmQ->zqTurmas, sql, params);
     const QString total = QString::number(dmQ->zqTurmas->recordCount());
-    if (todas) {
+    // Every class chosen: the class's total is the school's.
+    Label3->setText(total);
+    if (todas)
         Label5->setText(total);
-        Label3->setText(QStringLiteral("****"));
-    } else {
-        Label3->setText(total);
-    }
 }
 
 bool Tfm_matricula::previewKey(QKeyEvent *event)
@@ -655,7 +667,6 @@ void Tfm_matricula::BitBtn1Click()
     const QString classe = todas ? QStringLiteral("Todas as classes") : DBLookupComboBox1->currentText();
     imprimeListagem(dmQ->zqTurmas, "relMatricula.fr3", QStringLiteral("matriculas_ebd_") + classe,
                     {{QStringLiteral("classe"), QStringLiteral("Classe: ") + classe},
-                     {QStringLiteral("totalClasse"), todas ? QString() : Label3->text()},
-                     // "****": not counted on this screen yet
-                     {QStringLiteral("totalEbd"), Label5->text().startsWith(u'*') ? QString() : Label5->text()}});
+                     {QStringLiteral("totalClasse"), Label3->text()},
+                     {QStringLiteral("totalEbd"), Label5->text()}});
 }

@@ -60,6 +60,7 @@ public:
     void BitBtn1Click();
 
 protected:
+    void formShow() override;
     bool previewKey(QKeyEvent *event) override;
     void formClose() override;
 };

@@ -161,8 +161,9 @@ TEST(Settings, TlsIsRequiredWhenACertificateAuthorityIsGiven)
         SCOPED_TRACE(l.what);
         const QString said = Settings::load(write(dir, l.ini, ownerOnly)).semTls;
         EXPECT_EQ(!said.isEmpty(), l.said) << said.toStdString();
-        if (l.said)
+        if (l.said) {
             EXPECT_TRUE(said.contains(QStringLiteral("não é protegida por TLS"))) << said.toStdString();
+        }
     }
 }
 

@@ -180,6 +180,16 @@ TEST_F(BalanceteTest, CarriedBalancesJanuaryTheWholeYearAndEmptyMonths)
     EXPECT_EQ(fm_bal->ComboBox2->itemText(fm_bal->ComboBox2->count() - 1), QString::number(QDate::currentDate().year() + 1));
 }
 
+// The screen opens on the current month of the current year.
+TEST_F(BalanceteTest, OpensOnTheCurrentMonth)
+{
+    fm_bal = new Tfm_bal;
+    fm_bal->show();
+    const QDate hoje = QDate::currentDate();
+    EXPECT_EQ(fm_bal->ComboBox1->currentIndex(), hoje.month() - 1);
+    EXPECT_EQ(fm_bal->ComboBox2->currentText(), QString::number(hoje.year()));
+}
+
 TEST_F(BalanceteTest, EarlierOpenMonthsAndEqualEntriesBothCount)
 {
     entrada("ofertas", QStringLiteral("2024-01-07"), 100);

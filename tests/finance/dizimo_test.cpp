@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QTemporaryDir>
+#include <QDir>
 #include <QFile>
 #include <QTest>
 #include <QToolButton>
@@ -358,16 +359,20 @@ TEST_F(DizimoTest, ReceiptAndYearlyStatement)
     // The preview's PDF export offers that name, in the folder last exported to.
     QTemporaryDir pasta;
     const QString primeiro = pasta.filePath(QStringLiteral("meu_extrato.pdf"));
-    QStringList offered;
+    QStringList offered, gravado;
     modal->on(QStringLiteral("frxPreview"), [&](QDialog *d) {
+        messages->records.clear();
         d->findChild<QAction *>(QStringLiteral("exportPdf"))->trigger();
-        offered << messages->records.last().text;
+        offered << messages->records.first().text; // the name offered
+        if (messages->records.size() > 1)
+            gravado << messages->records.last().text; // and where it went
         return 0;
     });
     messages->answers << primeiro;
     fm_diz->anoExtrato->setDate(QDate(2024, 1, 11));
     fm_diz->SpeedButton1->click();
     EXPECT_TRUE(QFile::exists(primeiro));
+    EXPECT_EQ(gravado, QStringList({QStringLiteral("PDF gravado em ") + QDir::toNativeSeparators(primeiro)}));
     messages->answers << QString(); // cancelled
     fm_diz->ImprimirComprovante1->trigger();
     ASSERT_EQ(offered.size(), 2);

@@ -224,7 +224,7 @@ TEST_F(RelatoriosTest, BirthdaysByDayWithExactDuplicatesOnce)
         "('ANA AMIGADA', '1990-03-05', '(11)91111-1111', NULL, 101), ('NOE ABRIL', '2010-04-01', NULL, NULL, 101)"));
     fm_niver = new Tfm_niver;
     fm_niver->show();
-    EXPECT_EQ(fm_niver->ComboBox1->currentText(), QStringLiteral("JANEIRO"));
+    EXPECT_EQ(fm_niver->ComboBox1->currentIndex(), QDate::currentDate().month() - 1); // the current month
     fm_niver->ComboBox1->setCurrentText(QStringLiteral("MARÇO"));
     fm_niver->BitBtn1->click();
     QStringList got = nomes(dmQ->zqNiver, "Nome");
@@ -238,7 +238,7 @@ TEST_F(RelatoriosTest, BirthdaysByDayWithExactDuplicatesOnce)
     EXPECT_EQ(dt2->Report1->variable(QStringLiteral("mes")), QStringLiteral("Mês de MARÇO"));
     EXPECT_TRUE(printed[0].contains(QStringLiteral("LUCAS FILHO")));
 
-    // Another month, or the screen opened again on JANEIRO: nothing to print.
+    // Another month, or the screen opened again: nothing to print.
     fm_niver->ComboBox1->setCurrentText(QStringLiteral("ABRIL"));
     messages->records.clear();
     fm_niver->BitBtn2->click();

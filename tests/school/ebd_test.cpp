@@ -90,15 +90,13 @@ TEST_F(EbdTest, TeachersBySituationAndTheirClasses)
     fm_professores = new Tfm_professores;
     fm_professores->show();
     Tfm_professores *s = fm_professores;
+    // It opens with every situation chosen and every teacher listed (none yet).
+    EXPECT_EQ(s->ComboBox1->currentText(), QStringLiteral("EF+SUB"));
+    EXPECT_TRUE(dmQ->zqProfessores->active());
     messages->records.clear();
     modal->shown.clear();
-    QTest::keyClick(s, Qt::Key_F2);
-    EXPECT_EQ(messages->texts(), QStringList({QStringLiteral("Escolha uma Situação Primeiro!!")}));
-    messages->records.clear();
-    s->BitBtn1->click(); // nothing listed yet: nothing to print
+    s->BitBtn1->click(); // nothing listed: nothing to print
     EXPECT_EQ(messages->texts(), QStringList({QStringLiteral("Não existem registros a serem impressos!")}));
-    s->ComboBox1->setCurrentIndex(2);
-    Q_EMIT s->ComboBox1->activated(2);
     messages->records.clear();
     QTest::keyClick(s, Qt::Key_F2);
     EXPECT_EQ(messages->texts(), QStringList({QStringLiteral("Somente para as opções EFETIVO ou SUBSTITUTO!!")}));
@@ -184,7 +182,7 @@ TEST_F(EbdTest, KeysThatMoveOrCloseNeverAskForTheChoice)
     fm_professores = new Tfm_professores;
     fm_matricula = new Tfm_matricula;
     const std::pair<QWidget *, QString> screens[] = {
-        {fm_professores, QStringLiteral("Escolha uma Situação Primeiro!!")},
+        {fm_professores, QStringLiteral("Somente para as opções EFETIVO ou SUBSTITUTO!!")},
         {fm_matricula, QStringLiteral("Escolha uma Sala Primeiro!!")}};
     for (const auto &[screen, asks] : screens) {
         SCOPED_TRACE(asks.toStdString());
@@ -218,7 +216,8 @@ TEST_F(EbdTest, EnrolmentByTheSearchWithTotals)
     QTest::keyClick(s, Qt::Key_F2);
     EXPECT_EQ(messages->texts(), QStringList({QStringLiteral("Escolha uma Sala Primeiro!!")}));
     EXPECT_TRUE(modal->shown.isEmpty());
-    EXPECT_EQ(s->Label3->text(), QStringLiteral("****"));
+    EXPECT_EQ(s->Label3->text(), QStringLiteral("0")); // numbers from the start
+    EXPECT_EQ(s->Label5->text(), QStringLiteral("0"));
 
     escolhe(s->DBLookupComboBox1, QStringLiteral("ADULTOS"));
     busca(s, QStringLiteral("CARLOS"));
@@ -247,7 +246,7 @@ TEST_F(EbdTest, EnrolmentByTheSearchWithTotals)
     escolhe(s->DBLookupComboBox1, QStringLiteral("TODAS"));
     EXPECT_EQ(nomes(dmQ->zqTurmas), QStringList({"CARLOS ALUNO", "DORA ALUNA"}));
     EXPECT_EQ(s->Label5->text(), QStringLiteral("2"));
-    EXPECT_EQ(s->Label3->text(), QStringLiteral("****"));
+    EXPECT_EQ(s->Label3->text(), QStringLiteral("2")); // every class: the school's total
 
     // Removed after the question: only that enrolment; the totals wait for the next choice.
     escolhe(s->DBLookupComboBox1, QStringLiteral("ADULTOS"));

@@ -561,6 +561,9 @@ int Report::showPreview()
                         shown->setValue(done);
                     }
                 });
+                shown.reset();
+                // Where the file went, said as the CSV export says it.
+                ui::showMessage(QStringLiteral("PDF gravado em %1").arg(QDir::toNativeSeparators(file)));
             });
         });
     }
