@@ -200,7 +200,7 @@ Tfm_carteiras::Tfm_carteiras(QWidget *parent)
     ComboCriterio = new QComboBox;
     ComboCriterio->setObjectName(QStringLiteral("ComboCriterio"));
     ComboCriterio->setAccessibleName(QStringLiteral("Critério"));
-    ComboCriterio->addItems(criteriosDeMembros::nomes());
+    criteriosDeMembros::preenche(ComboCriterio);
     ComboCriterio->setMaxVisibleItems(14);
     g->addWidget(ComboCriterio, 3, 0);
     EditTexto = new QLineEdit;
@@ -289,7 +289,7 @@ void Tfm_carteiras::formShow()
 void Tfm_carteiras::modoMudou()
 {
     const bool criterio = RadioCriterio->isChecked();
-    const criteriosDeMembros::Entrada e = criteriosDeMembros::entrada(ComboCriterio->currentText());
+    const criteriosDeMembros::Entrada e = criteriosDeMembros::entrada(ComboCriterio->currentData().toString());
     ComboCriterio->setEnabled(criterio);
     for (QWidget *w : std::initializer_list<QWidget *>{LabelTexto, EditTexto})
         w->setVisible(criterio && e == criteriosDeMembros::Entrada::Texto);
@@ -307,7 +307,7 @@ void Tfm_carteiras::BitBtnListarClick()
     if (RadioAtivos->isChecked()) {
         sql << QStringLiteral("where membros.situacao = 'Ativo'");
     } else if (RadioCriterio->isChecked()) {
-        const criteriosDeMembros::Condicao c = criteriosDeMembros::condicao(ComboCriterio->currentText(), EditTexto->text(),
+        const criteriosDeMembros::Condicao c = criteriosDeMembros::condicao(ComboCriterio->currentData().toString(), EditTexto->text(),
                                                                            EditDe->text(), EditAte->text());
         if (!c.falta.isEmpty()) {
             ui::showMessage(c.falta);

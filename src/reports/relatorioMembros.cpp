@@ -23,34 +23,40 @@ Tfm_relaMembros *fm_relaMembros = nullptr;
 
 namespace {
 
-enum class Tipo { EstadoCivil, Texto, Idade };
+enum class Tipo { Todos, EstadoCivil, Texto, Idade };
 
+// Each criterion: its key (kept in code, in the report's PDF name and as the
+// listing's column), the caption people read, and what it asks.
 struct Criterio
 {
     const char *nome;
+    const char *legenda;
     Tipo tipo;
     const char *condicao; // a civil status's fixed condition, or a text criterion's column
     const char *modelo;
 };
 
+// The member report's own first choice: every member.
+const Criterio todos = {"TODOS", "Todos os membros", Tipo::Todos, "", "relatorio_membrosFiltro.fr3"};
+
 const Criterio criterios[] = {
-    {"AMIGADAS", Tipo::EstadoCivil, "est_civil= \"AMIGADO(A)\" and sexo = \"F\"", "relatorio_membrosFiltro.fr3"},
-    {"AMIGADOS", Tipo::EstadoCivil, "est_civil= \"AMIGADO(A)\" and sexo = \"M\"", "relatorio_membrosFiltro.fr3"},
-    {"CASADAS", Tipo::EstadoCivil, "est_civil= \"CASADO(A)\" and sexo = \"F\"", "relatorio_membrosFiltro.fr3"},
-    {"CASADOS", Tipo::EstadoCivil, "est_civil= \"CASADO(A)\" and sexo = \"M\"", "relatorio_membrosFiltro.fr3"},
-    {"CAT_CNH", Tipo::Texto, "cat_cnh", "relMembrosCNH.fr3"},
-    {"DIVORCIADAS", Tipo::EstadoCivil, "est_civil= \"DIVORCIADO(A)\" and sexo = \"F\"", "relatorio_membrosFiltro.fr3"},
-    {"DIVORCIADOS", Tipo::EstadoCivil, "est_civil= \"DIVORCIADO(A)\" and sexo = \"M\"", "relatorio_membrosFiltro.fr3"},
-    {"POR_IDADE", Tipo::Idade, "", "relMembrosPorIdade.fr3"},
-    {"PROFISSÃO", Tipo::Texto, "profissao", "relMembrosProfissao.fr3"},
-    {"SEPARADAS", Tipo::EstadoCivil, "est_civil= \"SEPARADO(A)\" and sexo = \"F\"", "relatorio_membrosFiltro.fr3"},
-    {"SEPARADOS", Tipo::EstadoCivil, "est_civil= \"SEPARADO(A)\" and sexo = \"M\"", "relatorio_membrosFiltro.fr3"},
-    {"SEXO", Tipo::Texto, "sexo", "relMembrosSexo.fr3"},
-    {"SOLTEIRAS", Tipo::EstadoCivil, "est_civil= \"SOLTEIRO(A)\" and sexo = \"F\"", "relatorio_membrosFiltro.fr3"},
-    {"SOLTEIROS", Tipo::EstadoCivil, "est_civil= \"SOLTEIRO(A)\" and sexo = \"M\"", "relatorio_membrosFiltro.fr3"},
-    {"TIPO_SANG", Tipo::Texto, "sague", "relMembrosTipoSang.fr3"},
-    {"VIÚVAS", Tipo::EstadoCivil, "est_civil= \"VIÚVO(A)\" and sexo = \"F\"", "relatorio_membrosFiltro.fr3"},
-    {"VIÚVOS", Tipo::EstadoCivil, "est_civil= \"VIÚVO(A)\" and sexo = \"M\"", "relatorio_membrosFiltro.fr3"},
+    {"AMIGADAS", "Amigadas", Tipo::EstadoCivil, "est_civil= \"AMIGADO(A)\" and sexo = \"F\"", "relatorio_membrosFiltro.fr3"},
+    {"AMIGADOS", "Amigados", Tipo::EstadoCivil, "est_civil= \"AMIGADO(A)\" and sexo = \"M\"", "relatorio_membrosFiltro.fr3"},
+    {"CASADAS", "Casadas", Tipo::EstadoCivil, "est_civil= \"CASADO(A)\" and sexo = \"F\"", "relatorio_membrosFiltro.fr3"},
+    {"CASADOS", "Casados", Tipo::EstadoCivil, "est_civil= \"CASADO(A)\" and sexo = \"M\"", "relatorio_membrosFiltro.fr3"},
+    {"CAT_CNH", "CNH por categoria", Tipo::Texto, "cat_cnh", "relMembrosCNH.fr3"},
+    {"DIVORCIADAS", "Divorciadas", Tipo::EstadoCivil, "est_civil= \"DIVORCIADO(A)\" and sexo = \"F\"", "relatorio_membrosFiltro.fr3"},
+    {"DIVORCIADOS", "Divorciados", Tipo::EstadoCivil, "est_civil= \"DIVORCIADO(A)\" and sexo = \"M\"", "relatorio_membrosFiltro.fr3"},
+    {"POR_IDADE", "Por idade", Tipo::Idade, "", "relMembrosPorIdade.fr3"},
+    {"PROFISSÃO", "Profissão", Tipo::Texto, "profissao", "relMembrosProfissao.fr3"},
+    {"SEPARADAS", "Separadas", Tipo::EstadoCivil, "est_civil= \"SEPARADO(A)\" and sexo = \"F\"", "relatorio_membrosFiltro.fr3"},
+    {"SEPARADOS", "Separados", Tipo::EstadoCivil, "est_civil= \"SEPARADO(A)\" and sexo = \"M\"", "relatorio_membrosFiltro.fr3"},
+    {"SEXO", "Sexo", Tipo::Texto, "sexo", "relMembrosSexo.fr3"},
+    {"SOLTEIRAS", "Solteiras", Tipo::EstadoCivil, "est_civil= \"SOLTEIRO(A)\" and sexo = \"F\"", "relatorio_membrosFiltro.fr3"},
+    {"SOLTEIROS", "Solteiros", Tipo::EstadoCivil, "est_civil= \"SOLTEIRO(A)\" and sexo = \"M\"", "relatorio_membrosFiltro.fr3"},
+    {"TIPO_SANG", "Tipo sanguíneo", Tipo::Texto, "sague", "relMembrosTipoSang.fr3"},
+    {"VIÚVAS", "Viúvas", Tipo::EstadoCivil, "est_civil= \"VIÚVO(A)\" and sexo = \"F\"", "relatorio_membrosFiltro.fr3"},
+    {"VIÚVOS", "Viúvos", Tipo::EstadoCivil, "est_civil= \"VIÚVO(A)\" and sexo = \"M\"", "relatorio_membrosFiltro.fr3"},
 };
 
 const Criterio &criterio(const QString &nome)
@@ -58,7 +64,7 @@ const Criterio &criterio(const QString &nome)
     for (const Criterio &c : criterios)
         if (nome == QString::fromUtf8(c.nome))
             return c;
-    return criterios[0];
+    return todos;
 }
 
 void fechaListagem()
@@ -78,6 +84,17 @@ QStringList nomes()
     return n;
 }
 
+QString legenda(const QString &nome)
+{
+    return QString::fromUtf8(criterio(nome).legenda);
+}
+
+void preenche(QComboBox *lista)
+{
+    for (const Criterio &c : criterios)
+        lista->addItem(QString::fromUtf8(c.legenda), QString::fromUtf8(c.nome));
+}
+
 Entrada entrada(const QString &nome)
 {
     switch (criterio(nome).tipo) {
@@ -86,6 +103,7 @@ Entrada entrada(const QString &nome)
     case Tipo::Idade:
         return Entrada::Idade;
     case Tipo::EstadoCivil:
+    case Tipo::Todos:
         break;
     }
     return Entrada::Nenhuma;
@@ -110,6 +128,9 @@ Condicao condicao(const QString &nome, const QString &texto, const QString &de, 
     }
     case Tipo::EstadoCivil:
         out.sql = QString::fromUtf8(c.condicao);
+        break;
+    case Tipo::Todos:
+        out.sql = QStringLiteral("1 = 1");
         break;
     case Tipo::Texto:
         if (texto.isEmpty()) {
@@ -143,8 +164,9 @@ Tfm_relaMembros::Tfm_relaMembros(QWidget *parent)
     ComboBox1 = new QComboBox;
     ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
     ComboBox1->setAccessibleName(QStringLiteral("Filtro"));
-    for (const Criterio &c : criterios)
-        ComboBox1->addItem(QString::fromUtf8(c.nome));
+    // Captions for people; each item keeps its criterion's key. Every member first.
+    ComboBox1->addItem(QString::fromUtf8(todos.legenda), QString::fromUtf8(todos.nome));
+    criteriosDeMembros::preenche(ComboBox1);
     ComboBox1->setMaxVisibleItems(14);
     ComboBox1->setMinimumWidth(160);
     g->addWidget(ComboBox1, 1, 0);
@@ -228,7 +250,7 @@ void Tfm_relaMembros::colunas(const QString &quinta)
     if (quinta.isEmpty())
         c.append({QString(), QStringLiteral(" "), 226});
     else
-        c.append({quinta, quinta, 130, centro});
+        c.append({quinta, criteriosDeMembros::legenda(quinta), 130, centro});
     DBGrid1->setColumns(c);
 }
 
@@ -243,7 +265,7 @@ void Tfm_relaMembros::ComboBox1Change()
     Edit1->clear();
     Edit2->clear();
     Edit3->clear();
-    const Criterio &c = criterio(ComboBox1->currentText());
+    const Criterio &c = criterio(ComboBox1->currentData().toString());
     for (QWidget *w : std::initializer_list<QWidget *>{Label3, Edit1, Label1, Edit2, Label2, Edit3})
         w->hide();
     if (c.tipo == Tipo::Texto) {
@@ -265,7 +287,7 @@ void Tfm_relaMembros::Edit1Change()
 
 void Tfm_relaMembros::BitBtn1Click()
 {
-    const QString nome = ComboBox1->currentText();
+    const QString nome = ComboBox1->currentData().toString();
     const Criterio &c = criterio(nome);
     colunas(nome);
     fechaListagem();
@@ -281,6 +303,7 @@ void Tfm_relaMembros::BitBtn1Click()
         sql << QStringLiteral("select nomec, tel_res, tel_cel, tel_cel2, TIMESTAMPDIFF(YEAR, membros.dt_nasc, NOW()) as \"POR_IDADE\"")
             << QStringLiteral("from membros") << QStringLiteral("where ") + condicao.sql << QStringLiteral("order by dt_nasc");
         break;
+    case Tipo::Todos:
     case Tipo::EstadoCivil:
         sql << QStringLiteral("SELECT nomec, tel_res, tel_cel, tel_cel2, profissao, sague, cat_cnh, sexo, ")
             << QStringLiteral("est_civil as ") + nome << QStringLiteral("FROM membros")
@@ -317,14 +340,15 @@ void Tfm_relaMembros::BitBtn3Click()
         ui::showMessage(QStringLiteral("Não existem registros a serem impressos!"));
         return;
     }
-    const QString nome = ComboBox1->currentText();
+    const QString nome = ComboBox1->currentData().toString();
     const Criterio &c = criterio(nome);
+    const QString legenda = QString::fromUtf8(c.legenda);
     report::Report *report = dt2->Report1;
     report->loadFromFile(profu::caminhoRelatorio(QStringLiteral("C:\\Ovelio\\report\\") + QString::fromLatin1(c.modelo)));
     report->setPdfName(QStringLiteral("membros_%1_%2").arg(nome, QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"))));
-    if (c.tipo != Tipo::EstadoCivil)
-        report->setVariable(QStringLiteral("tituloColuna5"), nome);
-    report->setVariable(QStringLiteral("criterioPesquisa"), QStringLiteral("Critério da Pesquisa: ") + nome);
+    if (c.tipo != Tipo::EstadoCivil && c.tipo != Tipo::Todos)
+        report->setVariable(QStringLiteral("tituloColuna5"), legenda);
+    report->setVariable(QStringLiteral("criterioPesquisa"), QStringLiteral("Critério da Pesquisa: ") + legenda);
     report->prepare();
     report->showPreview();
 }

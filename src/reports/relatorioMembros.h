@@ -56,7 +56,12 @@ extern Tfm_relaMembros *fm_relaMembros;
 
 // The member reports' criteria, also used where members are chosen by them.
 namespace criteriosDeMembros {
+// The criteria's keys (kept in code and in the listing's column names).
 QStringList nomes();
+// The caption people read for a key ("CAT_CNH": "CNH por categoria").
+QString legenda(const QString &nome);
+// A list of the criteria: their captions shown, each with its key as the item's data.
+void preenche(QComboBox *lista);
 // What a criterion needs typed: nothing, a text, or an age range.
 enum class Entrada { Nenhuma, Texto, Idade };
 Entrada entrada(const QString &nome);

@@ -209,7 +209,7 @@ TEST_F(CarteirasTest, MembersChosenOneByOneOrByTheReportsCriteria)
 
     // By a criterion of the member reports, its typed text a value.
     s->RadioCriterio->click();
-    s->ComboCriterio->setCurrentText(QStringLiteral("SEXO"));
+    s->ComboCriterio->setCurrentIndex(s->ComboCriterio->findData(QStringLiteral("SEXO")));
     Q_EMIT s->ComboCriterio->activated(s->ComboCriterio->currentIndex());
     EXPECT_TRUE(s->EditTexto->isVisible());
     messages->records.clear();

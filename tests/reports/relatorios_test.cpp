@@ -70,7 +70,7 @@ protected:
     QStringList filtra(const QString &criterio, const QString &texto = {}, const QString &de = {}, const QString &ate = {})
     {
         Tfm_relaMembros *s = membros();
-        s->ComboBox1->setCurrentText(criterio);
+        s->ComboBox1->setCurrentIndex(s->ComboBox1->findData(criterio)); // the criterion's key
         if (!texto.isEmpty()) {
             s->Edit1->clear();
             QTest::keyClicks(s->Edit1, texto);
@@ -101,17 +101,24 @@ protected:
     }
 };
 
-TEST_F(RelatoriosTest, MemberReportOpensOnAmigadasAndListsThemAtOnce)
+TEST_F(RelatoriosTest, MemberReportOpensOnEveryMemberAndListsThemAtOnce)
 {
     Tfm_relaMembros *s = membros();
-    EXPECT_EQ(s->ComboBox1->currentText(), QStringLiteral("AMIGADAS"));
+    // Captions people read; the keys stay in code.
+    EXPECT_EQ(s->ComboBox1->currentText(), QStringLiteral("Todos os membros"));
+    for (const char *legenda : {"CNH por categoria", "Por idade", "Tipo sanguíneo", "Amigadas"})
+        EXPECT_GE(s->ComboBox1->findText(QString::fromUtf8(legenda)), 0) << legenda;
+    EXPECT_EQ(s->ComboBox1->findText(QStringLiteral("CAT_CNH")), -1);
     for (QWidget *w : std::initializer_list<QWidget *>{s->Edit1, s->Edit2, s->Edit3, s->Label1, s->Label2, s->Label3})
         EXPECT_FALSE(w->isVisible());
     s->BitBtn1->click();
+    EXPECT_EQ(dmQ->zqRelaDOD->recordCount(), count(QStringLiteral("SELECT COUNT(*) FROM membros")));
+    // The fifth column is the criterion's own, under its caption.
+    filtra(QStringLiteral("AMIGADAS"));
     EXPECT_EQ(nomes(dmQ->zqRelaDOD), QStringList({"ANA AMIGADA"}));
-    // The fifth column is the criterion's own.
     const ui::GridColumn quinta = s->DBGrid1->datasetModel()->columns().at(4);
     EXPECT_EQ(quinta.field, QStringLiteral("AMIGADAS"));
+    EXPECT_EQ(quinta.title, QStringLiteral("Amigadas"));
     EXPECT_EQ(s->DBGrid1->datasetModel()->data(s->DBGrid1->datasetModel()->index(0, 4)).toString(), QStringLiteral("AMIGADO(A)"));
 }
 
@@ -158,10 +165,10 @@ TEST_F(RelatoriosTest, MemberReportCriteria)
               QStringList({"GIL CEM", "DAVI CASADO"}));
     EXPECT_FALSE(nomes(dmQ->zqRelaDOD).contains(QStringLiteral("CARLA CASADA")));
 
-    // SEXO F: the women, the fifth column titled SEXO showing F.
+    // SEXO F: the women, the fifth column titled Sexo showing F.
     filtra(QStringLiteral("SEXO"), QStringLiteral("F"));
     const ui::DatasetModel *m = fm_relaMembros->DBGrid1->datasetModel();
-    EXPECT_EQ(m->headerData(4, Qt::Horizontal).toString(), QStringLiteral("SEXO"));
+    EXPECT_EQ(m->headerData(4, Qt::Horizontal).toString(), QStringLiteral("Sexo"));
     for (int r = 0; r < m->rowCount(); ++r)
         EXPECT_EQ(m->data(m->index(r, 4)).toString(), QStringLiteral("F"));
     EXPECT_EQ(fm_relaMembros->Edit1->text(), QStringLiteral("F"));
@@ -185,14 +192,14 @@ TEST_F(RelatoriosTest, MemberReportRefusalsAndPrinting)
     filtra(QStringLiteral("PROFISSÃO"), QStringLiteral("prof"));
     s->BitBtn3->click();
     ASSERT_EQ(printed.size(), 1);
-    EXPECT_EQ(dt2->Report1->variable(QStringLiteral("tituloColuna5")), QStringLiteral("PROFISSÃO"));
-    EXPECT_EQ(dt2->Report1->variable(QStringLiteral("criterioPesquisa")), QStringLiteral("Critério da Pesquisa: PROFISSÃO"));
+    EXPECT_EQ(dt2->Report1->variable(QStringLiteral("tituloColuna5")), QStringLiteral("Profissão"));
+    EXPECT_EQ(dt2->Report1->variable(QStringLiteral("criterioPesquisa")), QStringLiteral("Critério da Pesquisa: Profissão"));
     EXPECT_TRUE(printed[0].contains(QStringLiteral("PROFESSORA"))) << printed[0].toStdString();
     EXPECT_TRUE(printed[0].contains(QStringLiteral("BRUNO AMIGADO")));
     filtra(QStringLiteral("CASADOS"));
     s->BitBtn3->click();
     ASSERT_EQ(printed.size(), 2);
-    EXPECT_TRUE(printed[1].contains(QStringLiteral("Critério da Pesquisa: CASADOS")));
+    EXPECT_TRUE(printed[1].contains(QStringLiteral("Critério da Pesquisa: Casados")));
     EXPECT_TRUE(printed[1].contains(QStringLiteral("DAVI CASADO")));
 
     // Another criterion, a change of the text, or "Limpar": printing refuses.
@@ -201,7 +208,7 @@ TEST_F(RelatoriosTest, MemberReportRefusalsAndPrinting)
         s->BitBtn3->click();
         EXPECT_EQ(messages->texts(), QStringList({QStringLiteral("Não existem registros a serem impressos!")}));
     };
-    s->ComboBox1->setCurrentText(QStringLiteral("SEXO"));
+    s->ComboBox1->setCurrentIndex(s->ComboBox1->findData(QStringLiteral("SEXO")));
     refuses();
     filtra(QStringLiteral("SEXO"), QStringLiteral("M"));
     QTest::keyClicks(s->Edit1, QStringLiteral("X"));
@@ -311,7 +318,7 @@ TEST_F(RelatoriosDemoTest, EveryTemplatePrintsTheDemoChurch)
         printed.clear();
         fm_relaMembros->BitBtn3->click();
         ASSERT_EQ(printed.size(), 1);
-        EXPECT_TRUE(printed[0].contains(QStringLiteral("Critério da Pesquisa: ") + QString::fromUtf8(c.criterio)));
+        EXPECT_TRUE(printed[0].contains(QStringLiteral("Critério da Pesquisa: ") + criteriosDeMembros::legenda(QString::fromUtf8(c.criterio))));
         EXPECT_TRUE(printed[0].contains(QStringLiteral("Igreja Batista Esperança")));
     }
 
