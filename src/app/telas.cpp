@@ -14,8 +14,10 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLayout>
+#include <algorithm>
 #include <QMenuBar>
 #include <QScreen>
+#include <QStyle>
 
 namespace telas {
 
@@ -122,7 +124,22 @@ QDateEdit *seletorDeData(const char *name, const QString &accessible)
 void fixAndCentre(QDialog *screen)
 {
     screen->adjustSize();
-    screen->setFixedSize(screen->sizeHint());
+    QSize size = screen->sizeHint();
+    // Wide enough for every item of its menu (none hidden behind the bar's arrow).
+    for (QMenuBar *bar : screen->findChildren<QMenuBar *>(Qt::FindDirectChildrenOnly)) {
+        // Laid out with room to spare, the bar tells where its last item ends.
+        const QSize antes = bar->size();
+        bar->resize(10000, std::max(antes.height(), 1));
+        int fim = 0;
+        for (QAction *a : bar->actions())
+            if (a->isVisible())
+                fim = std::max(fim, bar->actionGeometry(a).right());
+        bar->resize(antes);
+        const QMargins m = screen->layout() ? screen->layout()->contentsMargins() : QMargins();
+        size.setWidth(std::max(size.width(), fim + 1 + 2 * bar->style()->pixelMetric(QStyle::PM_MenuBarHMargin, nullptr, bar)
+                                                 + m.left() + m.right() + 4));
+    }
+    screen->setFixedSize(size);
     if (const QScreen *s = QGuiApplication::primaryScreen())
         screen->move(s->geometry().center() - screen->rect().center());
 }

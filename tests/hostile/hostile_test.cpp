@@ -616,7 +616,7 @@ TEST_F(HostileTest, EverySearchBoxFindsTheTextLiterally)
         {"Relatório de Membros (PROFISSÃO)", "membros", "profissao", [] { return new Tfm_relaMembros; },
          [](QWidget *s, const QString &t) {
              auto *r = static_cast<Tfm_relaMembros *>(s);
-             r->ComboBox1->setCurrentText(QStringLiteral("PROFISSÃO"));
+             r->ComboBox1->setCurrentIndex(r->ComboBox1->findData(QStringLiteral("PROFISSÃO")));
              r->ComboBox1Change();
              enter(r->Edit1, t, Way::Pasted);
              r->BitBtn1Click();
@@ -690,7 +690,7 @@ TEST_F(HostileTest, TheAgeBoxesOfTheMemberReportRefuseWhatIsNotANumber)
             auto *r = new Tfm_relaMembros;
             r->show();
             r->ComboBox1->setCurrentIndex(0);
-            r->ComboBox1->setCurrentText(QStringLiteral("POR_IDADE"));
+            r->ComboBox1->setCurrentIndex(r->ComboBox1->findData(QStringLiteral("POR_IDADE")));
             r->ComboBox1Change();
             r->Edit2->setText(QStringLiteral("0"));
             r->Edit3->setText(QStringLiteral("99"));
