@@ -40,32 +40,15 @@ void DataScreen::setRecordActions(QAction *insert, QAction *save, QAction *cance
     m_cancel = cancel;
 }
 
-// Esc: a row being typed is asked about and the screen stays; nothing typed,
-// the screen closes.
+// Esc: a row being typed is asked about (as when closing) and the screen
+// stays; nothing typed, the screen closes.
 void DataScreen::escape()
 {
     if (!editing()) {
         reject();
         return;
     }
-    if (!unsavedWork() && m_edited && m_edited->state() == db::Dataset::State::Edit && !m_edited->modified()) {
-        guarded([this] { cancelEdits(); }); // nothing changed: nothing to ask
-        if (editing() && m_edited)
-            m_edited->cancel();
-        return;
-    }
-    switch (askYesNoCancel(QStringLiteral("Deseja salvar as alterações?"))) {
-    case Answer::Yes:
-        guarded([this] { saveEdits(); });
-        break;
-    case Answer::No:
-        guarded([this] { cancelEdits(); });
-        if (editing() && m_edited)
-            m_edited->cancel();
-        break;
-    case Answer::Cancel:
-        break;
-    }
+    mayLeave();
 }
 
 // The last of the screen's fields that take typing, in the order Tab walks them.
@@ -145,6 +128,8 @@ bool DataScreen::isSearchKey(const QKeyEvent *event) const
     return event->key() == Qt::Key_F2 && event->modifiers() == Qt::NoModifier;
 }
 
+// What is typed, asked about: Sim saves, Não drops, Cancelar keeps it. True
+// when nothing is left being typed (the screen may close).
 bool DataScreen::mayLeave()
 {
     if (!editing())
