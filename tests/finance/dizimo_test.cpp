@@ -331,6 +331,8 @@ TEST_F(DizimoTest, ReceiptAndYearlyStatement)
     EXPECT_FALSE(printed.contains(QStringLiteral("Tesouraria · ANA")));
     EXPECT_TRUE(printed.contains(QStringLiteral("ANA D'ÁVILA")));
     EXPECT_TRUE(printed.contains(QStringLiteral("10/03/2024")));
+    // The stored description, and the member's name beside it.
+    EXPECT_TRUE(printed.contains(QStringLiteral("DÍZIMO DE MEMBRO COD [2] — ANA D'ÁVILA"))) << printed.toStdString();
     EXPECT_FALSE(printed.contains(QStringLiteral("12/04/2024"))); // the current tithe only
     EXPECT_EQ(dm1->tb_dizimo->field(QStringLiteral("data")).asDate(), QDate(2024, 3, 10));
 
