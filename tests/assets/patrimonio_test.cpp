@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTextDocument>
@@ -277,3 +278,43 @@ TEST_F(PatrimonioTest, TheDemoPropertyPrints)
 
 } // namespace
 
+
+namespace {
+
+// However many items the list holds, its last page is never the totals
+// alone: they are the table's last row, under its repeated heading.
+TEST_F(PatrimonioTest, TheTotalsNeverStandAloneOnTheLastPage)
+{
+    QTemporaryDir pasta;
+    const QString pdf = pasta.filePath(QStringLiteral("lista.pdf"));
+    QString ultima;
+    int paginas = 0;
+    modal->on(QStringLiteral("frxPreview"), [&](QDialog *) {
+        dt2->Report1->exportPdf(pdf);
+        paginas = dt2->Report1->pageCount();
+        QProcess p;
+        p.start(QStringLiteral("pdftotext"), {QStringLiteral("-f"), QString::number(paginas), QStringLiteral("-l"),
+                                              QString::number(paginas), pdf, QStringLiteral("-")});
+        p.waitForFinished(30000);
+        ultima = QString::fromUtf8(p.readAllStandardOutput());
+        return 0;
+    });
+    int maisDeUma = 0;
+    for (int n = 5; n <= 60; ++n) {
+        church.execute(QStringLiteral("INSERT INTO patrimonio (descriminacao, qtd, valorUnit, valorTotal, valorAtual) "
+                                      "VALUES ('ITEM %1', 1, 10, 10, 9)").arg(n));
+        db::Dataset *q = dmQ->zqPatrimonio;
+        q->close();
+        q->open();
+        fm_patrimonio->Imprimir1->trigger();
+        if (paginas < 2)
+            continue;
+        ++maisDeUma;
+        SCOPED_TRACE(n);
+        EXPECT_TRUE(ultima.contains(QStringLiteral("Discriminação"))) << ultima.toStdString(); // the heading, repeated
+        EXPECT_TRUE(ultima.contains(QStringLiteral("Itens listados"))) << ultima.toStdString();
+    }
+    EXPECT_GT(maisDeUma, 10);
+}
+
+} // namespace
