@@ -108,12 +108,14 @@ Tfm_bal::Tfm_bal(QWidget *parent)
     DBGrid2->setObjectName(QStringLiteral("DBGrid2"));
     DBGrid2->setAccessibleName(QStringLiteral("Lançamentos do período"));
     DBGrid2->setDataSource(dmQ->dsZqBalanco);
-    DBGrid2->setColumns({{QStringLiteral("data"), QStringLiteral("Data"), 90, Qt::AlignCenter},
-                         {QStringLiteral("descriminacao"), QStringLiteral("Descrição do Lançamento"), 230},
-                         {QStringLiteral("membro"), QStringLiteral("Membro"), 200},
-                         {QStringLiteral("receita"), QStringLiteral("Receita"), 110, Qt::AlignRight | Qt::AlignVCenter},
-                         {QStringLiteral("despesa"), QStringLiteral("Despesa"), 110, Qt::AlignRight | Qt::AlignVCenter},
-                         {QStringLiteral("saldo"), QStringLiteral("Saldo"), 120, Qt::AlignRight | Qt::AlignVCenter},
+    // The money columns, the balance included, are in sight without scrolling;
+    // a long description gives way (its whole text is the cell's tooltip).
+    DBGrid2->setColumns({{QStringLiteral("data"), QStringLiteral("Data"), 82, Qt::AlignCenter},
+                         {QStringLiteral("descriminacao"), QStringLiteral("Descrição do Lançamento"), 178},
+                         {QStringLiteral("membro"), QStringLiteral("Membro"), 165},
+                         {QStringLiteral("receita"), QStringLiteral("Receita"), 100, Qt::AlignRight | Qt::AlignVCenter},
+                         {QStringLiteral("despesa"), QStringLiteral("Despesa"), 100, Qt::AlignRight | Qt::AlignVCenter},
+                         {QStringLiteral("saldo"), QStringLiteral("Saldo"), 110, Qt::AlignRight | Qt::AlignVCenter},
                          {QStringLiteral("sit"), QStringLiteral("Sit"), 40, Qt::AlignCenter},
                          {QStringLiteral("conta"), QStringLiteral("Conta"), 120},
                          {QStringLiteral("fundo"), QStringLiteral("Fundo"), 110},

@@ -188,6 +188,17 @@ TEST_F(BalanceteTest, OpensOnTheCurrentMonth)
     const QDate hoje = QDate::currentDate();
     EXPECT_EQ(fm_bal->ComboBox1->currentIndex(), hoje.month() - 1);
     EXPECT_EQ(fm_bal->ComboBox2->currentText(), QString::number(hoje.year()));
+    // It fits a 1280×800 screen, with the balance column in sight without scrolling.
+    EXPECT_LE(fm_bal->width(), 1280);
+    EXPECT_LE(fm_bal->frameGeometry().height(), 800);
+    const ui::DatasetModel *m = fm_bal->DBGrid2->datasetModel();
+    int saldo = -1;
+    for (int c = 0; c < m->columnCount(); ++c)
+        if (m->columns().at(c).field == QLatin1String("saldo"))
+            saldo = c;
+    ASSERT_GE(saldo, 0);
+    EXPECT_LE(fm_bal->DBGrid2->columnViewportPosition(saldo) + fm_bal->DBGrid2->columnWidth(saldo),
+              fm_bal->DBGrid2->viewport()->width());
 }
 
 TEST_F(BalanceteTest, EarlierOpenMonthsAndEqualEntriesBothCount)
