@@ -221,9 +221,9 @@ void Tfm_diz::Salvar1Click()
     const db::Field key = tithes->field(QStringLiteral("cod_diz"));
     const db::Row antes =
         tithes->connection()
-            ->query(QStringLiteral("SELECT (SELECT LAST_DAY(MAX(dtRef)) FROM balancetesmensais) >= :d, "
-                                   "(SELECT receita FROM dizimo WHERE cod_mem = :m AND data = :d AND NOT cod_diz <=> :id "
-                                   "ORDER BY cod_diz LIMIT 1), (SELECT COALESCE(MAX(cod_diz), 0) + 1 FROM dizimo)"),
+            ->query(QStringLiteral("SELECT %1, (SELECT receita FROM dizimo WHERE cod_mem = :m AND data = :d AND NOT cod_diz <=> :id "
+                                   "ORDER BY cod_diz LIMIT 1), %2")
+                        .arg(tesouraria::sqlMesFechado(), tesouraria::sqlProximaChave(QStringLiteral("dizimo"))),
                     {{QStringLiteral("m"), code},
                      {QStringLiteral("d"), date},
                      {QStringLiteral("id"), key.isNull() ? QVariant() : key.value()}})

@@ -85,17 +85,6 @@ const Linha *Apuracao::fundo(int cod) const
     return nullptr;
 }
 
-namespace {
-
-constexpr int geral = 1;
-constexpr int caixa = 1;
-
-// The statement below gives amounts already in cents.
-Centavos emCentavos(const QVariant &v)
-{
-    return v.isNull() ? 0 : std::llround(v.toDouble());
-}
-
 // The next key of an entries' table (the names are the program's own, never typed).
 QString sqlProximaChave(const QString &tabela)
 {
@@ -106,6 +95,28 @@ QString sqlProximaChave(const QString &tabela)
     if (it == chaves.cend())
         throw db::DbError(QStringLiteral("tabela de lançamentos desconhecida: %1").arg(tabela));
     return QStringLiteral("(SELECT COALESCE(MAX(%1), 0) + 1 FROM %2)").arg(it.value(), tabela);
+}
+
+QString sqlMesFechado()
+{
+    return QStringLiteral("(SELECT LAST_DAY(MAX(dtRef)) FROM balancetesmensais) >= :d");
+}
+
+bool mesFechado(db::Connection &conn, const QDate &dia)
+{
+    const db::Result r = conn.query(QStringLiteral("SELECT ") + sqlMesFechado(), {{QStringLiteral("d"), dia}});
+    return !r.rows.empty() && r.rows[0][0].toInt() == 1;
+}
+
+namespace {
+
+constexpr int geral = 1;
+constexpr int caixa = 1;
+
+// The statement below gives amounts already in cents.
+Centavos emCentavos(const QVariant &v)
+{
+    return v.isNull() ? 0 : std::llround(v.toDouble());
 }
 
 // Two statements. The first: the accounts, funds and methods, the latest
@@ -334,8 +345,7 @@ Apuracao saldosAte(db::Connection &conn, const QDate &dia, const QString &proxim
 
 AntesDeGravar antesDeGravar(db::Connection &conn, const QString &tabela, const QDate &dia)
 {
-    const db::Row r = conn.query(QStringLiteral("SELECT (SELECT LAST_DAY(MAX(dtRef)) FROM balancetesmensais) >= :d, %1")
-                                     .arg(sqlProximaChave(tabela)),
+    const db::Row r = conn.query(QStringLiteral("SELECT %1, %2").arg(sqlMesFechado(), sqlProximaChave(tabela)),
                                  {{QStringLiteral("d"), dia}})
                           .rows.at(0);
     return {r[0].toInt() == 1, r[1]};

@@ -111,6 +111,13 @@ Apuracao apura(db::Connection &conn, int ano, int mes, const Periodo &periodo = 
 // statement also brings the key a new entry of it proposes.
 Apuracao saldosAte(db::Connection &conn, const QDate &dia, const QString &proximaChaveDe = {});
 
+// Pieces of the statements a screen sends before it saves: whether the day
+// :d is in a closed month (1 or 0), and the key a new entry of an entries'
+// table proposes (dizimo, ofertas, despesa).
+QString sqlMesFechado();
+QString sqlProximaChave(const QString &tabela);
+bool mesFechado(db::Connection &conn, const QDate &dia);
+
 // What a screen asks before it saves an entry of its table, in one
 // statement: whether the day is in a closed month, and the key a new entry
 // proposes.

@@ -1,4 +1,5 @@
 #include "treasury/transferencias.h"
+#include "treasury/tesouraria.h"
 
 #include "app/profu/profu.h"
 #include "data/dmConexao.h"
@@ -98,9 +99,7 @@ bool Tfm_transferencias::previewKey(QKeyEvent *event)
 
 bool Tfm_transferencias::mesFechado(const QDate &data)
 {
-    const db::Result r = dmConn->zConnR.query(QStringLiteral("SELECT (SELECT LAST_DAY(MAX(dtRef)) FROM balancetesmensais) >= :d"),
-                                              {{QStringLiteral("d"), data}});
-    return !r.rows.empty() && r.rows[0][0].toInt() == 1;
+    return tesouraria::mesFechado(dmConn->zConnR, data);
 }
 
 void Tfm_transferencias::Inserir1Click()

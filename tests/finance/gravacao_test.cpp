@@ -13,7 +13,6 @@
 #include "ui/dbgrid.h"
 
 #include <QAction>
-#include <QApplication>
 #include <memory>
 #include <functional>
 
@@ -33,10 +32,25 @@ protected:
         const char *nome;
         const char *tabela;
         const char *chave;
-        std::function<void()> novo;     // the screen opened (once) and a new entry typed
-        std::function<void()> grava;    // "Salvar"
+        std::function<QWidget *()> abre;  // the screen, opened once (with what a new entry needs picked)
+        std::function<void()> digita;     // a new entry's fields, typed
         std::function<Dataset *()> lista;
+        QAction *item(const char *nome) const { return abre()->findChild<QAction *>(QLatin1String(nome)); }
+        void novo() const // a new entry typed
+        {
+            item("Inserir1")->trigger();
+            digita();
+        }
+        void grava() const { item("Salvar1")->trigger(); }
     };
+
+    // A money list as the main window loads it.
+    static void carrega(Dataset *q, const QString &sql)
+    {
+        q->close();
+        q->sql() = QStringList{sql};
+        q->open();
+    }
 
     void SetUp() override
     {
@@ -63,7 +77,7 @@ protected:
     {
         return {
             {"tithe", "dizimo", "cod_diz",
-             [this] {
+             [this]() -> QWidget * {
                  if (!fm_diz) {
                      fm_diz = new Tfm_diz;
                      fm_diz->show();
@@ -76,32 +90,27 @@ protected:
                      });
                      QTest::keyClick(fm_diz->DBEdit2, Qt::Key_F2);
                  }
-                 fm_diz->Inserir1->trigger();
-                 typeInto(fm_diz->DBEdit2, QStringLiteral("50"));
+                 return fm_diz;
              },
-             [this] { fm_diz->Salvar1->trigger(); }, [] { return dm1->tb_dizimo; }},
+             [this] { typeInto(fm_diz->DBEdit2, QStringLiteral("50")); }, [] { return dm1->tb_dizimo; }},
             {"offering", "ofertas", "cod_oferta",
-             [this] {
+             []() -> QWidget * {
                  if (!fm_ofer) {
-                     Dataset *q = dmQ->zqOfertas;
-                     q->close();
-                     q->sql() = QStringList{QStringLiteral("SELECT * FROM ofertas WHERE sit = 'A' ORDER BY data")};
-                     q->open();
+                     carrega(dmQ->zqOfertas, QStringLiteral("SELECT * FROM ofertas WHERE sit = 'A' ORDER BY data"));
                      fm_ofer = new Tfm_ofer;
                      fm_ofer->show();
                  }
-                 fm_ofer->Inserir1->trigger();
+                 return fm_ofer;
+             },
+             [this] {
                  typeInto(fm_ofer->DBEdit2, QStringLiteral("50"));
                  typeInto(fm_ofer->DBComboBox1->lineEdit(), QStringLiteral("DE CULTO/EBD"));
              },
-             [this] { fm_ofer->Salvar1->trigger(); }, [] { return dmQ->zqOfertas; }},
+             [] { return dmQ->zqOfertas; }},
             {"expense", "despesa", "cod_desp",
-             [this] {
+             [this]() -> QWidget * {
                  if (!fm_desp) {
-                     Dataset *q = dmQ->zqDespesas;
-                     q->close();
-                     q->sql() = QStringList{QStringLiteral("SELECT * FROM despesa WHERE sit = 'A' ORDER BY data")};
-                     q->open();
+                     carrega(dmQ->zqDespesas, QStringLiteral("SELECT * FROM despesa WHERE sit = 'A' ORDER BY data"));
                      modal->on(QStringLiteral("fm_buscaEmpresa"), [](QDialog *d) {
                          auto *s = static_cast<Tfm_buscaEmpresa *>(d);
                          s->Edit1->setText(QStringLiteral("PADARIA"));
@@ -112,12 +121,14 @@ protected:
                      fm_desp = new Tfm_desp;
                      fm_desp->show();
                  }
-                 fm_desp->Inserir1->trigger();
+                 return fm_desp;
+             },
+             [this] {
                  typeInto(fm_desp->DBEdit3, today());
                  typeInto(fm_desp->DBEdit7, QStringLiteral("50"));
                  typeInto(fm_desp->DBEdit2, QStringLiteral("PÃES"));
              },
-             [this] { fm_desp->Salvar1->trigger(); }, [] { return dmQ->zqDespesas; }},
+             [] { return dmQ->zqDespesas; }},
         };
     }
 
@@ -272,30 +283,8 @@ TEST_F(GravacaoTest, TheKeyboardAllTheWay)
     std::unique_ptr<Tfm_contas> contas;
     const QList<Tela> dinheiro = telas();
     QList<Teclado> casos;
-    for (const Tela &t : dinheiro) {
-        casos.append({t.nome,
-                      [t]() -> QWidget * {
-                          t.novo(); // opens the screen (and picks what it needs), then a row...
-                          QWidget *w = t.tabela == QLatin1String("dizimo")    ? static_cast<QWidget *>(fm_diz)
-                              : t.tabela == QLatin1String("ofertas") ? static_cast<QWidget *>(fm_ofer)
-                                                                     : static_cast<QWidget *>(fm_desp);
-                          w->findChild<QAction *>(QStringLiteral("Cancelar1"))->trigger(); // ...dropped: the keys start their own
-                          return w;
-                      },
-                      [this, t] {
-                          if (t.tabela == QLatin1String("dizimo"))
-                              typeInto(fm_diz->DBEdit2, QStringLiteral("50"));
-                          else if (t.tabela == QLatin1String("ofertas")) {
-                              typeInto(fm_ofer->DBEdit2, QStringLiteral("50"));
-                              typeInto(fm_ofer->DBComboBox1->lineEdit(), QStringLiteral("DE CULTO/EBD"));
-                          } else {
-                              typeInto(fm_desp->DBEdit3, today());
-                              typeInto(fm_desp->DBEdit7, QStringLiteral("50"));
-                              typeInto(fm_desp->DBEdit2, QStringLiteral("PÃES"));
-                          }
-                      },
-                      t.lista, [this, t] { return hoje(t); }});
-    }
+    for (const Tela &t : dinheiro)
+        casos.append({t.nome, t.abre, t.digita, t.lista, [this, t] { return hoje(t); }});
     casos.append({"member",
                   [] {
                       Dataset *m = dmQ->zqMembros;
