@@ -83,7 +83,7 @@ Tfm_diz::Tfm_diz(QWidget *parent)
     N1 = MainMenu1->addAction(QStringLiteral("||"));
     N1->setObjectName(QStringLiteral("N1"));
     N1->setEnabled(false);
-    ImprimirComprovante1 = MainMenu1->addAction(QStringLiteral("Imprimir Comprovante"));
+    ImprimirComprovante1 = MainMenu1->addAction(QStringLiteral("Imprimir Comprovante (Ctrl+P)"));
     ImprimirComprovante1->setObjectName(QStringLiteral("ImprimirComprovante1"));
 
     telas::onClick(ImprimirComprovante1, [this] { ImprimirComprovante1Click(); });
@@ -114,6 +114,12 @@ bool Tfm_diz::isSearchKey(const QKeyEvent *event) const
 
 bool Tfm_diz::previewKey(QKeyEvent *event)
 {
+    if (event->key() == Qt::Key_P && event->modifiers() == Qt::ControlModifier) {
+        // The saved tithe's receipt, from wherever the focus is.
+        if (profu::habilitado(ImprimirComprovante1))
+            ImprimirComprovante1->trigger();
+        return true;
+    }
     if (!isSearchKey(event))
         return false;
     FormKeyDown(event->key(), event->modifiers());

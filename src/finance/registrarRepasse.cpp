@@ -7,6 +7,8 @@
 #include "app/telas.h"
 #include "ui/messages.h"
 #include "ui/pictures.h"
+#include "data/dm2.h"
+#include "report/report.h"
 
 #include <QAction>
 #include <QBuffer>
@@ -24,6 +26,9 @@
 #include <QLocale>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
 #include <QPushButton>
 #include <QScopedValueRollback>
 #include <QTableWidget>
@@ -34,6 +39,8 @@ Tfm_registrarRepasse *fm_registrarRepasse = nullptr;
 namespace repasses {
 
 namespace {
+
+constexpr qint64 limiteDoComprovante = 4 * 1024 * 1024;
 
 QString nomeDoMes(int ano, int mes)
 {
@@ -207,12 +214,46 @@ void exclui(db::Connection &connection, int cod)
         recusaAlteracao(connection, cod, ano, mes, true);
 }
 
+QString comprovanteRecusado(const QByteArray &bytes)
+{
+    if (bytes.size() > limiteDoComprovante)
+        return QStringLiteral("O comprovante não pode ter mais de 4 MB.");
+    if (ui::isPdf(bytes))
+        return ui::documentPages(bytes) > 0 ? QString()
+                                            : QStringLiteral("O arquivo escolhido não pôde ser lido como PDF (danificado ou "
+                                                             "protegido por senha).");
+    const QString grande = ui::pictureTooBig(bytes, ui::documentPixels);
+    if (!grande.isEmpty())
+        return grande;
+    if (ui::decodePicture(bytes, 64).isNull())
+        return QStringLiteral("O arquivo escolhido não é uma imagem nem um PDF!");
+    return {};
+}
+
+void preparaImpressao(report::Report *report, const QByteArray &comprovante, const QString &nomePdf)
+{
+    report->loadFromFile(QString());
+    const QPageLayout a4(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+    const int paginas = std::max(1, ui::documentPages(comprovante));
+    report->setDrawnPages(a4, paginas, [comprovante](QPainter &p, int pagina, double mm) {
+        // Inside 10 mm margins, rendered at no more than 200 dpi whatever the
+        // device's resolution (a PDF writer's would take hundreds of megabytes).
+        const QRectF area(10 * mm, 10 * mm, 190 * mm, 277 * mm);
+        const double dpi = std::min(200.0, mm * 25.4);
+        const QSize caixa(int(190 / 25.4 * dpi), int(277 / 25.4 * dpi));
+        const QImage imagem = ui::documentPage(comprovante, pagina, caixa);
+        if (imagem.isNull())
+            return;
+        QSizeF tamanho = QSizeF(imagem.size()) * (mm * 25.4 / dpi);
+        if (ui::isPdf(comprovante) || tamanho.width() > area.width() || tamanho.height() > area.height())
+            tamanho = tamanho.scaled(area.size(), Qt::KeepAspectRatio); // a page fills the sheet; a picture at most
+        p.drawImage(QRectF(area.topLeft(), tamanho), imagem);
+    });
+    report->setPdfName(nomePdf);
+    report->prepare();
+}
+
 } // namespace repasses
-
-namespace {
-
-
-} // namespace
 
 Tfm_registrarRepasse::Tfm_registrarRepasse(QWidget *parent)
     : ui::DataScreen(parent)
@@ -264,8 +305,12 @@ Tfm_registrarRepasse::Tfm_registrarRepasse(QWidget *parent)
     BitBtnArquivo->setObjectName(QStringLiteral("BitBtnArquivo"));
     BitBtnColar = new QPushButton(QStringLiteral("Colar"));
     BitBtnColar->setObjectName(QStringLiteral("BitBtnColar"));
+    BitBtnImprimir = new QPushButton(QStringLiteral("Imprimir"));
+    BitBtnImprimir->setObjectName(QStringLiteral("BitBtnImprimir"));
+    BitBtnImprimir->setToolTip(QStringLiteral("Imprime o comprovante (todas as páginas de um PDF)"));
     rb->addWidget(BitBtnArquivo);
     rb->addWidget(BitBtnColar);
+    rb->addWidget(BitBtnImprimir);
     r->addLayout(rb);
     h->addWidget(recibo);
 
@@ -299,6 +344,7 @@ Tfm_registrarRepasse::Tfm_registrarRepasse(QWidget *parent)
     connect(SpinValor, &QDoubleSpinBox::valueChanged, this, [this] { m_alterado = m_alterado || !m_mostrando; });
     connect(BitBtnArquivo, &QPushButton::clicked, this, [this] { ui::guarded([this] { BitBtnArquivoClick(); }); });
     connect(BitBtnColar, &QPushButton::clicked, this, [this] { ui::guarded([this] { BitBtnColarClick(); }); });
+    connect(BitBtnImprimir, &QPushButton::clicked, this, [this] { ui::guarded([this] { BitBtnImprimirClick(); }); });
     connect(BitBtnGravar, &QPushButton::clicked, this, [this] { ui::guarded([this] { BitBtnGravarClick(); }); });
     connect(BitBtnExcluir, &QPushButton::clicked, this, [this] { ui::guarded([this] { BitBtnExcluirClick(); }); });
     telas::fixAndCentre(this);
@@ -317,7 +363,7 @@ void Tfm_registrarRepasse::formShow()
         ComboMes->addItem(QStringLiteral("%1/%2").arg(sede::meses().value(m.mes - 1)).arg(m.ano), m.ano * 100 + m.mes);
     if (ComboMes->count() == 0) {
         LabelSituacao->setText(QStringLiteral("Nenhum mês fechado: feche um mês em \"Lançamentos por Mês\" antes."));
-        for (QWidget *w : std::initializer_list<QWidget *>{BitBtnGravar, BitBtnExcluir, BitBtnArquivo, BitBtnColar})
+        for (QWidget *w : std::initializer_list<QWidget *>{BitBtnGravar, BitBtnExcluir, BitBtnArquivo, BitBtnColar, BitBtnImprimir})
             w->setEnabled(false);
         return;
     }
@@ -330,14 +376,19 @@ void Tfm_registrarRepasse::setComprovante(const QByteArray &bytes)
     m_comprovante = bytes;
     if (!m_mostrando)
         m_alterado = true;
-    const QImage image = bytes.isEmpty() ? QImage() : ui::decodePicture(bytes, 1024);
+    // A PDF is shown by its first page; printing gives every page.
+    const QImage image = bytes.isEmpty() ? QImage() : ui::documentPage(bytes, 0, ImageComprovante->size() - QSize(4, 4));
+    BitBtnImprimir->setEnabled(!image.isNull());
     if (image.isNull()) {
         ImageComprovante->setPixmap({});
-        ImageComprovante->setText(QStringLiteral("(sem comprovante)"));
+        ImageComprovante->setText(bytes.isEmpty() ? QStringLiteral("(sem comprovante)")
+                                                  : QStringLiteral("(comprovante ilegível)"));
     } else {
-        ImageComprovante->setPixmap(QPixmap::fromImage(
-            image.scaled(ImageComprovante->size() - QSize(4, 4), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+        ImageComprovante->setPixmap(QPixmap::fromImage(image));
     }
+    const int paginas = ui::isPdf(bytes) ? ui::documentPages(bytes) : 0;
+    ImageComprovante->setToolTip(paginas > 1 ? QStringLiteral("PDF de %1 páginas: a primeira é mostrada").arg(paginas)
+                                             : QString());
 }
 
 void Tfm_registrarRepasse::mesEscolhido()
@@ -408,27 +459,26 @@ void Tfm_registrarRepasse::mostraAno(int ano)
 void Tfm_registrarRepasse::BitBtnArquivoClick()
 {
     const QString file = ui::chooseFile(this, QStringLiteral("Comprovante do repasse"),
-                                        QStringLiteral("Imagens (*.png *.jpg *.jpeg)"));
-    if (file.isEmpty())
-        return;
+                                        QStringLiteral("Imagens ou PDF (*.png *.jpg *.jpeg *.pdf)"));
+    if (!file.isEmpty())
+        leComprovante(file);
+}
+
+void Tfm_registrarRepasse::leComprovante(const QString &file)
+{
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly)) {
         ui::showMessage(QStringLiteral("Não foi possível ler o arquivo: ") + f.errorString());
         return;
     }
-    constexpr qint64 limite = 4 * 1024 * 1024;
-    if (f.size() > limite) {
+    if (f.size() > repasses::limiteDoComprovante) { // refused before it is read
         ui::showMessage(QStringLiteral("O comprovante não pode ter mais de 4 MB."));
         return;
     }
     const QByteArray bytes = f.readAll();
-    const QString grande = ui::pictureTooBig(bytes, ui::documentPixels);
-    if (!grande.isEmpty()) {
-        ui::showMessage(grande);
-        return;
-    }
-    if (ui::decodePicture(bytes, 64).isNull()) {
-        ui::showMessage(QStringLiteral("O arquivo escolhido não é uma imagem!"));
+    const QString recusa = repasses::comprovanteRecusado(bytes);
+    if (!recusa.isEmpty()) {
+        ui::showMessage(recusa);
         return;
     }
     setComprovante(bytes);
@@ -447,6 +497,17 @@ void Tfm_registrarRepasse::BitBtnColarClick()
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG");
     setComprovante(png);
+}
+
+void Tfm_registrarRepasse::BitBtnImprimirClick()
+{
+    if (m_comprovante.isEmpty())
+        return;
+    const int chave = ComboMes->currentData().toInt();
+    report::Report *report = dt2->Report1;
+    repasses::preparaImpressao(report, m_comprovante,
+                               QStringLiteral("comprovante_repasse_%1-%2").arg(chave / 100).arg(chave % 100, 2, 10, QLatin1Char('0')));
+    report->showPreview();
 }
 
 void Tfm_registrarRepasse::BitBtnGravarClick()

@@ -19,6 +19,9 @@ class QTableWidget;
 namespace db {
 class Connection;
 }
+namespace report {
+class Report;
+}
 
 // A church's transfers to its headquarters, as the church registers them:
 // one a closed month, with its receipt; changed or removed only until
@@ -32,7 +35,7 @@ struct Repasse
     int mes = 0; // 1 .. 12
     QDate data;  // the day of the transfer
     qint64 valorCentavos = 0;
-    QByteArray comprovante; // the receipt's picture
+    QByteArray comprovante; // the receipt as it came: a picture or a PDF
     bool enviado = false;
     bool baixado = false;
     QString user;
@@ -64,6 +67,13 @@ void registra(db::Connection &connection, const Repasse &r);
 // Removes a transfer not settled yet; refused (db::DbError) otherwise.
 void exclui(db::Connection &connection, int cod);
 
+// Why these bytes cannot be a transfer's receipt, in Portuguese; empty when
+// they can: a picture or a PDF of up to 4 MB, a picture of up to 4 megapixels.
+QString comprovanteRecusado(const QByteArray &bytes);
+// The receipt on paper: every page of a PDF, or the picture, each on an A4
+// sheet of its own, to preview, print or save as PDF.
+void preparaImpressao(report::Report *report, const QByteArray &comprovante, const QString &nomePdf);
+
 } // namespace repasses
 
 // "Registrar Repasse".
@@ -80,7 +90,7 @@ public:
     QDateEdit *DateRepasse;
     QDoubleSpinBox *SpinValor;
     QLabel *ImageComprovante;
-    QPushButton *BitBtnArquivo, *BitBtnColar, *BitBtnGravar, *BitBtnExcluir;
+    QPushButton *BitBtnArquivo, *BitBtnColar, *BitBtnImprimir, *BitBtnGravar, *BitBtnExcluir;
     QTableWidget *GradeAno; // the year's transfers
     QMenuBar *MainMenu1;
     QAction *Fechar1;
@@ -88,10 +98,13 @@ public:
     void mesEscolhido();
     void BitBtnArquivoClick();
     void BitBtnColarClick();
+    void BitBtnImprimirClick();
     void BitBtnGravarClick();
     void BitBtnExcluirClick();
     // The receipt as it will be saved (tests and the file and clipboard buttons).
     void setComprovante(const QByteArray &bytes);
+    // A file chosen as the receipt: refused with its reason, or taken.
+    void leComprovante(const QString &file);
 
 protected:
     void formShow() override;

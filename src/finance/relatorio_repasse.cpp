@@ -9,6 +9,9 @@
 #include "ui/dbcontrols.h"
 #include "ui/messages.h"
 #include "ui/pictures.h"
+#include "data/dm2.h"
+#include "finance/registrarRepasse.h"
+#include "report/report.h"
 
 #include <QAction>
 #include <QApplication>
@@ -141,6 +144,10 @@ Tfm_listaRepasse::Tfm_listaRepasse(QWidget *parent)
     Image2->setAlignment(Qt::AlignCenter);
     Image2->setFrameShape(QFrame::StyledPanel);
     direita->addWidget(Image2, 1);
+    BitBtnImprimir = new QPushButton(QStringLiteral("Imprimir Comprovante"));
+    BitBtnImprimir->setObjectName(QStringLiteral("BitBtnImprimir"));
+    BitBtnImprimir->setEnabled(false);
+    direita->addWidget(BitBtnImprimir, 0, Qt::AlignRight);
 
     MainMenu1 = telas::menuFechar(this, outer, Fechar1);
 
@@ -148,6 +155,7 @@ Tfm_listaRepasse::Tfm_listaRepasse(QWidget *parent)
     connect(DBLookupComboBox1, &QComboBox::activated, this, [this] { ui::guarded([this] { DBLookupComboBox1Click(); }); });
     connect(BitBtn1, &QPushButton::clicked, this, [this] { ui::guarded([this] { BitBtn1Click(); }); });
     connect(BitBtn2, &QPushButton::clicked, this, [this] { ui::guarded([this] { BitBtn2Click(); }); });
+    connect(BitBtnImprimir, &QPushButton::clicked, this, [this] { ui::guarded([this] { BitBtnImprimirClick(); }); });
     telas::fixAndCentre(this);
 }
 
@@ -188,6 +196,8 @@ void Tfm_listaRepasse::mostraAno()
     }
     m_comprovante.fill(0);
     Image2->clear();
+    m_mostrado.clear();
+    BitBtnImprimir->setEnabled(false);
     db::Dataset *t = dm1->tb_repasse;
     if (!t->active())
         return;
@@ -289,24 +299,39 @@ void Tfm_listaRepasse::mostraComprovante(int k)
 {
     const int chave = m_comprovante.at(size_t(k - 1));
     Image2->clear();
+    m_mostrado.clear();
+    m_mesMostrado = k;
+    BitBtnImprimir->setEnabled(false);
     if (chave <= 0)
         return;
     // The year's row of that receipt; its picture is read now, by its key.
     db::Dataset *t = dm1->tb_repasse;
     const int chaveAt = t->fieldIndex(QStringLiteral("cod_rep"));
     const int comprovante = t->fieldIndex(QStringLiteral("comprovante"));
-    QImage imagem;
     for (int row = 0; row < t->recordCount(); ++row)
         if (t->valueAt(row, chaveAt).toInt() == chave) {
-            imagem = ui::decodePicture(t->valueAt(row, comprovante).toByteArray());
+            m_mostrado = t->valueAt(row, comprovante).toByteArray();
             break;
         }
+    // A picture, or a PDF's first page (printing gives every page).
+    const QImage imagem = ui::documentPage(m_mostrado, 0, Image2->contentsRect().size());
     if (imagem.isNull()) {
         Image2->setText(QStringLiteral("Comprovante sem imagem"));
         return;
     }
-    Image2->setPixmap(QPixmap::fromImage(
-        imagem.scaled(Image2->contentsRect().size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+    Image2->setPixmap(QPixmap::fromImage(imagem));
+    BitBtnImprimir->setEnabled(true);
+}
+
+void Tfm_listaRepasse::BitBtnImprimirClick()
+{
+    if (m_mostrado.isEmpty())
+        return;
+    report::Report *report = dt2->Report1;
+    repasses::preparaImpressao(report, m_mostrado,
+                               QStringLiteral("comprovante_repasse_%1_%2")
+                                   .arg(DBLookupComboBox1->currentText(), meses().value(m_mesMostrado - 1)));
+    report->showPreview();
 }
 
 void Tfm_listaRepasse::Fechar1Click()

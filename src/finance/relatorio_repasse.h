@@ -3,6 +3,7 @@
 #include "ui/datascreen.h"
 
 #include <array>
+#include <QByteArray>
 
 class QAction;
 class QCheckBox;
@@ -34,6 +35,7 @@ public:
     QComboBox *ComboBox1;                    // the month
     QPushButton *BitBtn1, *BitBtn2;          // "Baixar", "Rejeitar"
     QLabel *Image1, *Image2;                 // the fixed picture; the receipt shown
+    QPushButton *BitBtnImprimir;             // prints the receipt shown
     QMenuBar *MainMenu1;
     QAction *Fechar1;
 
@@ -50,6 +52,7 @@ public:
     void DBLookupComboBox1Click();
     void BitBtn1Click();
     void BitBtn2Click();
+    void BitBtnImprimirClick();
     void Fechar1Click();
 
     static const QStringList &meses(); // "JAN" .. "DEZ", May as "MAIO"
@@ -70,6 +73,8 @@ private:
     std::array<QCheckBox *, 24> m_caixas{};
     std::array<QRadioButton *, 12> m_visualizar{};
     std::array<int, 12> m_comprovante{}; // the sent row's key of each month (0: none)
+    QByteArray m_mostrado; // the receipt shown, as stored
+    int m_mesMostrado = 0;
 };
 
 extern Tfm_listaRepasse *fm_listaRepasse;

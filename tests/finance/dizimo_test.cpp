@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QDir>
 #include <QFile>
+#include <QApplication>
 #include <QTest>
 #include <QToolButton>
 
@@ -320,7 +321,10 @@ TEST_F(DizimoTest, ReceiptAndYearlyStatement)
     church.execute(QStringLiteral("UPDATE config SET nomeIgreja = 'IGREJA DO TESTE', tesoureiro1 = 'ANA D''ÁVILA'"));
     chooseMember(QStringLiteral("ANA"));
     ASSERT_TRUE(dm1->tb_dizimo->locate(QStringLiteral("data"), QDate(2024, 3, 10)));
-    fm_diz->ImprimirComprovante1->trigger();
+    // Ctrl+P from wherever the focus is prints the saved tithe's receipt.
+    printed.clear();
+    fm_diz->DBGrid1->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_P, Qt::ControlModifier);
     EXPECT_EQ(dt2->Report1->variable(QStringLiteral("mes")), QStringLiteral("Março/2024"));
     EXPECT_EQ(dt2->Report1->variable(QStringLiteral("nomeMembro")), QStringLiteral("ANA D'ÁVILA"));
     EXPECT_TRUE(printed.contains(QStringLiteral("R$ 150,00"))) << printed.toStdString();

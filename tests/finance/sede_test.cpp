@@ -8,6 +8,7 @@
 #include "report/report.h"
 #include "data/dm2.h"
 #include "ui/dbcontrols.h"
+#include "ui/pictures.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -15,6 +16,9 @@
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QLabel>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QRadioButton>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -212,6 +216,101 @@ TEST_F(RegistrarRepasseTest, AMonthClosedAgainWithALargerShareTakesAComplementOf
     terceira.parcela = 3;
     EXPECT_THROW(repasses::registra(dmConn->zConnR, terceira), db::DbError);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM repasse")), 2);
+}
+
+// Bank receipts arrive as PDF: kept byte for byte, shown by their first page,
+// printed whole; what is neither a picture nor a readable PDF is refused.
+TEST_F(RegistrarRepasseTest, APdfReceiptIsKeptAsItCameShownByItsFirstPageAndPrintedWhole)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString pdfFile = dir.filePath(QStringLiteral("comprovante.pdf"));
+    {
+        QPdfWriter writer(pdfFile);
+        writer.setPageSize(QPageSize(QPageSize::A5));
+        QPainter p(&writer);
+        p.fillRect(QRect(0, 0, writer.width(), writer.height() / 2), Qt::darkBlue); // the first page: blue above
+        writer.newPage();
+        p.drawText(100, 100, QStringLiteral("segunda página"));
+    }
+    QFile f(pdfFile);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray pdf = f.readAll();
+    EXPECT_TRUE(ui::isPdf(pdf));
+    EXPECT_EQ(ui::documentPages(pdf), 2);
+    const QImage primeira = ui::documentPage(pdf, 0, QSize(200, 200));
+    ASSERT_FALSE(primeira.isNull());
+    EXPECT_LE(primeira.width(), 200);
+    EXPECT_EQ(primeira.height(), 200);
+    EXPECT_EQ(primeira.pixelColor(primeira.width() / 2, 10), QColor(Qt::darkBlue));
+    EXPECT_EQ(primeira.pixelColor(primeira.width() / 2, 190), QColor(Qt::white)); // white paper, not transparency
+
+    const struct
+    {
+        const char *what;
+        QByteArray bytes;
+        QString says; // empty: taken
+    } casos[] = {
+        {"a picture", recibo(Qt::blue), {}},
+        {"a PDF", pdf, {}},
+        {"a cut PDF", pdf.left(pdf.size() / 3),
+         QStringLiteral("O arquivo escolhido não pôde ser lido como PDF (danificado ou protegido por senha).")},
+        {"text", QByteArray("não sou um comprovante"), QStringLiteral("O arquivo escolhido não é uma imagem nem um PDF!")},
+        {"over 4 MB", pdf + QByteArray(4 * 1024 * 1024, ' '), QStringLiteral("O comprovante não pode ter mais de 4 MB.")},
+    };
+    for (const auto &c : casos)
+        EXPECT_EQ(repasses::comprovanteRecusado(c.bytes), c.says) << c.what;
+
+    Tfm_registrarRepasse *s = abre();
+    escolhe(s, QStringLiteral("SET/2026"));
+    // A broken file chosen: said, and the screen keeps no receipt.
+    const QString cortado = dir.filePath(QStringLiteral("cortado.pdf"));
+    QFile c(cortado);
+    ASSERT_TRUE(c.open(QIODevice::WriteOnly));
+    c.write(pdf.left(pdf.size() / 3));
+    c.close();
+    messages->records.clear();
+    s->leComprovante(cortado);
+    EXPECT_EQ(messages->texts(), QStringList({QStringLiteral("O arquivo escolhido não pôde ser lido como PDF (danificado ou protegido por senha).")}));
+    EXPECT_FALSE(s->BitBtnImprimir->isEnabled());
+
+    s->leComprovante(pdfFile);
+    ASSERT_FALSE(s->ImageComprovante->pixmap().isNull());
+    EXPECT_TRUE(s->ImageComprovante->toolTip().contains(QStringLiteral("2 páginas")));
+    EXPECT_TRUE(s->BitBtnImprimir->isEnabled());
+    s->DateRepasse->setDate(QDate(2026, 10, 5));
+    s->SpinValor->setValue(50);
+    s->BitBtnGravar->click();
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM repasse WHERE comprovante = UNHEX('%1')").arg(QString::fromLatin1(pdf.toHex()))), 1);
+
+    // Printed: both pages, each on a sheet of its own.
+    int paginas = -1;
+    modal->on(QStringLiteral("frxPreview"), [&paginas](QDialog *) {
+        paginas = dt2->Report1->pageCount();
+        return 0;
+    });
+    s->BitBtnImprimir->click();
+    EXPECT_EQ(paginas, 2);
+    const QString saida = dir.filePath(QStringLiteral("impresso.pdf"));
+    dt2->Report1->exportPdf(saida);
+    QFile impresso(saida);
+    ASSERT_TRUE(impresso.open(QIODevice::ReadOnly));
+    EXPECT_EQ(ui::documentPages(impresso.readAll()), 2);
+
+    // Headquarters' list shows it too, and prints it.
+    fm_listaRepasse = new Tfm_listaRepasse;
+    fm_listaRepasse->show();
+    ui::DBLookupComboBox *anos = fm_listaRepasse->DBLookupComboBox1;
+    const int i = anos->findText(QStringLiteral("2026"));
+    ASSERT_GE(i, 0);
+    anos->setCurrentIndex(i);
+    Q_EMIT anos->activated(i);
+    fm_listaRepasse->visualizar(9)->click();
+    ASSERT_FALSE(fm_listaRepasse->Image2->pixmap().isNull());
+    ASSERT_TRUE(fm_listaRepasse->BitBtnImprimir->isEnabled());
+    paginas = -1;
+    fm_listaRepasse->BitBtnImprimir->click();
+    EXPECT_EQ(paginas, 2);
 }
 
 TEST_F(RegistrarRepasseTest, RefusedForAnOpenMonthAFutureDayOrASecondRowFromElsewhere)

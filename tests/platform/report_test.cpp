@@ -4,6 +4,9 @@
 #include <QBuffer>
 #include <QDir>
 #include <QPrinter>
+#include <QPdfDocument>
+#include <QPainter>
+#include <QImage>
 #include <QFile>
 #include <QPrintPreviewDialog>
 #include <QProcess>
@@ -275,3 +278,51 @@ TEST_F(ReportTest, AFailedPdfWriteIsAnErrorAndLeavesNoFile)
 
 } // namespace
 
+
+// A row that does not fit at a page's foot goes whole to the next page; the
+// page's last row is not stretched into an empty bordered box down to the
+// foot, whatever the rows' heights.
+TEST_F(ReportTest, APagesLastRowEndsWithItsTextNotInAnEmptyBox)
+{
+    for (int i = 0; i < 70; ++i)
+        church.execute(QStringLiteral("INSERT INTO membros (nomec) VALUES ('ALTERAÇÃO %1')").arg(i));
+    members->open();
+    engine.loadFromFile(writeTemplate(
+        QStringLiteral("alteracoes.fr3"),
+        QStringLiteral("<html data-page-size=\"A5\" data-orientation=\"landscape\"><body>"
+                       "<p>AUDITORIA</p>"
+                       "<table width=\"100%\" border=\"1\" cellspacing=\"0\" cellpadding=\"2\">"
+                       "<thead><tr><th>Código</th><th>Antes → Depois</th></tr></thead>"
+                       "{{#fr_lista}}<tr><td>{{cod_mem}}</td><td>{{nomec}}</td></tr>{{/fr_lista}}"
+                       "</table></body></html>")));
+    {
+        engine.prepare();
+        const QString file = dir.filePath(QStringLiteral("alteracoes.pdf"));
+        engine.exportPdf(file);
+        QPdfDocument pdf;
+        ASSERT_EQ(pdf.load(file), QPdfDocument::Error::None);
+        ASSERT_GT(pdf.pageCount(), 2);
+        for (int page = 0; page < pdf.pageCount() - 1; ++page) {
+            const QImage rendered = pdf.render(page, (pdf.pagePointSize(page) * 96.0 / 72.0).toSize());
+            QImage image(rendered.size(), QImage::Format_RGB32);
+            image.fill(Qt::white);
+            QPainter(&image).drawImage(0, 0, rendered);
+            auto darkIn = [&image](int y) {
+                int n = 0;
+                for (int x = 0; x < image.width(); ++x)
+                    n += qGray(image.pixel(x, y)) < 160;
+                return n;
+            };
+            // The table's lowest edge above the page number, and the lowest line of text above it.
+            int y = image.height() * 92 / 100;
+            while (y > 0 && darkIn(y) < image.width() / 2)
+                --y;
+            const int edge = y;
+            y -= 2; // the edge's own thickness
+            while (y > 0 && darkIn(y) < 12)
+                --y;
+            EXPECT_LT(edge - y, 8) << "page " << page + 1 << ": " << edge - y
+                                   << " px between the last row's text and its edge";
+        }
+    }
+}

@@ -9,6 +9,7 @@
 #include "admin/usuarios.h"
 #include "finance/balancete.h"
 #include "finance/dizimo.h"
+#include "data/dm_matriz.h"
 #include "finance/registrarRepasse.h"
 #include "finance/resumoFinanceiro.h"
 #include "members/buscaMembros.h"
@@ -34,6 +35,10 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QLineEdit>
+#include <QFile>
+#include <QFileInfo>
+#include <QMenu>
+#include <QMenuBar>
 #include <QLocale>
 #include <QPixmap>
 #include <QScreen>
@@ -98,6 +103,67 @@ int onScreen(QDialog *d)
         return d->exec();
     fail(QStringLiteral("the tour does not expect the screen %1").arg(d->objectName()));
     return QDialog::Rejected;
+}
+
+// Keys to whatever has the focus (an open menu first), as a person presses them.
+void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QWidget *w = QApplication::activePopupWidget();
+    if (!w)
+        w = QApplication::focusWidget();
+    if (!w)
+        w = QApplication::activeWindow();
+    if (w)
+        QTest::keyClick(w, Qt::Key(key), modifiers);
+}
+
+void typeIntoFocus(const QString &text)
+{
+    for (const QChar c : text)
+        if (QWidget *w = QApplication::focusWidget())
+            QTest::keyClick(w, c.toLatin1());
+}
+
+// The main menu from the keyboard: Alt alone, Right until `top`, Down into
+// it, Down until `item`, Enter. False when it could not get there.
+bool fromTheMenu(const QString &top, const QString &item)
+{
+    QMenuBar *bar = fm_login->menu;
+    QTest::keyClick(fm_login, Qt::Key_Alt);
+    for (int i = 0; i < 20 && !(bar->activeAction() && bar->activeAction()->text() == top); ++i)
+        QTest::keyClick(bar, Qt::Key_Right);
+    if (!bar->activeAction() || bar->activeAction()->text() != top)
+        return false;
+    QTest::keyClick(bar, Qt::Key_Down);
+    auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+    if (!menu)
+        return false;
+    for (int i = 0; i < 30 && !(menu->activeAction() && menu->activeAction()->text() == item); ++i)
+        QTest::keyClick(menu, Qt::Key_Down);
+    if (!menu->activeAction() || menu->activeAction()->text() != item)
+        return false;
+    QTest::keyClick(menu, Qt::Key_Return);
+    return true;
+}
+
+// The next modal window that opens (a file chooser, a printer's dialog)
+// answered from the keyboard: `text` typed where its focus is, then Enter.
+void answerNextDialog(const QString &text)
+{
+    auto *timer = new QTimer;
+    timer->setInterval(200);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, text] {
+        QWidget *w = QApplication::activeModalWidget();
+        if (!w || w->objectName() == QLatin1String("frxPreview") || !QApplication::focusWidget())
+            return;
+        timer->stop();
+        timer->deleteLater();
+        if (auto *edit = qobject_cast<QLineEdit *>(QApplication::focusWidget()))
+            edit->selectAll();
+        QTest::keyClicks(QApplication::focusWidget(), text);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    });
+    timer->start();
 }
 
 void typeLikeAPerson(QLineEdit *edit, const QString &text)
@@ -172,13 +238,18 @@ void keepsWhatIsTyped(ui::DataScreen *d, QLineEdit *field, const QString &typed,
 void tour()
 {
     g_screens[QStringLiteral("fm_buscaMembros")] = searchMember;
-    // 1. Signing in.
+    // 1. Signing in, from the keyboard: user, Tab, password, Tab, flag, Enter.
     settle(fm_login);
     typeLikeAPerson(fm_login->Edit1, QStringLiteral("INICIAL"));
-    typeLikeAPerson(fm_login->Edit2, QStringLiteral("ovelio"));
-    typeLikeAPerson(fm_login->Edit3, QStringLiteral("demo"));
+    for (const auto &[field, text] : {std::pair{fm_login->Edit2, QStringLiteral("ovelio")}, std::pair{fm_login->Edit3, QStringLiteral("demo")}}) {
+        press(Qt::Key_Tab);
+        if (QApplication::focusWidget() != field)
+            fail(QStringLiteral("Tab on the sign-in did not reach %1").arg(field->objectName()));
+        for (const QChar c : text)
+            QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
+    }
     capture("entrada");
-    fm_login->sbtnLogon->click();
+    press(Qt::Key_Return);
     if (!fm_login->sbtnLogoff->isVisible()) {
         fail(QStringLiteral("the sign-in did not work"));
         return;
@@ -206,6 +277,65 @@ void tour()
         return 0;
     };
     fm_login->Dzimos1->trigger();
+
+    // 3a. A tithe from the keyboard alone, from the main menu to the printed
+    //     receipt: Alt and the arrows open Financeiro → Dízimos, F2 finds the
+    //     member, Insert starts the tithe, the amount is typed, Enter walks
+    //     to the last field and saves, Ctrl+P shows the receipt and Ctrl+P
+    //     in the preview prints it (to a PDF file here, as there is no printer).
+    g_search = QStringLiteral("PEDRO HENRIQUE");
+    static QString impresso;
+    impresso = QDir(g_out).filePath(QStringLiteral("recibo_impresso.pdf"));
+    QFile::remove(impresso);
+    g_screens[QStringLiteral("frxPreview")] = [](QDialog *d) {
+        d->show();
+        settle(d);
+        capture("recibo");
+        answerNextDialog(impresso);
+        press(Qt::Key_P, Qt::ControlModifier);
+        QTest::qWait(500);
+        if (d->isVisible())
+            press(Qt::Key_Escape);
+        return 0;
+    };
+    g_screens[QStringLiteral("fm_diz")] = [](QDialog *d) {
+        auto *s = static_cast<Tfm_diz *>(d);
+        d->show();
+        settle(d);
+        press(Qt::Key_F2);
+        settle(d);
+        const int antes = dm1->tb_dizimo->recordCount();
+        press(Qt::Key_Insert);
+        if (!s->editing() || QApplication::focusWidget() != s->DBEdit2) {
+            fail(QStringLiteral("Insert did not start a tithe with the amount to type"));
+            d->close();
+            return 0;
+        }
+        typeIntoFocus(QStringLiteral("75,00"));
+        // A second tithe of the day is asked about; Sim keeps it.
+        g_expected = {{QStringLiteral("Já existe um dízimo de …"), true}};
+        for (int i = 0; i < 6 && s->editing(); ++i)
+            press(Qt::Key_Return);
+        g_expected.clear();
+        if (s->editing() || dm1->tb_dizimo->recordCount() != antes + 1) {
+            fail(QStringLiteral("Enter did not save the tithe typed"));
+            d->close();
+            return 0;
+        }
+        settle(d);
+        capture("dizimo_teclado");
+        press(Qt::Key_P, Qt::ControlModifier);
+        press(Qt::Key_Escape); // nothing being typed: Esc closes the screen
+        if (d->isVisible()) {
+            fail(QStringLiteral("Esc with nothing typed did not close the tithe screen"));
+            d->close();
+        }
+        return 0;
+    };
+    if (!fromTheMenu(QStringLiteral("Financeiro"), QStringLiteral("Dízimos")))
+        fail(QStringLiteral("the keyboard could not reach Financeiro → Dízimos"));
+    if (!QFileInfo(impresso).isFile() || QFileInfo(impresso).size() == 0)
+        fail(QStringLiteral("the receipt was not printed to %1").arg(impresso));
 
     // 4. Last month's balance, processed, and its printout's preview.
     g_screens[QStringLiteral("frxPreview")] = captured("relatorio");
@@ -475,7 +605,10 @@ int main(int argc, char *argv[])
     {
         QVariant deliver(const ui::MessageRecord &m) override
         {
-            if (!g_expected.isEmpty() && m.text == g_expected.front().first)
+            // An expected text ending in "…" is the start of the message.
+            const QString expected = g_expected.isEmpty() ? QString() : g_expected.front().first;
+            if (!g_expected.isEmpty()
+                && (m.text == expected || (expected.endsWith(u'…') && m.text.startsWith(expected.chopped(1)))))
                 return g_expected.takeFirst().second;
             fail(QStringLiteral("message: ") + m.text);
             return {};

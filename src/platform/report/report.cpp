@@ -5,6 +5,8 @@
 #include "ui/pictures.h"
 
 #include <QAction>
+#include <QCoreApplication>
+#include <QKeySequence>
 #include <QBuffer>
 #include <QLocale>
 #include <QSaveFile>
@@ -19,6 +21,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QTextBlock>
 #include <QTextTable>
+#include <limits>
 #include <QPdfWriter>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
@@ -274,6 +277,68 @@ ReportDataset *Report::dataset(const QString &name) const
 
 namespace {
 
+// Where a row's content starts and ends on the laid-out document.
+struct RowExtent
+{
+    qreal top = std::numeric_limits<qreal>::max();
+    qreal bottom = 0;
+};
+
+RowExtent rowExtent(QAbstractTextDocumentLayout *layout, const QTextTable *table, int row)
+{
+    RowExtent e;
+    for (int c = 0; c < table->columns(); ++c) {
+        const QTextTableCell cell = table->cellAt(row, c);
+        if (cell.row() != row || cell.column() != c)
+            continue;
+        e.top = std::min(e.top, layout->blockBoundingRect(cell.firstCursorPosition().block()).top());
+        e.bottom = std::max(e.bottom, layout->blockBoundingRect(cell.lastCursorPosition().block()).bottom());
+    }
+    return e;
+}
+
+// A row whose content does not fit at a page's foot goes whole to the next
+// page, and the row before it is stretched down to the foot: an empty
+// bordered strip under the page's last row. Where that happens, the strip
+// is painted over and the row closed with its own bottom edge.
+struct StretchedFoot
+{
+    int page = 0;
+    qreal y = 0; // where the row's bottom edge belongs
+    qreal left = 0, right = 0;
+    qreal border = 1;
+    QBrush brush;
+};
+
+QList<StretchedFoot> stretchedFeet(QAbstractTextDocumentLayout *layout, const QTextTable *table, qreal page)
+{
+    QList<StretchedFoot> feet;
+    const QTextTableFormat format = table->format();
+    const int header = std::max(0, format.headerRowCount());
+    if (format.border() <= 0 || table->rows() <= header + 1)
+        return feet;
+    RowExtent before = rowExtent(layout, table, header);
+    for (int r = header + 1; r < table->rows(); ++r) {
+        const RowExtent here = rowExtent(layout, table, r);
+        const int pageBefore = int(before.bottom / page);
+        if (int(here.top / page) > pageBefore) {
+            StretchedFoot f;
+            f.page = pageBefore;
+            f.border = format.border();
+            f.y = before.bottom + format.cellPadding() + f.border / 2;
+            // The row's outer edges: its first and last cells' text, their padding and border.
+            const qreal edge = format.cellPadding() + f.border;
+            f.left = layout->blockBoundingRect(table->cellAt(r - 1, 0).firstCursorPosition().block()).left() - edge;
+            f.right = layout->blockBoundingRect(table->cellAt(r - 1, table->columns() - 1).firstCursorPosition().block()).right() + edge;
+            f.brush = format.borderBrush().style() == Qt::NoBrush ? QBrush(Qt::darkGray) : format.borderBrush();
+            if (f.y + f.border < (pageBefore + 1) * page)
+                feet << f;
+        }
+        before = here;
+    }
+    return feet;
+}
+
 // The document laid out on pages of this body (again only when the size
 // changed: a layout of a long listing is most of its cost). A listing's table
 // with its header repeated on every page whose last row ends at a page's foot
@@ -281,13 +346,14 @@ namespace {
 // but the repeated header over an empty row: such a table has its borders
 // collapsed, which keeps the edge with the row. Only then: collapsed borders
 // make a long table's layout several times slower.
-void layOut(QTextDocument &doc, const QSizeF &body)
+// Returns where rows were stretched to a page's foot, to be closed when painted.
+QList<StretchedFoot> layOut(QTextDocument &doc, const QSizeF &body)
 {
     if (doc.pageSize() != body)
         doc.setPageSize(body);
     const qreal page = body.height();
     if (page <= 0)
-        return;
+        return {};
     QAbstractTextDocumentLayout *layout = doc.documentLayout();
     for (QTextFrame *frame : doc.rootFrame()->childFrames()) {
         auto *table = qobject_cast<QTextTable *>(frame);
@@ -304,6 +370,11 @@ void layOut(QTextDocument &doc, const QSizeF &body)
             table->setFormat(format);
         }
     }
+    QList<StretchedFoot> feet;
+    for (QTextFrame *frame : doc.rootFrame()->childFrames())
+        if (auto *table = qobject_cast<QTextTable *>(frame))
+            feet << stretchedFeet(layout, table, page);
+    return feet;
 }
 
 } // namespace
@@ -491,7 +562,7 @@ void Report::paint(QPagedPaintDevice *device, const std::function<void(int, int)
         return;
     }
     const QSizeF body = bodySize(device->pageLayout());
-    layOut(*m_doc, body);
+    const QList<StretchedFoot> feet = layOut(*m_doc, body);
     const double scale = device->logicalDpiX() / screenDpi;
     const int pages = m_doc->pageCount();
     QPainter painter(device);
@@ -503,6 +574,13 @@ void Report::paint(QPagedPaintDevice *device, const std::function<void(int, int)
         painter.translate(0, -page * body.height());
         const QRectF clip(0, page * body.height(), body.width(), body.height());
         m_doc->drawContents(&painter, clip);
+        for (const StretchedFoot &f : feet)
+            if (f.page == page) {
+                const qreal foot = (page + 1) * body.height();
+                painter.fillRect(QRectF(f.left - 3 * f.border, f.y + f.border / 2, f.right - f.left + 6 * f.border, foot - f.y),
+                                 Qt::white);
+                painter.fillRect(QRectF(f.left, f.y - f.border / 2, f.right - f.left, f.border), f.brush);
+            }
         painter.restore();
         painter.save();
         painter.scale(scale, scale);
@@ -526,9 +604,19 @@ int Report::showPreview()
     preview.setWindowTitle(QStringLiteral("Visualizar Impressão"));
     connect(&preview, &QPrintPreviewDialog::paintRequested, &preview, [this](QPrinter *p) { paint(p); });
     if (QToolBar *bar = preview.findChild<QToolBar *>()) {
+        // Printing from the keyboard: Ctrl+P as everywhere, Esc closes.
+        const QString print = QCoreApplication::translate("QPrintPreviewDialog", "Print");
+        for (QAction *a : bar->actions())
+            if (a->text() == print) {
+                a->setObjectName(QStringLiteral("print"));
+                a->setShortcut(QKeySequence::Print);
+                a->setToolTip(QStringLiteral("%1 (%2)").arg(print, QKeySequence(QKeySequence::Print).toString(QKeySequence::NativeText)));
+            }
         bar->addSeparator();
         QAction *pdf = bar->addAction(QStringLiteral("Exportar PDF"));
         pdf->setObjectName(QStringLiteral("exportPdf"));
+        pdf->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
+        pdf->setToolTip(QStringLiteral("Exportar PDF (Ctrl+E)"));
         connect(pdf, &QAction::triggered, &preview, [this, &preview] {
             ui::guarded([this, &preview] {
                 // The folder last exported to in this session; at first the person's

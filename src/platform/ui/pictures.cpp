@@ -3,7 +3,11 @@
 #include <QBuffer>
 #include <QImageReader>
 #include <QLocale>
+#include <QPainter>
+#include <QPdfDocument>
+#include <QTemporaryFile>
 #include <cmath>
+#include <memory>
 
 namespace ui {
 
@@ -48,6 +52,80 @@ QImage withinPixels(const QImage &image, qint64 maxPixels)
         return image;
     const double f = std::sqrt(double(maxPixels) / double(pixels));
     return image.scaled(int(image.width() * f), int(image.height() * f), Qt::KeepAspectRatio, Qt::SmoothTransformation);
+}
+
+bool isPdf(const QByteArray &bytes)
+{
+    // The header may follow a few bytes of anything (PDF readers look in the first kilobyte).
+    return bytes.left(1024).contains("%PDF-");
+}
+
+namespace {
+
+// The PDF opened from a file of its own: loading from a file is synchronous
+// and says at once whether the bytes are a PDF.
+struct Pdf
+{
+    QTemporaryFile file;
+    QPdfDocument document;
+    bool open(const QByteArray &bytes)
+    {
+        if (!file.open() || file.write(bytes) != bytes.size() || !file.flush())
+            return false;
+        return document.load(file.fileName()) == QPdfDocument::Error::None && document.pageCount() > 0;
+    }
+};
+
+std::unique_ptr<Pdf> openPdf(const QByteArray &bytes)
+{
+    if (!isPdf(bytes))
+        return nullptr;
+    auto pdf = std::make_unique<Pdf>();
+    if (!pdf->open(bytes))
+        return nullptr;
+    return pdf;
+}
+
+} // namespace
+
+int documentPages(const QByteArray &bytes)
+{
+    if (bytes.isEmpty())
+        return 0;
+    if (isPdf(bytes)) {
+        const std::unique_ptr<Pdf> pdf = openPdf(bytes);
+        return pdf ? pdf->document.pageCount() : 0;
+    }
+    return pictureSize(bytes).isValid() ? 1 : 0;
+}
+
+QImage documentPage(const QByteArray &bytes, int page, const QSize &box)
+{
+    if (box.isEmpty())
+        return {};
+    if (!isPdf(bytes)) {
+        if (page != 0)
+            return {};
+        const QImage image = decodePicture(bytes, std::max(box.width(), box.height()));
+        return image.isNull() ? image : image.scaled(box.boundedTo(image.size()), Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    }
+    const std::unique_ptr<Pdf> pdf = openPdf(bytes);
+    if (!pdf || page < 0 || page >= pdf->document.pageCount())
+        return {};
+    const QSizeF points = pdf->document.pagePointSize(page);
+    if (points.isEmpty())
+        return {};
+    QImage image = pdf->document.render(page, points.scaled(QSizeF(box), Qt::KeepAspectRatio).toSize().expandedTo({1, 1}));
+    if (image.isNull())
+        return image;
+    // Pages are drawn on transparency: a receipt is read on white paper.
+    QImage white(image.size(), QImage::Format_RGB32);
+    white.fill(Qt::white);
+    {
+        QPainter painter(&white);
+        painter.drawImage(0, 0, image);
+    }
+    return white;
 }
 
 } // namespace ui

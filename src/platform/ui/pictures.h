@@ -26,4 +26,15 @@ QImage decodePicture(const QByteArray &bytes, int maxSide = shownSide);
 // A picture already in memory (the clipboard's) scaled down to maxPixels.
 QImage withinPixels(const QImage &image, qint64 maxPixels);
 
+// A proof a person attaches (a bank's receipt): a picture, or a PDF as banks
+// send them, kept as it came. A PDF is shown by its pages rendered, never
+// larger than asked, however large its pages say they are.
+bool isPdf(const QByteArray &bytes);
+// How many pages the document has: 1 for a picture, 0 when it is neither a
+// picture nor a PDF that can be read.
+int documentPages(const QByteArray &bytes);
+// Page page (from 0) of the document rendered to fit in box (a picture is its
+// only page); null when it cannot be read.
+QImage documentPage(const QByteArray &bytes, int page, const QSize &box);
+
 } // namespace ui
