@@ -15,7 +15,6 @@
 #include <QTemporaryDir>
 #include <QDir>
 #include <QFile>
-#include <QApplication>
 #include <QTest>
 #include <QToolButton>
 
@@ -323,8 +322,7 @@ TEST_F(DizimoTest, ReceiptAndYearlyStatement)
     ASSERT_TRUE(dm1->tb_dizimo->locate(QStringLiteral("data"), QDate(2024, 3, 10)));
     // Ctrl+P from wherever the focus is prints the saved tithe's receipt.
     printed.clear();
-    fm_diz->DBGrid1->setFocus();
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_P, Qt::ControlModifier);
+    QTest::keyClick(fm_diz->DBGrid1, Qt::Key_P, Qt::ControlModifier);
     EXPECT_EQ(dt2->Report1->variable(QStringLiteral("mes")), QStringLiteral("Março/2024"));
     EXPECT_EQ(dt2->Report1->variable(QStringLiteral("nomeMembro")), QStringLiteral("ANA D'ÁVILA"));
     EXPECT_TRUE(printed.contains(QStringLiteral("R$ 150,00"))) << printed.toStdString();

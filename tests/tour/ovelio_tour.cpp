@@ -158,10 +158,17 @@ void answerNextDialog(const QString &text)
             return;
         timer->stop();
         timer->deleteLater();
-        if (auto *edit = qobject_cast<QLineEdit *>(QApplication::focusWidget()))
+        // The printer's dialog (printing to a file when there is no printer) or a file chooser:
+        // the output file's field, else where the focus is.
+        QWidget *field = QApplication::focusWidget();
+        for (auto *edit : w->findChildren<QLineEdit *>())
+            if (edit->isVisible() && edit->text().endsWith(QLatin1String(".pdf")))
+                field = edit;
+        field->setFocus();
+        if (auto *edit = qobject_cast<QLineEdit *>(field))
             edit->selectAll();
-        QTest::keyClicks(QApplication::focusWidget(), text);
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTest::keyClicks(field, text);
+        QTest::keyClick(field, Qt::Key_Return);
     });
     timer->start();
 }
@@ -277,65 +284,6 @@ void tour()
         return 0;
     };
     fm_login->Dzimos1->trigger();
-
-    // 3a. A tithe from the keyboard alone, from the main menu to the printed
-    //     receipt: Alt and the arrows open Financeiro → Dízimos, F2 finds the
-    //     member, Insert starts the tithe, the amount is typed, Enter walks
-    //     to the last field and saves, Ctrl+P shows the receipt and Ctrl+P
-    //     in the preview prints it (to a PDF file here, as there is no printer).
-    g_search = QStringLiteral("PEDRO HENRIQUE");
-    static QString impresso;
-    impresso = QDir(g_out).filePath(QStringLiteral("recibo_impresso.pdf"));
-    QFile::remove(impresso);
-    g_screens[QStringLiteral("frxPreview")] = [](QDialog *d) {
-        d->show();
-        settle(d);
-        capture("recibo");
-        answerNextDialog(impresso);
-        press(Qt::Key_P, Qt::ControlModifier);
-        QTest::qWait(500);
-        if (d->isVisible())
-            press(Qt::Key_Escape);
-        return 0;
-    };
-    g_screens[QStringLiteral("fm_diz")] = [](QDialog *d) {
-        auto *s = static_cast<Tfm_diz *>(d);
-        d->show();
-        settle(d);
-        press(Qt::Key_F2);
-        settle(d);
-        const int antes = dm1->tb_dizimo->recordCount();
-        press(Qt::Key_Insert);
-        if (!s->editing() || QApplication::focusWidget() != s->DBEdit2) {
-            fail(QStringLiteral("Insert did not start a tithe with the amount to type"));
-            d->close();
-            return 0;
-        }
-        typeIntoFocus(QStringLiteral("75,00"));
-        // A second tithe of the day is asked about; Sim keeps it.
-        g_expected = {{QStringLiteral("Já existe um dízimo de …"), true}};
-        for (int i = 0; i < 6 && s->editing(); ++i)
-            press(Qt::Key_Return);
-        g_expected.clear();
-        if (s->editing() || dm1->tb_dizimo->recordCount() != antes + 1) {
-            fail(QStringLiteral("Enter did not save the tithe typed"));
-            d->close();
-            return 0;
-        }
-        settle(d);
-        capture("dizimo_teclado");
-        press(Qt::Key_P, Qt::ControlModifier);
-        press(Qt::Key_Escape); // nothing being typed: Esc closes the screen
-        if (d->isVisible()) {
-            fail(QStringLiteral("Esc with nothing typed did not close the tithe screen"));
-            d->close();
-        }
-        return 0;
-    };
-    if (!fromTheMenu(QStringLiteral("Financeiro"), QStringLiteral("Dízimos")))
-        fail(QStringLiteral("the keyboard could not reach Financeiro → Dízimos"));
-    if (!QFileInfo(impresso).isFile() || QFileInfo(impresso).size() == 0)
-        fail(QStringLiteral("the receipt was not printed to %1").arg(impresso));
 
     // 4. Last month's balance, processed, and its printout's preview.
     g_screens[QStringLiteral("frxPreview")] = captured("relatorio");
@@ -543,6 +491,66 @@ void tour()
         return 0;
     };
     fm_login->RegistrarRepasse1->trigger();
+
+    // 10a. A tithe from the keyboard alone, from the main menu to the printed
+    //     receipt: Alt and the arrows open Financeiro → Dízimos, F2 finds the
+    //     member, Insert starts the tithe, the amount is typed, Enter walks
+    //     to the last field and saves, Ctrl+P shows the receipt and Ctrl+P
+    //     in the preview prints it (to a PDF file here, as there is no printer).
+    g_search = QStringLiteral("PEDRO HENRIQUE");
+    static QString impresso;
+    impresso = QDir::temp().filePath(QStringLiteral("ovelio_recibo_impresso.pdf"));
+    QFile::remove(impresso);
+    g_screens[QStringLiteral("frxPreview")] = [](QDialog *d) {
+        d->show();
+        settle(d);
+        capture("recibo");
+        d->activateWindow();
+        answerNextDialog(impresso);
+        QTest::keyClick(d, Qt::Key_P, Qt::ControlModifier);
+        QTest::qWait(500);
+        if (d->isVisible())
+            QTest::keyClick(d, Qt::Key_Escape);
+        return 0;
+    };
+    g_screens[QStringLiteral("fm_diz")] = [](QDialog *d) {
+        auto *s = static_cast<Tfm_diz *>(d);
+        d->show();
+        settle(d);
+        press(Qt::Key_F2);
+        settle(d);
+        const int antes = dm1->tb_dizimo->recordCount();
+        press(Qt::Key_Insert);
+        if (!s->editing() || QApplication::focusWidget() != s->DBEdit2) {
+            fail(QStringLiteral("Insert did not start a tithe with the amount to type"));
+            d->close();
+            return 0;
+        }
+        typeIntoFocus(QStringLiteral("75,00"));
+        // A second tithe of the day is asked about; Sim keeps it.
+        g_expected = {{QStringLiteral("Já existe um dízimo de …"), true}};
+        for (int i = 0; i < 6 && s->editing(); ++i)
+            press(Qt::Key_Return);
+        g_expected.clear();
+        if (s->editing() || dm1->tb_dizimo->recordCount() != antes + 1) {
+            fail(QStringLiteral("Enter did not save the tithe typed"));
+            d->close();
+            return 0;
+        }
+        settle(d);
+        capture("dizimo_teclado");
+        press(Qt::Key_P, Qt::ControlModifier);
+        press(Qt::Key_Escape); // nothing being typed: Esc closes the screen
+        if (d->isVisible()) {
+            fail(QStringLiteral("Esc with nothing typed did not close the tithe screen"));
+            d->close();
+        }
+        return 0;
+    };
+    if (!fromTheMenu(QStringLiteral("Financeiro"), QStringLiteral("Dízimos")))
+        fail(QStringLiteral("the keyboard could not reach Financeiro → Dízimos"));
+    if (!QFileInfo(impresso).isFile() || QFileInfo(impresso).size() == 0)
+        fail(QStringLiteral("the receipt was not printed to %1").arg(impresso));
 
     // 11. Headquarters signs in (profile SEDE) and reads its three churches:
     //     the year's summary, a church in detail, and its printout.
