@@ -62,6 +62,18 @@ protected:
         return fm_registrarRepasse;
     }
 
+    // Headquarters' list of transfers, on a year.
+    static void abreLista(const QString &ano)
+    {
+        fm_listaRepasse = new Tfm_listaRepasse;
+        fm_listaRepasse->show();
+        ui::DBLookupComboBox *anos = fm_listaRepasse->DBLookupComboBox1;
+        const int i = anos->findText(ano);
+        ASSERT_GE(i, 0);
+        anos->setCurrentIndex(i);
+        Q_EMIT anos->activated(i);
+    }
+
     static void escolhe(Tfm_registrarRepasse *s, const QString &mes)
     {
         const int i = s->ComboMes->findText(mes);
@@ -139,13 +151,7 @@ TEST_F(RegistrarRepasseTest, AClosedMonthsTransferWithItsReceiptOnceAndUntilSett
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM repasse")), 1);
 
     // The transfers screen shows what was registered.
-    fm_listaRepasse = new Tfm_listaRepasse;
-    fm_listaRepasse->show();
-    ui::DBLookupComboBox *anos = fm_listaRepasse->DBLookupComboBox1;
-    const int i = anos->findText(QStringLiteral("2026"));
-    ASSERT_GE(i, 0);
-    anos->setCurrentIndex(i);
-    Q_EMIT anos->activated(i);
+    ASSERT_NO_FATAL_FAILURE(abreLista(QStringLiteral("2026")));
     EXPECT_TRUE(fm_listaRepasse->enviado(9)->isChecked());
     EXPECT_FALSE(fm_listaRepasse->baixado(9)->isChecked());
 
@@ -298,13 +304,7 @@ TEST_F(RegistrarRepasseTest, APdfReceiptIsKeptAsItCameShownByItsFirstPageAndPrin
     EXPECT_EQ(ui::documentPages(impresso.readAll()), 2);
 
     // Headquarters' list shows it too, and prints it.
-    fm_listaRepasse = new Tfm_listaRepasse;
-    fm_listaRepasse->show();
-    ui::DBLookupComboBox *anos = fm_listaRepasse->DBLookupComboBox1;
-    const int i = anos->findText(QStringLiteral("2026"));
-    ASSERT_GE(i, 0);
-    anos->setCurrentIndex(i);
-    Q_EMIT anos->activated(i);
+    ASSERT_NO_FATAL_FAILURE(abreLista(QStringLiteral("2026")));
     fm_listaRepasse->visualizar(9)->click();
     ASSERT_FALSE(fm_listaRepasse->Image2->pixmap().isNull());
     ASSERT_TRUE(fm_listaRepasse->BitBtnImprimir->isEnabled());
