@@ -124,14 +124,13 @@ Processamento processa(db::Dataset *listagem, db::Dataset *balancetes, int ano, 
             const int data = listagem->fieldIndex(QStringLiteral("data"));
             for (int row = 0; row < listagem->recordCount(); ++row) {
                 tesouraria::Movimento m;
-                const QVariant f = listagem->valueAt(row, forma);
-                m.transferencia = f.isNull(); // a transfer has no method
-                m.conta = listagem->valueAt(row, conta).toInt();
-                m.fundo = listagem->valueAt(row, fundo).toInt();
-                m.forma = f.toInt();
-                m.mes = listagem->valueAt(row, data).toDate().month();
-                m.receita = std::llround(listagem->valueAt(row, receita).toDouble());
-                m.despesa = std::llround(listagem->valueAt(row, despesa).toDouble());
+                m.transferencia = listagem->isNullAt(row, forma); // a transfer has no method
+                m.conta = int(listagem->numberAt(row, conta));
+                m.fundo = int(listagem->numberAt(row, fundo));
+                m.forma = int(listagem->numberAt(row, forma));
+                m.mes = listagem->dateAt(row, data).month();
+                m.receita = std::llround(listagem->numberAt(row, receita));
+                m.despesa = std::llround(listagem->numberAt(row, despesa));
                 soma(m);
             }
         });
@@ -176,8 +175,7 @@ Processamento processa(db::Dataset *listagem, db::Dataset *balancetes, int ano, 
         const int despesa = listagem->fieldIndex(QStringLiteral("despesa"));
         const int saldoAt = listagem->fieldIndex(QStringLiteral("saldo"));
         for (int row = 1; row < listagem->recordCount(); ++row) {
-            saldo += tesouraria::centavos(listagem->valueAt(row, receita).toDouble())
-                - tesouraria::centavos(listagem->valueAt(row, despesa).toDouble());
+            saldo += tesouraria::centavos(listagem->numberAt(row, receita)) - tesouraria::centavos(listagem->numberAt(row, despesa));
             listagem->setClientValue(row, saldoAt, tesouraria::reais(saldo));
         }
         listagem->first();

@@ -30,6 +30,12 @@ void expectRow(const Row &want, const PackedRow &packed)
     for (size_t i = 0; i < want.size(); ++i) {
         expectSame(want[i], packed.at(i), i);
         expectSame(want[i], back[i], i);
+        // The readers without a QVariant agree with it.
+        EXPECT_EQ(packed.number(i), want[i].toDouble()) << "cell " << i;
+        EXPECT_EQ(packed.date(i), want[i].toDate()) << "cell " << i;
+        EXPECT_EQ(packed.isNull(i), !want[i].isValid() || want[i].isNull()
+                                        || (want[i].typeId() == QMetaType::QString && want[i].toString().isNull()))
+            << "cell " << i << " " << want[i].typeName();
     }
 }
 

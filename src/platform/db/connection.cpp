@@ -1,5 +1,7 @@
 #include "db/connection.h"
 
+#include <charconv>
+
 #include <algorithm>
 #include <optional>
 
@@ -114,13 +116,25 @@ QVariant cellValue(const Column &c, const char *data, unsigned long length)
                 v = (v << 8) | static_cast<unsigned char>(data[i]);
             return v;
         }
-        const QByteArray text = QByteArray::fromRawData(data, qsizetype(length));
-        if (wideInteger(c))
-            return text.toLongLong();
-        return text.toInt();
+        // Read in place (a listing has thousands); what does not read whole
+        // goes the toolkit's way, as before.
+        if (wideInteger(c)) {
+            qlonglong v = 0;
+            if (const auto r = std::from_chars(data, data + length, v); r.ec == std::errc() && r.ptr == data + length)
+                return v;
+            return QByteArray::fromRawData(data, qsizetype(length)).toLongLong();
+        }
+        int v = 0;
+        if (const auto r = std::from_chars(data, data + length, v); r.ec == std::errc() && r.ptr == data + length)
+            return v;
+        return QByteArray::fromRawData(data, qsizetype(length)).toInt();
     }
-    case ColumnType::Float:
+    case ColumnType::Float: {
+        double v = 0;
+        if (const auto r = std::from_chars(data, data + length, v); r.ec == std::errc() && r.ptr == data + length)
+            return v;
         return QByteArray::fromRawData(data, qsizetype(length)).toDouble();
+    }
     case ColumnType::Date: {
         const QDate d = isoDate(data, length);
         return d.isValid() ? QVariant(d) : nullOf(c); // the zero date reads as empty

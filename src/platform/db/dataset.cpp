@@ -1127,6 +1127,27 @@ QString Dataset::columnName(int fieldIndex) const
     return m_fields.at(size_t(fieldIndex)).column;
 }
 
+double Dataset::numberAt(int row, int fieldIndex) const
+{
+    if (row < 0 || size_t(row) >= m_view.size() || fieldIndex < 0 || size_t(fieldIndex) >= m_fields.size())
+        return 0;
+    return m_rows[size_t(m_view[size_t(row)])].values.number(size_t(fieldIndex));
+}
+
+bool Dataset::isNullAt(int row, int fieldIndex) const
+{
+    if (row < 0 || size_t(row) >= m_view.size() || fieldIndex < 0 || size_t(fieldIndex) >= m_fields.size())
+        return true;
+    return m_rows[size_t(m_view[size_t(row)])].values.isNull(size_t(fieldIndex));
+}
+
+QDate Dataset::dateAt(int row, int fieldIndex) const
+{
+    if (row < 0 || size_t(row) >= m_view.size() || fieldIndex < 0 || size_t(fieldIndex) >= m_fields.size())
+        return {};
+    return m_rows[size_t(m_view[size_t(row)])].values.date(size_t(fieldIndex));
+}
+
 QVariant Dataset::storedAt(int row, int fieldIndex) const
 {
     if (row < 0 || size_t(row) >= m_view.size() || fieldIndex < 0 || size_t(fieldIndex) >= m_fields.size())

@@ -210,6 +210,11 @@ public:
     Field findField(const QString &name) { return {this, fieldIndex(name)}; }
     QStringList fieldNames() const;
     QVariant valueAt(int row, int fieldIndex) const; // without moving the cursor
+    // As valueAt, without a QVariant, for loops over every row: a number (0
+    // for null), whether the value is null, a date.
+    double numberAt(int row, int fieldIndex) const;
+    bool isNullAt(int row, int fieldIndex) const;
+    QDate dateAt(int row, int fieldIndex) const;
     // Where writes go: the update table, its key fields, a field's own column.
     QString updateTable() const { return updateTableName(); }
     QStringList keyFieldNames() const;

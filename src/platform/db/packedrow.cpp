@@ -363,6 +363,50 @@ QVariant PackedRow::at(size_t index) const
     return {};
 }
 
+double PackedRow::number(size_t index) const
+{
+    if (index >= size())
+        return 0;
+    const unsigned char *c = cell(index);
+    const unsigned char *p = c + 1;
+    switch (Tag(*c)) {
+    case Int32: return get<qint32>(p);
+    case UInt32: return get<quint32>(p);
+    case Int64: return double(get<qint64>(p));
+    case UInt64: return double(get<quint64>(p));
+    case Double: return get<double>(p);
+    case Invalid:
+    case Null:
+    case NullText:
+    case False: return 0;
+    case True: return 1;
+    default: return at(index).toDouble();
+    }
+}
+
+bool PackedRow::isNull(size_t index) const
+{
+    if (index >= size())
+        return true;
+    switch (Tag(*cell(index))) {
+    case Invalid:
+    case Null:
+    case NullText: return true;
+    case Extra: return at(index).isNull();
+    default: return false;
+    }
+}
+
+QDate PackedRow::date(size_t index) const
+{
+    if (index >= size())
+        return {};
+    const unsigned char *c = cell(index);
+    if (Tag(*c) == Date)
+        return QDate::fromJulianDay(get<qint32>(c + 1));
+    return at(index).toDate();
+}
+
 Row PackedRow::unpack() const
 {
     Row row;

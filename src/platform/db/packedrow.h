@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDate>
 #include <QVariant>
 #include <cstddef>
 #include <vector>
@@ -43,6 +44,11 @@ public:
 
     size_t size() const;
     QVariant at(size_t index) const;
+    // A cell read without a QVariant, for loops over many rows: a number (0
+    // for null), whether it is null, a date (invalid for null).
+    double number(size_t index) const;
+    bool isNull(size_t index) const;
+    QDate date(size_t index) const;
     Row unpack() const;
     // One cell changed; the row is packed again only when the new value needs other room.
     void set(size_t index, const QVariant &value);
