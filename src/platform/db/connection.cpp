@@ -1,6 +1,7 @@
 #include "db/connection.h"
 
 #include <charconv>
+#include <cstring>
 
 #include <algorithm>
 #include <optional>
@@ -660,6 +661,17 @@ void Connection::runQuery(const QString &sql, const std::function<void(const std
     }
     const std::vector<Column> columns = readColumns(res.get());
     const size_t n = columns.size();
+    // A short text the same as the row before's in its column (an account's,
+    // a fund's, a situation's name down a listing) shares that row's string
+    // instead of decoding it again.
+    struct Previous
+    {
+        QByteArray bytes;
+        QVariant value;
+        int hits = 0, misses = 0; // a column whose texts seldom repeat is decoded as it comes
+    };
+    std::vector<Previous> previous(n);
+    constexpr unsigned long shortText = 48;
     bool started = false;
     while (MYSQL_ROW r = mysql_fetch_row(res.get())) {
         if (!started) {
@@ -669,8 +681,25 @@ void Connection::runQuery(const QString &sql, const std::function<void(const std
         const unsigned long *lengths = mysql_fetch_lengths(res.get());
         Row row;
         row.reserve(n);
-        for (size_t i = 0; i < n; ++i)
-            row.push_back(cellValue(columns[i], r[i], lengths[i]));
+        for (size_t i = 0; i < n; ++i) {
+            const Column &c = columns[i];
+            Previous &p = previous[i];
+            if (r[i] && lengths[i] <= shortText && (c.type == ColumnType::Text || c.type == ColumnType::Other)
+                && (p.misses < 32 || p.hits * 4 >= p.misses)) {
+                if (p.value.isValid() && qsizetype(lengths[i]) == p.bytes.size()
+                    && std::memcmp(p.bytes.constData(), r[i], lengths[i]) == 0) {
+                    ++p.hits;
+                    row.push_back(p.value);
+                    continue;
+                }
+                ++p.misses;
+                p.bytes = QByteArray(r[i], qsizetype(lengths[i]));
+                p.value = cellValue(c, r[i], lengths[i]);
+                row.push_back(p.value);
+                continue;
+            }
+            row.push_back(cellValue(c, r[i], lengths[i]));
+        }
         onRow(std::move(row));
     }
     if (mysql_errno(m_mysql) != 0) {
