@@ -29,6 +29,7 @@
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
+#include <memory>
 #include <QPushButton>
 #include <QScopedValueRollback>
 #include <QTableWidget>
@@ -219,7 +220,7 @@ QString comprovanteRecusado(const QByteArray &bytes)
     if (bytes.size() > limiteDoComprovante)
         return QStringLiteral("O comprovante não pode ter mais de 4 MB.");
     if (ui::isPdf(bytes))
-        return ui::documentPages(bytes) > 0 ? QString()
+        return ui::Document(bytes).pages() > 0 ? QString()
                                             : QStringLiteral("O arquivo escolhido não pôde ser lido como PDF (danificado ou "
                                                              "protegido por senha).");
     const QString grande = ui::pictureTooBig(bytes, ui::documentPixels);
@@ -234,18 +235,19 @@ void preparaImpressao(report::Report *report, const QByteArray &comprovante, con
 {
     report->loadFromFile(QString());
     const QPageLayout a4(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
-    const int paginas = std::max(1, ui::documentPages(comprovante));
-    report->setDrawnPages(a4, paginas, [comprovante](QPainter &p, int pagina, double mm) {
+    // Opened once for every page and every painting (preview, printer, PDF).
+    const auto documento = std::make_shared<const ui::Document>(comprovante);
+    report->setDrawnPages(a4, std::max(1, documento->pages()), [documento](QPainter &p, int pagina, double mm) {
         // Inside 10 mm margins, rendered at no more than 200 dpi whatever the
         // device's resolution (a PDF writer's would take hundreds of megabytes).
         const QRectF area(10 * mm, 10 * mm, 190 * mm, 277 * mm);
         const double dpi = std::min(200.0, mm * 25.4);
         const QSize caixa(int(190 / 25.4 * dpi), int(277 / 25.4 * dpi));
-        const QImage imagem = ui::documentPage(comprovante, pagina, caixa);
+        const QImage imagem = documento->page(pagina, caixa);
         if (imagem.isNull())
             return;
         QSizeF tamanho = QSizeF(imagem.size()) * (mm * 25.4 / dpi);
-        if (ui::isPdf(comprovante) || tamanho.width() > area.width() || tamanho.height() > area.height())
+        if (documento->isPdf() || tamanho.width() > area.width() || tamanho.height() > area.height())
             tamanho = tamanho.scaled(area.size(), Qt::KeepAspectRatio); // a page fills the sheet; a picture at most
         p.drawImage(QRectF(area.topLeft(), tamanho), imagem);
     });
@@ -377,7 +379,8 @@ void Tfm_registrarRepasse::setComprovante(const QByteArray &bytes)
     if (!m_mostrando)
         m_alterado = true;
     // A PDF is shown by its first page; printing gives every page.
-    const QImage image = bytes.isEmpty() ? QImage() : ui::documentPage(bytes, 0, ImageComprovante->size() - QSize(4, 4));
+    const ui::Document documento(bytes);
+    const QImage image = documento.page(0, ImageComprovante->size() - QSize(4, 4));
     BitBtnImprimir->setEnabled(!image.isNull());
     if (image.isNull()) {
         ImageComprovante->setPixmap({});
@@ -386,9 +389,9 @@ void Tfm_registrarRepasse::setComprovante(const QByteArray &bytes)
     } else {
         ImageComprovante->setPixmap(QPixmap::fromImage(image));
     }
-    const int paginas = ui::isPdf(bytes) ? ui::documentPages(bytes) : 0;
-    ImageComprovante->setToolTip(paginas > 1 ? QStringLiteral("PDF de %1 páginas: a primeira é mostrada").arg(paginas)
-                                             : QString());
+    ImageComprovante->setToolTip(documento.pages() > 1
+                                     ? QStringLiteral("PDF de %1 páginas: a primeira é mostrada").arg(documento.pages())
+                                     : QString());
 }
 
 void Tfm_registrarRepasse::mesEscolhido()

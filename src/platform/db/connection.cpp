@@ -104,6 +104,14 @@ QDate isoDate(const char *data, unsigned long length)
     return y > 0 && m > 0 && d > 0 ? QDate(y, m, d) : QDate(); // the zero date is no date
 }
 
+// A number read from the whole of a cell's text, or false.
+template <typename T>
+bool readWhole(const char *data, unsigned long length, T &value)
+{
+    const auto r = std::from_chars(data, data + length, value);
+    return r.ec == std::errc() && r.ptr == data + length;
+}
+
 // One cell of the text protocol as a typed value.
 QVariant cellValue(const Column &c, const char *data, unsigned long length)
 {
@@ -121,18 +129,14 @@ QVariant cellValue(const Column &c, const char *data, unsigned long length)
         // goes the toolkit's way, as before.
         if (wideInteger(c)) {
             qlonglong v = 0;
-            if (const auto r = std::from_chars(data, data + length, v); r.ec == std::errc() && r.ptr == data + length)
-                return v;
-            return QByteArray::fromRawData(data, qsizetype(length)).toLongLong();
+            return readWhole(data, length, v) ? v : QByteArray::fromRawData(data, qsizetype(length)).toLongLong();
         }
         int v = 0;
-        if (const auto r = std::from_chars(data, data + length, v); r.ec == std::errc() && r.ptr == data + length)
-            return v;
-        return QByteArray::fromRawData(data, qsizetype(length)).toInt();
+        return readWhole(data, length, v) ? v : QByteArray::fromRawData(data, qsizetype(length)).toInt();
     }
     case ColumnType::Float: {
         double v = 0;
-        if (const auto r = std::from_chars(data, data + length, v); r.ec == std::errc() && r.ptr == data + length)
+        if (readWhole(data, length, v))
             return v;
         return QByteArray::fromRawData(data, qsizetype(length)).toDouble();
     }

@@ -60,11 +60,9 @@ bool isPdf(const QByteArray &bytes)
     return bytes.left(1024).contains("%PDF-");
 }
 
-namespace {
-
 // The PDF opened from a file of its own: loading from a file is synchronous
 // and says at once whether the bytes are a PDF.
-struct Pdf
+struct Document::Pdf
 {
     QTemporaryFile file;
     QPdfDocument document;
@@ -76,46 +74,36 @@ struct Pdf
     }
 };
 
-std::unique_ptr<Pdf> openPdf(const QByteArray &bytes)
-{
-    if (!isPdf(bytes))
-        return nullptr;
-    auto pdf = std::make_unique<Pdf>();
-    if (!pdf->open(bytes))
-        return nullptr;
-    return pdf;
-}
-
-} // namespace
-
-int documentPages(const QByteArray &bytes)
+Document::Document(const QByteArray &bytes)
+    : m_bytes(bytes)
 {
     if (bytes.isEmpty())
-        return 0;
-    if (isPdf(bytes)) {
-        const std::unique_ptr<Pdf> pdf = openPdf(bytes);
-        return pdf ? pdf->document.pageCount() : 0;
+        return;
+    if (!ui::isPdf(bytes)) {
+        m_pages = pictureSize(bytes).isValid() ? 1 : 0;
+        return;
     }
-    return pictureSize(bytes).isValid() ? 1 : 0;
+    m_pdf = std::make_unique<Pdf>();
+    if (m_pdf->open(bytes))
+        m_pages = m_pdf->document.pageCount();
+    else
+        m_pdf.reset();
 }
 
-QImage documentPage(const QByteArray &bytes, int page, const QSize &box)
+Document::~Document() = default;
+
+QImage Document::page(int page, const QSize &box) const
 {
-    if (box.isEmpty())
+    if (box.isEmpty() || page < 0 || page >= m_pages)
         return {};
-    if (!isPdf(bytes)) {
-        if (page != 0)
-            return {};
-        const QImage image = decodePicture(bytes, std::max(box.width(), box.height()));
+    if (!m_pdf) {
+        const QImage image = decodePicture(m_bytes, std::max(box.width(), box.height()));
         return image.isNull() ? image : image.scaled(box.boundedTo(image.size()), Qt::KeepAspectRatio, Qt::SmoothTransformation);
     }
-    const std::unique_ptr<Pdf> pdf = openPdf(bytes);
-    if (!pdf || page < 0 || page >= pdf->document.pageCount())
-        return {};
-    const QSizeF points = pdf->document.pagePointSize(page);
+    const QSizeF points = m_pdf->document.pagePointSize(page);
     if (points.isEmpty())
         return {};
-    QImage image = pdf->document.render(page, points.scaled(QSizeF(box), Qt::KeepAspectRatio).toSize().expandedTo({1, 1}));
+    const QImage image = m_pdf->document.render(page, points.scaled(QSizeF(box), Qt::KeepAspectRatio).toSize().expandedTo({1, 1}));
     if (image.isNull())
         return image;
     // Pages are drawn on transparency: a receipt is read on white paper.
@@ -126,6 +114,16 @@ QImage documentPage(const QByteArray &bytes, int page, const QSize &box)
         painter.drawImage(0, 0, image);
     }
     return white;
+}
+
+int documentPages(const QByteArray &bytes)
+{
+    return Document(bytes).pages();
+}
+
+QImage documentPage(const QByteArray &bytes, int page, const QSize &box)
+{
+    return Document(bytes).page(page, box);
 }
 
 } // namespace ui

@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QSize>
 #include <QString>
+#include <memory>
 
 // Pictures are judged by their pixels before they are decoded: a file of a
 // few kilobytes may hold an image that takes gigabytes once decoded.
@@ -30,11 +31,29 @@ QImage withinPixels(const QImage &image, qint64 maxPixels);
 // send them, kept as it came. A PDF is shown by its pages rendered, never
 // larger than asked, however large its pages say they are.
 bool isPdf(const QByteArray &bytes);
-// How many pages the document has: 1 for a picture, 0 when it is neither a
-// picture nor a PDF that can be read.
+// The document opened once, for reading several pages of it.
+class Document
+{
+public:
+    explicit Document(const QByteArray &bytes);
+    ~Document();
+    Document(const Document &) = delete;
+    Document &operator=(const Document &) = delete;
+    bool isPdf() const { return m_pdf != nullptr; }
+    // How many pages it has: 1 for a picture, 0 when it is neither a
+    // picture nor a PDF that can be read.
+    int pages() const { return m_pages; }
+    // Page page (from 0) rendered to fit in box; null when there is none.
+    QImage page(int page, const QSize &box) const;
+
+private:
+    struct Pdf;
+    QByteArray m_bytes;
+    std::unique_ptr<Pdf> m_pdf;
+    int m_pages = 0;
+};
+// The same, for one look:
 int documentPages(const QByteArray &bytes);
-// Page page (from 0) of the document rendered to fit in box (a picture is its
-// only page); null when it cannot be read.
 QImage documentPage(const QByteArray &bytes, int page, const QSize &box);
 
 } // namespace ui
