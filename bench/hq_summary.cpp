@@ -92,7 +92,7 @@ void dropChurches(db::Connection &admin, const QString &prefix)
 
 // The same reads over the client library alone: the church databases, then
 // each batch's statement, every cell read.
-Measure bare(const db::ConnectParams &p, const QString &prefix, int batch, qint64 &rows)
+Measure bare(const db::ConnectParams &p, db::Connection &c, const QString &prefix, int batch, qint64 &rows)
 {
     MYSQL *m = bench::bareConnect(p);
     const size_t before = bench::heapInUse();
@@ -101,7 +101,8 @@ Measure bare(const db::ConnectParams &p, const QString &prefix, int batch, qint6
     QString pattern = prefix;
     pattern.replace(QLatin1Char('_'), QStringLiteral("\\\\_"));
     const QByteArray list = QStringLiteral("SELECT TABLE_SCHEMA FROM information_schema.TABLES WHERE TABLE_SCHEMA LIKE '%1%' "
-                                           "AND TABLE_NAME = 'membros' AND TABLE_SCHEMA NOT LIKE '%\\\\_\\\\_%' ORDER BY TABLE_SCHEMA")
+                                           "AND TABLE_NAME = 'balancetesmensais' AND TABLE_SCHEMA NOT LIKE '%\\\\_\\\\_%' "
+                                           "ORDER BY TABLE_SCHEMA")
                                 .arg(pattern)
                                 .toUtf8();
     if (mysql_real_query(m, list.constData(), static_cast<unsigned long>(list.size())) != 0)
@@ -113,22 +114,10 @@ Measure bare(const db::ConnectParams &p, const QString &prefix, int batch, qint6
     mysql_free_result(res);
     size_t held = 0;
     for (qsizetype from = 0; from < bancos.size(); from += batch) {
+        // The very statement the program sends for each church.
         QStringList partes;
-        for (qsizetype k = from; k < std::min<qsizetype>(from + batch, bancos.size()); ++k) {
-            const QString b = quoted(bancos[k]);
-            const QString f = QLatin1Char('\'') + bancos[k] + QLatin1Char('\'');
-            partes << QStringLiteral(
-                          "SELECT %1 AS f, 'c' AS k, 0 AS m, NULL AS a, NULL AS b, NULL AS c, NULL AS d, "
-                          "(SELECT nomeIgreja FROM %2.config ORDER BY codConfig LIMIT 1) AS t, "
-                          "(SELECT MAX(dtRef) FROM %2.balancetesmensais) AS dt "
-                          "UNION ALL SELECT %1, 'b', b.mes, b.receita - COALESCE((SELECT p.saldo FROM %2.balancetesmensais p "
-                          "WHERE p.ano = YEAR(b.dtRef - INTERVAL 1 MONTH) AND p.mes = MONTH(b.dtRef - INTERVAL 1 MONTH)), 0), "
-                          "b.despesa, b.saldo, b.MEAN, NULL, NULL FROM %2.balancetesmensais b WHERE b.ano = %3 "
-                          "UNION ALL SELECT %1, 'r', FIELD(mes_ref, 'JAN','FEV','MAR','ABR','MAIO','JUN','JUL','AGO','SET',"
-                          "'OUT','NOV','DEZ'), cod_rep, enviado, valor, NULL, baixa, data FROM %2.repasse WHERE ano_ref = %3")
-                          .arg(f, b)
-                          .arg(ano);
-        }
+        for (qsizetype k = from; k < std::min<qsizetype>(from + batch, bancos.size()); ++k)
+            partes << sede::leitura(c, bancos[k], ano);
         const QByteArray q = partes.join(QStringLiteral(" UNION ALL ")).toUtf8();
         if (mysql_real_query(m, q.constData(), static_cast<unsigned long>(q.size())) != 0)
             throw db::DbError(QString::fromUtf8(mysql_error(m)));
@@ -229,7 +218,7 @@ int main(int argc, char *argv[])
             for (int r = 0; r < o.runs; ++r) {
                 qint64 bareRows = 0, programRows = 0;
                 int churches = 0;
-                const Measure b = bare(settings.connectParams(), small, 60, bareRows);
+                const Measure b = bare(settings.connectParams(), c, small, 60, bareRows);
                 const Measure s = program(c, small, programRows, churches);
                 malloc_trim(0);
                 if (churches != o.size || bareRows != programRows)

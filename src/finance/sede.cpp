@@ -2,6 +2,7 @@
 
 #include "db/connection.h"
 
+#include <QCollator>
 #include <QHash>
 #include <QLocale>
 #include <algorithm>
@@ -15,66 +16,49 @@ QString nomeDoBanco(const QString &name)
     return QLatin1Char('`') + QString(name).replace(QLatin1Char('`'), QStringLiteral("``")) + QLatin1Char('`');
 }
 
-// One church's reading: its name and latest closing, its year's closing
-// rows and its year's transfers, as rows of one shape.
-QString leitura(db::Connection &c, const QString &banco, int ano)
+// One row of a reading into its church. `ultima` keeps the church of the row
+// before: a church's rows come together.
+void recebe(const db::Row &row, const QHash<QString, Igreja *> &porBanco, std::pair<QString, Igreja *> &ultima)
 {
-    const QString b = nomeDoBanco(banco);
-    const QString f = c.literal(banco);
-    QStringList meses;
-    for (const QString &m : sede::meses())
-        meses << QLatin1Char('\'') + m + QLatin1Char('\'');
-    return QStringLiteral(
-               "SELECT %1 AS f, 'c' AS k, 0 AS m, NULL AS a, NULL AS b, NULL AS c, NULL AS d, "
-               "(SELECT nomeIgreja FROM %2.config ORDER BY codConfig LIMIT 1) AS t, "
-               "(SELECT MAX(dtRef) FROM %2.balancetesmensais) AS dt "
-               // A closing row's receipts include the balance carried over: the
-               // month's own are those less the balance that close carried.
-               "UNION ALL SELECT %1, 'b', b.mes, b.receita - COALESCE(b.saldoAnterior, (SELECT p.saldo FROM "
-               "%2.balancetesmensais p WHERE p.dtRef < b.dtRef ORDER BY p.dtRef DESC LIMIT 1), 0), "
-               "b.despesa, b.saldo, b.MEAN, NULL, NULL FROM %2.balancetesmensais b WHERE b.ano = %3 "
-               // A month's instalments as one transfer: their sum, settled
-               // when all are, the one still to settle first.
-               "UNION ALL SELECT %1, 'r', FIELD(mes_ref, %4), COALESCE(MIN(IF(baixa <=> '1', NULL, cod_rep)), MAX(cod_rep)), "
-               "MAX(enviado), SUM(valor), NULL, IF(MIN(baixa <=> '1'), '1', '0'), MAX(data) "
-               "FROM %2.repasse WHERE ano_ref = %3 GROUP BY mes_ref")
-        .arg(f, b)
-        .arg(ano)
-        .arg(meses.join(u','));
+    const QString banco = row[0].toString();
+    if (!banco.isSharedWith(ultima.first) && banco != ultima.first)
+        ultima = {banco, porBanco.value(banco)};
+    Igreja *i = ultima.second;
+    if (!i)
+        return;
+    const QString k = row[1].toString();
+    if (k == QLatin1String("c")) {
+        const QString nome = row[7].toString().trimmed();
+        if (!nome.isEmpty())
+            i->nome = nome;
+        i->ultimoFechado = row[8].toDate();
+        return;
+    }
+    const int mes = row[2].toInt();
+    if (mes < 1 || mes > 12)
+        return; // a month the transfers do not know
+    Mes &m = i->meses[mes - 1];
+    if (k == QLatin1String("b")) {
+        m.fechado = true;
+        m.receita = row[3].toDouble();
+        m.despesa = row[4].toDouble();
+        m.saldo = row[5].toDouble();
+        m.parte = row[6].toDouble();
+    } else if (k == QLatin1String("r")) {
+        m.codRepasse = row[3].toInt();
+        m.enviado = row[4].toInt() == 1;
+        m.valorRepasse = row[5].toDouble();
+        m.baixado = row[7].toString() == QLatin1String("1");
+        m.dataRepasse = row[8].toDate();
+    }
 }
 
-void recebe(const db::Result &r, QHash<QString, Igreja *> &porBanco)
+// A statement's rows into their churches, as they arrive.
+void recebe(db::Connection &connection, const QString &sql, const QHash<QString, Igreja *> &porBanco)
 {
-    for (const db::Row &row : r.rows) {
-        Igreja *i = porBanco.value(row[0].toString());
-        if (!i)
-            continue;
-        const QString k = row[1].toString();
-        if (k == QLatin1String("c")) {
-            const QString nome = row[7].toString().trimmed();
-            if (!nome.isEmpty())
-                i->nome = nome;
-            i->ultimoFechado = row[8].toDate();
-            continue;
-        }
-        const int mes = row[2].toInt();
-        if (mes < 1 || mes > 12)
-            continue; // a month the transfers do not know
-        Mes &m = i->meses[mes - 1];
-        if (k == QLatin1String("b")) {
-            m.fechado = true;
-            m.receita = row[3].toDouble();
-            m.despesa = row[4].toDouble();
-            m.saldo = row[5].toDouble();
-            m.parte = row[6].toDouble();
-        } else if (k == QLatin1String("r")) {
-            m.codRepasse = row[3].toInt();
-            m.enviado = row[4].toInt() == 1;
-            m.valorRepasse = row[5].toDouble();
-            m.baixado = row[7].toString() == QLatin1String("1");
-            m.dataRepasse = row[8].toDate();
-        }
-    }
+    std::pair<QString, Igreja *> ultima{QString(), nullptr};
+    connection.query(sql, {}, [](const std::vector<db::Column> &) {},
+                     [&](db::Row &&row) { recebe(row, porBanco, ultima); });
 }
 
 QString motivo(const db::DbError &e, const QString &flag)
@@ -159,6 +143,67 @@ double Igreja::totalBaixado() const
     return soma(meses, [](const Mes &m) { return m.enviado && m.baixado ? m.valorRepasse : 0.0; });
 }
 
+// One church's reading: its name and latest closing, its year's closing
+// rows and its year's transfers, as rows of one shape. The text is cut once
+// at its places (a \\1 and F: the database's name as a text, B: the database, Y: the
+// year) and joined for each church: headquarters reads hundreds at a time.
+QString leitura(db::Connection &c, const QString &banco, int ano)
+{
+    struct Parte
+    {
+        QString texto;
+        char depois; // what follows it: 'F', 'B', 'Y', or 0 at the end
+    };
+    static const std::vector<Parte> partes = [] {
+        QStringList meses;
+        for (const QString &m : sede::meses())
+            meses << QLatin1Char('\'') + m + QLatin1Char('\'');
+        const QString modelo =
+            QStringLiteral(
+                "SELECT \1F AS f, 'c' AS k, 0 AS m, NULL AS a, NULL AS b, NULL AS c, NULL AS d, "
+                "(SELECT nomeIgreja FROM \1B.config ORDER BY codConfig LIMIT 1) AS t, "
+                "(SELECT MAX(dtRef) FROM \1B.balancetesmensais) AS dt "
+                // A closing row's receipts include the balance carried over: the
+                // month's own are those less the balance that close carried.
+                "UNION ALL SELECT \1F, 'b', b.mes, b.receita - COALESCE(b.saldoAnterior, (SELECT p.saldo FROM "
+                "\1B.balancetesmensais p WHERE p.dtRef < b.dtRef ORDER BY p.dtRef DESC LIMIT 1), 0), "
+                "b.despesa, b.saldo, b.MEAN, NULL, NULL FROM \1B.balancetesmensais b WHERE b.ano = \1Y "
+                // A month's instalments as one transfer: their sum, settled
+                // when all are, the one still to settle first.
+                "UNION ALL SELECT \1F, 'r', FIELD(mes_ref, %1), COALESCE(MIN(IF(baixa <=> '1', NULL, cod_rep)), "
+                "MAX(cod_rep)), MAX(enviado), SUM(valor), NULL, IF(MIN(baixa <=> '1'), '1', '0'), MAX(data) "
+                "FROM \1B.repasse WHERE ano_ref = \1Y GROUP BY mes_ref")
+                .arg(meses.join(u','));
+        std::vector<Parte> p;
+        const QStringList pedacos = modelo.split(QChar(1));
+        for (qsizetype i = 0; i < pedacos.size(); ++i) {
+            const QString &t = pedacos[i];
+            if (i == 0)
+                p.push_back({t, 0});
+            else {
+                p.back().depois = char(t.at(0).unicode());
+                p.push_back({t.mid(1), 0});
+            }
+        }
+        return p;
+    }();
+    const QString b = nomeDoBanco(banco);
+    const QString f = c.literal(banco);
+    const QString y = QString::number(ano);
+    QString sql;
+    sql.reserve(1100 + 8 * b.size());
+    for (const Parte &p : partes) {
+        sql += p.texto;
+        switch (p.depois) {
+        case 'F': sql += f; break;
+        case 'B': sql += b; break;
+        case 'Y': sql += y; break;
+        default: break;
+        }
+    }
+    return sql;
+}
+
 QStringList bancosDasIgrejas(db::Connection &connection, const QString &prefix)
 {
     QString pattern = prefix;
@@ -199,14 +244,14 @@ QList<Igreja> resumo(db::Connection &connection, const QString &prefix, int ano,
         for (qsizetype k = from; k < to; ++k)
             partes << leitura(connection, igrejas[k].banco, ano);
         try {
-            recebe(connection.query(partes.join(QStringLiteral(" UNION ALL "))), porBanco);
+            recebe(connection, partes.join(QStringLiteral(" UNION ALL ")), porBanco);
         } catch (const db::DbError &e) {
             if (db::isLostSession(e.code()))
                 throw; // the server, not a church
             // One church of the batch cannot be read: each on its own, to say which.
             for (qsizetype k = from; k < to; ++k) {
                 try {
-                    recebe(connection.query(partes[k - from]), porBanco);
+                    recebe(connection, partes[k - from], porBanco);
                 } catch (const db::DbError &one) {
                     if (db::isLostSession(one.code()))
                         throw;
@@ -216,13 +261,25 @@ QList<Igreja> resumo(db::Connection &connection, const QString &prefix, int ano,
         }
     }
     // By name; those that could not be read (named by their flag) after them.
-    std::sort(igrejas.begin(), igrejas.end(), [](const Igreja &a, const Igreja &b) {
+    // Each name's collation key made once, not at every comparison.
+    const QCollator collator;
+    std::vector<std::pair<QCollatorSortKey, qsizetype>> chaves;
+    chaves.reserve(size_t(igrejas.size()));
+    for (qsizetype k = 0; k < igrejas.size(); ++k)
+        chaves.emplace_back(collator.sortKey(igrejas[k].nome), k);
+    std::sort(chaves.begin(), chaves.end(), [&igrejas](const auto &x, const auto &y) {
+        const Igreja &a = igrejas[x.second];
+        const Igreja &b = igrejas[y.second];
         if (a.erro.isEmpty() != b.erro.isEmpty())
             return a.erro.isEmpty();
-        const int c = QString::localeAwareCompare(a.nome, b.nome);
+        const int c = x.first.compare(y.first);
         return c != 0 ? c < 0 : a.banco < b.banco;
     });
-    return igrejas;
+    QList<Igreja> ordenadas;
+    ordenadas.reserve(igrejas.size());
+    for (const auto &chave : chaves)
+        ordenadas << std::move(igrejas[chave.second]);
+    return ordenadas;
 }
 
 QByteArray csv(const QList<Igreja> &igrejas, int ano)

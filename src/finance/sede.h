@@ -64,6 +64,10 @@ struct Igreja
 // The databases of the prefix that hold a church, as the account sees them.
 QStringList bancosDasIgrejas(db::Connection &connection, const QString &prefix);
 
+// The statement that reads one church's year: its name and latest closing,
+// its year's closing rows and its year's transfers, as rows of one shape.
+QString leitura(db::Connection &c, const QString &banco, int ano);
+
 // Every church's year, sorted by name (those that could not be read last). A batch of churches is read with one
 // statement; a church whose reading fails is listed with the reason.
 // batch: churches a statement (the batch that fails is read church by church).
