@@ -558,6 +558,78 @@ CREATE TABLE `patrimonio` (
   PRIMARY KEY (`cod_patri`)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 
+-- Bank statements
+
+-- A bank statement brought in: the account, the file, and the period and
+-- balances as the bank stated them. `lote` names the import, so that a
+-- confirmation whose reply was lost is found again instead of sent twice.
+CREATE TABLE `extrato` (
+  `cod_extrato` int NOT NULL AUTO_INCREMENT,
+  `cod_conta` int NOT NULL,
+  `arquivo` varchar(255) NOT NULL,
+  `formato` varchar(4) NOT NULL,
+  `inicio` date DEFAULT NULL,
+  `fim` date DEFAULT NULL,
+  `saldo_inicial` decimal(14,2) DEFAULT NULL,
+  `saldo_final` decimal(14,2) DEFAULT NULL,
+  `importado_em` datetime NOT NULL DEFAULT CURRENT_TIMESTAMP,
+  `lote` char(36) NOT NULL,
+  PRIMARY KEY (`cod_extrato`),
+  UNIQUE KEY `uq_extrato_lote` (`lote`),
+  KEY `idx_extrato_conta` (`cod_conta`, `inicio`),
+  CONSTRAINT `fk_extrato_conta` FOREIGN KEY (`cod_conta`) REFERENCES `conta` (`cod_conta`) ON DELETE NO ACTION ON UPDATE NO ACTION
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
+
+-- Each line of a statement, once per account: `chave` is what tells a line
+-- seen before (the bank's own id, else its date, amount, text and document
+-- and how many such lines the day had). The entry it became or was matched
+-- to, when any; removing that entry leaves the line unmatched.
+CREATE TABLE `extrato_linha` (
+  `cod_linha` int NOT NULL AUTO_INCREMENT,
+  `cod_extrato` int NOT NULL,
+  `cod_conta` int NOT NULL,
+  `data` date NOT NULL,
+  `descricao` varchar(255) NOT NULL DEFAULT '',
+  `documento` varchar(40) DEFAULT NULL,
+  `valor` decimal(14,2) NOT NULL,
+  `chave` char(40) NOT NULL,
+  `cod_diz` int DEFAULT NULL,
+  `cod_oferta` int DEFAULT NULL,
+  `cod_desp` int DEFAULT NULL,
+  PRIMARY KEY (`cod_linha`),
+  UNIQUE KEY `uq_extrato_linha_chave` (`cod_conta`, `chave`),
+  KEY `idx_extrato_linha_conta_data` (`cod_conta`, `data`),
+  KEY `idx_extrato_linha_extrato` (`cod_extrato`),
+  KEY `idx_extrato_linha_dizimo` (`cod_diz`),
+  KEY `idx_extrato_linha_oferta` (`cod_oferta`),
+  KEY `idx_extrato_linha_despesa` (`cod_desp`),
+  CONSTRAINT `fk_extrato_linha_extrato` FOREIGN KEY (`cod_extrato`) REFERENCES `extrato` (`cod_extrato`) ON DELETE CASCADE ON UPDATE NO ACTION,
+  CONSTRAINT `fk_extrato_linha_conta` FOREIGN KEY (`cod_conta`) REFERENCES `conta` (`cod_conta`) ON DELETE NO ACTION ON UPDATE NO ACTION,
+  CONSTRAINT `fk_extrato_linha_dizimo` FOREIGN KEY (`cod_diz`) REFERENCES `dizimo` (`cod_diz`) ON DELETE SET NULL ON UPDATE NO ACTION,
+  CONSTRAINT `fk_extrato_linha_oferta` FOREIGN KEY (`cod_oferta`) REFERENCES `ofertas` (`cod_oferta`) ON DELETE SET NULL ON UPDATE NO ACTION,
+  CONSTRAINT `fk_extrato_linha_despesa` FOREIGN KEY (`cod_desp`) REFERENCES `despesa` (`cod_desp`) ON DELETE SET NULL ON UPDATE NO ACTION
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
+
+-- Payers of statements the treasurer matched to a member (the payer as the
+-- bank writes it, without accents, case or numbers).
+CREATE TABLE `extrato_pagador` (
+  `pagador` varchar(120) NOT NULL,
+  `cod_mem` int NOT NULL,
+  `visto` date NOT NULL,
+  PRIMARY KEY (`pagador`),
+  KEY `idx_extrato_pagador_membro` (`cod_mem`),
+  CONSTRAINT `fk_extrato_pagador_membro` FOREIGN KEY (`cod_mem`) REFERENCES `membros` (`cod_mem`) ON DELETE CASCADE ON UPDATE NO ACTION
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
+
+-- How an account's bank writes its CSV statements (the columns' places,
+-- separator, encoding), so that the next import asks nothing.
+CREATE TABLE `extrato_layout` (
+  `cod_conta` int NOT NULL,
+  `mapa` varchar(500) NOT NULL,
+  PRIMARY KEY (`cod_conta`),
+  CONSTRAINT `fk_extrato_layout_conta` FOREIGN KEY (`cod_conta`) REFERENCES `conta` (`cod_conta`) ON DELETE CASCADE ON UPDATE NO ACTION
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
+
 -- Administration
 
 CREATE TABLE `users` (
@@ -634,7 +706,7 @@ CREATE TABLE `versao_schema` (
   `versao` int NOT NULL,
   PRIMARY KEY (`versao`)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
-INSERT INTO `versao_schema` (`versao`) VALUES (9);
+INSERT INTO `versao_schema` (`versao`) VALUES (10);
 
 -- The church's books: one row that every money write and every close writes
 -- first (the triggers and the close do it), so that no two of them ever pass
@@ -1416,6 +1488,12 @@ BEGIN
     SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'Mês fechado: reabra o mês para incluir, alterar ou excluir lançamentos dessa data.';
   END IF;
 END;
+END IF//
+-- A statement brought in, as it was brought (its lines became entries, each
+-- audited on its own).
+CREATE TRIGGER `extrato_auditar_incluir` AFTER INSERT ON `extrato` FOR EACH ROW
+IF @ovelio_restauro IS NULL OR NOT `em_restauro`() THEN
+  CALL `auditar`('extrato', NEW.`cod_extrato`, 'INSERT', NULL, JSON_OBJECT('cod_extrato', NEW.`cod_extrato`, 'cod_conta', NEW.`cod_conta`, 'arquivo', NEW.`arquivo`, 'formato', NEW.`formato`, 'inicio', NEW.`inicio`, 'fim', NEW.`fim`, 'saldo_inicial', NEW.`saldo_inicial`, 'saldo_final', NEW.`saldo_final`, 'lote', NEW.`lote`));
 END IF//
 CREATE TRIGGER `transferencia_auditar_incluir` AFTER INSERT ON `transferencia` FOR EACH ROW
 IF @ovelio_restauro IS NULL OR NOT `em_restauro`() THEN

@@ -442,6 +442,15 @@ void toVersion9(db::Connection &server, const QString &database)
         "SELECT codBalMen, 1, saldoAnterior, ROUND(receita, 2) - saldoAnterior, ROUND(despesa, 2), "
         "saldoAnterior + (ROUND(receita, 2) - saldoAnterior) - ROUND(despesa, 2) FROM balancetesmensais"));
 }
+
+// 9 -> 10: bank statements (their lines, the payers matched before, each
+// account's CSV layout).
+void toVersion10(db::Connection &server, const QString &database)
+{
+    server.execute(QStringLiteral("USE %1").arg(identifier(database)));
+    criaTabelasDoSchema(server, {QStringLiteral("extrato"), QStringLiteral("extrato_linha"),
+                                 QStringLiteral("extrato_pagador"), QStringLiteral("extrato_layout")});
+}
 } // namespace
 
 QStringList booksProblems(db::Connection &server, const QString &database)
@@ -514,7 +523,7 @@ int upgradeDatabase(db::Connection &server, const QString &database, QStringList
     using Step = void (*)(db::Connection &, const QString &);
     // steps[v] brings v-1 to v
     static const Step steps[] = {nullptr, nullptr, &toVersion2, &toVersion3, &toVersion4, &toVersion5, &toVersion6,
-                                 &toVersion7, &toVersion8, &toVersion9};
+                                 &toVersion7, &toVersion8, &toVersion9, &toVersion10};
     for (int v = from + 1; v <= currentSchemaVersion; ++v) {
         steps[v](server, database);
         setVersion(server, database, v);

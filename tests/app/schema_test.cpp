@@ -75,6 +75,14 @@ const QMap<QString, QString> expectedTables = {
     {"balancete_fundo",
      "codBalMen int, cod_fundo int, saldo_anterior decimal(16,2), receita decimal(16,2), despesa decimal(16,2), "
      "saldo decimal(16,2)"},
+    {"extrato",
+     "cod_extrato int, cod_conta int, arquivo varchar(255), formato varchar(4), inicio date, fim date, "
+     "saldo_inicial decimal(14,2), saldo_final decimal(14,2), importado_em datetime, lote char(36)"},
+    {"extrato_linha",
+     "cod_linha int, cod_extrato int, cod_conta int, data date, descricao varchar(255), documento varchar(40), "
+     "valor decimal(14,2), chave char(40), cod_diz int, cod_oferta int, cod_desp int"},
+    {"extrato_pagador", "pagador varchar(120), cod_mem int, visto date"},
+    {"extrato_layout", "cod_conta int, mapa varchar(500)"},
     {"anoref", "cod_anoRef int, ano int"},
     {"repasse",
      "cod_rep int, data date, user varchar(15), comprovante longblob, mes_ref varchar(20), ano_ref int, "
@@ -151,6 +159,8 @@ TEST_F(SchemaTest, EveryTableHasItsColumnsInOrderWithTheirTypes)
         if (c[3].toString() == QLatin1String("PRI") && c[0].toString() != QLatin1String("versao_schema")
             && c[0].toString() != QLatin1String("sessao")
             && c[0].toString() != QLatin1String("restauro") // keyed by the server's node and connection
+            && c[0].toString() != QLatin1String("extrato_pagador") // by the payer as the bank writes it
+            && c[0].toString() != QLatin1String("extrato_layout") // by its account
             && !c[0].toString().startsWith(QLatin1String("balancete_"))) { // by the closing row and the account or fund
             // pessoa's, added for the cluster, is invisible: SELECT * keeps its layout.
             EXPECT_EQ(c[4].toString(), c[0].toString() == QLatin1String("pessoa") ? QLatin1String("auto_increment, INVISIBLE")
