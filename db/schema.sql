@@ -603,7 +603,7 @@ CREATE TABLE `extrato_linha` (
   KEY `idx_extrato_linha_dizimo` (`cod_diz`),
   KEY `idx_extrato_linha_oferta` (`cod_oferta`),
   KEY `idx_extrato_linha_despesa` (`cod_desp`),
-  CONSTRAINT `fk_extrato_linha_extrato` FOREIGN KEY (`cod_extrato`) REFERENCES `extrato` (`cod_extrato`) ON DELETE CASCADE ON UPDATE NO ACTION,
+  CONSTRAINT `fk_extrato_linha_extrato` FOREIGN KEY (`cod_extrato`) REFERENCES `extrato` (`cod_extrato`) ON DELETE NO ACTION ON UPDATE NO ACTION,
   CONSTRAINT `fk_extrato_linha_conta` FOREIGN KEY (`cod_conta`) REFERENCES `conta` (`cod_conta`) ON DELETE NO ACTION ON UPDATE NO ACTION,
   CONSTRAINT `fk_extrato_linha_dizimo` FOREIGN KEY (`cod_diz`) REFERENCES `dizimo` (`cod_diz`) ON DELETE SET NULL ON UPDATE NO ACTION,
   CONSTRAINT `fk_extrato_linha_oferta` FOREIGN KEY (`cod_oferta`) REFERENCES `ofertas` (`cod_oferta`) ON DELETE SET NULL ON UPDATE NO ACTION,

@@ -189,7 +189,8 @@ TEST_F(SchemaTest, KeysUniqueKeysAndForeignKeys)
     unique.sort();
     EXPECT_EQ(unique, QStringList({"anoref.ano", "balancetesmensais.ano", "balancetesmensais.mes", "categoria.nome",
                                    "conta.nome", "ebd_aula.cod_turma",
-                                   "ebd_aula.data", "ebd_presenca.cod_aula", "ebd_presenca.cod_mem", "forma_pagamento.nome", "foto.cod_dep",
+                                   "ebd_aula.data", "ebd_presenca.cod_aula", "ebd_presenca.cod_mem", "extrato.lote", "extrato_linha.chave",
+                                   "extrato_linha.cod_conta", "forma_pagamento.nome", "foto.cod_dep",
                                    "foto.cod_mem", "fundo.nome", "membroturma.cod_mem", "professores.cod_mem", "repasse.ano_ref",
                                    "repasse.mes_ref", "repasse.parcela", "turma.nomeTurma",
                                    "users.cod_mem", "users.login"}));
@@ -209,10 +210,18 @@ TEST_F(SchemaTest, KeysUniqueKeysAndForeignKeys)
     QStringList foreign;
     for (const db::Row &f : fks.rows) {
         foreign << QStringLiteral("%1.%2>%3.%4").arg(f[0].toString(), f[1].toString(), f[2].toString(), f[3].toString());
-        // A closing row's detail goes with it; nothing else is removed along.
-        EXPECT_EQ(f[4].toString(), f[0].toString().startsWith(QLatin1String("balancete_")) && f[1].toString() == QLatin1String("codBalMen")
-                                       ? QLatin1String("CASCADE")
-                                       : QLatin1String("NO ACTION"));
+        // A closing row's detail goes with it, a removed member's payer memory and
+        // an account's CSV layout with theirs; a statement line whose entry is
+        // removed stays, unmatched. Nothing else is removed or changed along.
+        const QString fk = f[0].toString() + QLatin1Char('.') + f[1].toString();
+        const QLatin1String rule = (f[0].toString().startsWith(QLatin1String("balancete_")) && f[1].toString() == QLatin1String("codBalMen"))
+                || fk == QLatin1String("extrato_pagador.cod_mem") || fk == QLatin1String("extrato_layout.cod_conta")
+            ? QLatin1String("CASCADE")
+            : fk == QLatin1String("extrato_linha.cod_diz") || fk == QLatin1String("extrato_linha.cod_oferta")
+                    || fk == QLatin1String("extrato_linha.cod_desp")
+                ? QLatin1String("SET NULL")
+                : QLatin1String("NO ACTION");
+        EXPECT_EQ(f[4].toString(), rule) << fk.toStdString();
         EXPECT_EQ(f[5].toString(), QLatin1String("NO ACTION"));
     }
     foreign.sort();
@@ -236,6 +245,14 @@ TEST_F(SchemaTest, KeysUniqueKeysAndForeignKeys)
                                     "ebd_aula.cod_turma>turma.cod_turma",
                                     "ebd_presenca.cod_aula>ebd_aula.cod_aula",
                                     "ebd_presenca.cod_mem>membros.cod_mem",
+                                    "extrato.cod_conta>conta.cod_conta",
+                                    "extrato_layout.cod_conta>conta.cod_conta",
+                                    "extrato_linha.cod_conta>conta.cod_conta",
+                                    "extrato_linha.cod_desp>despesa.cod_desp",
+                                    "extrato_linha.cod_diz>dizimo.cod_diz",
+                                    "extrato_linha.cod_extrato>extrato.cod_extrato",
+                                    "extrato_linha.cod_oferta>ofertas.cod_oferta",
+                                    "extrato_pagador.cod_mem>membros.cod_mem",
                                     "filiacao.cod_mem>membros.cod_mem",
                                     "forma_pagamento.cod_conta>conta.cod_conta",
                                     "foto.cod_dep>dependentes.cod_dep",
