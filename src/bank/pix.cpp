@@ -1,0 +1,229 @@
+#include "bank/pix.h"
+
+#include <QRegularExpression>
+#include <memory>
+
+#include <qrencode.h>
+
+namespace pix {
+
+namespace {
+
+QString digitos(const QString &texto)
+{
+    QString out;
+    for (const QChar c : texto)
+        if (c.isDigit())
+            out += c;
+    return out;
+}
+
+bool todosIguais(const QString &d)
+{
+    return d.count(d.at(0)) == d.size();
+}
+
+bool cpfValido(const QString &d)
+{
+    if (d.size() != 11 || todosIguais(d))
+        return false;
+    for (int n = 9; n <= 10; ++n) {
+        int soma = 0;
+        for (int i = 0; i < n; ++i)
+            soma += d.at(i).digitValue() * (n + 1 - i);
+        const int dv = (soma * 10) % 11 % 10;
+        if (dv != d.at(n).digitValue())
+            return false;
+    }
+    return true;
+}
+
+bool cnpjValido(const QString &d)
+{
+    if (d.size() != 14 || todosIguais(d))
+        return false;
+    static const int pesos1[] = {5, 4, 3, 2, 9, 8, 7, 6, 5, 4, 3, 2};
+    static const int pesos2[] = {6, 5, 4, 3, 2, 9, 8, 7, 6, 5, 4, 3, 2};
+    const auto dv = [&](const int *pesos, int n) {
+        int soma = 0;
+        for (int i = 0; i < n; ++i)
+            soma += d.at(i).digitValue() * pesos[i];
+        const int r = soma % 11;
+        return r < 2 ? 0 : 11 - r;
+    };
+    return dv(pesos1, 12) == d.at(12).digitValue() && dv(pesos2, 13) == d.at(13).digitValue();
+}
+
+// Only what every bank's reader shows: letters without accents, digits, a few signs.
+QString ascii(const QString &texto)
+{
+    QString out;
+    for (const QChar c : texto.normalized(QString::NormalizationForm_D)) {
+        if (c.category() == QChar::Mark_NonSpacing)
+            continue;
+        if (c.unicode() >= 0x20 && c.unicode() < 0x7F)
+            out += c;
+    }
+    return out.simplified();
+}
+
+QString campo(const char *id, const QString &valor)
+{
+    return QLatin1String(id) + QStringLiteral("%1").arg(valor.size(), 2, 10, QLatin1Char('0')) + valor;
+}
+
+} // namespace
+
+QString nomeDoTipo(TipoChave tipo)
+{
+    switch (tipo) {
+    case TipoChave::Cpf: return QStringLiteral("CPF");
+    case TipoChave::Cnpj: return QStringLiteral("CNPJ");
+    case TipoChave::Email: return QStringLiteral("e-mail");
+    case TipoChave::Telefone: return QStringLiteral("telefone");
+    case TipoChave::Aleatoria: return QStringLiteral("chave aleatória");
+    case TipoChave::Invalida: break;
+    }
+    return QStringLiteral("inválida");
+}
+
+Chave validaChave(const QString &entrada)
+{
+    const QString t = entrada.trimmed();
+    Chave c;
+    static const QRegularExpression aleatoria(
+        QStringLiteral("^[0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{12}$"));
+    static const QRegularExpression email(QStringLiteral("^[A-Za-z0-9._%+-]+@[A-Za-z0-9-]+(\\.[A-Za-z0-9-]+)+$"));
+    static const QRegularExpression documento(QStringLiteral("^[0-9./ -]+$"));
+    static const QRegularExpression telefone(QStringLiteral("^\\+?[0-9() -]+$"));
+    if (t.isEmpty()) {
+        c.erro = QStringLiteral("Informe a chave Pix.");
+        return c;
+    }
+    if (aleatoria.match(t).hasMatch()) {
+        c.tipo = TipoChave::Aleatoria;
+        c.valor = t.toLower();
+        return c;
+    }
+    if (t.contains(QLatin1Char('@'))) {
+        if (!email.match(t).hasMatch() || t.size() > 77) {
+            c.erro = QStringLiteral("A chave Pix \"%1\" não é um e-mail válido.").arg(t);
+            return c;
+        }
+        c.tipo = TipoChave::Email;
+        c.valor = t.toLower();
+        return c;
+    }
+    const QString d = digitos(t);
+    if (t.startsWith(QLatin1Char('+')) || t.contains(QLatin1Char('('))) {
+        QString n = d;
+        if (t.startsWith(QLatin1Char('+')) && !n.startsWith(QLatin1String("55"))) {
+            c.erro = QStringLiteral("A chave Pix de telefone deve ser um número do Brasil (+55).");
+            return c;
+        }
+        if (!t.startsWith(QLatin1Char('+')))
+            n = QStringLiteral("55") + n;
+        if (!telefone.match(t).hasMatch() || (n.size() != 12 && n.size() != 13)) {
+            c.erro = QStringLiteral("A chave Pix \"%1\" não é um telefone válido (+55, DDD e número).").arg(t);
+            return c;
+        }
+        c.tipo = TipoChave::Telefone;
+        c.valor = QLatin1Char('+') + n;
+        return c;
+    }
+    if (documento.match(t).hasMatch()) {
+        if (d.size() == 11 && cpfValido(d)) {
+            c.tipo = TipoChave::Cpf;
+            c.valor = d;
+            return c;
+        }
+        if (d.size() == 14 && cnpjValido(d)) {
+            c.tipo = TipoChave::Cnpj;
+            c.valor = d;
+            return c;
+        }
+        c.erro = d.size() == 11   ? QStringLiteral("A chave Pix \"%1\" não é um CPF válido (dígitos verificadores).").arg(t)
+                 : d.size() == 14 ? QStringLiteral("A chave Pix \"%1\" não é um CNPJ válido (dígitos verificadores).").arg(t)
+                                  : QStringLiteral("A chave Pix \"%1\" não é um CPF, CNPJ, e-mail, telefone (+55) nem "
+                                                   "chave aleatória.")
+                                        .arg(t);
+        return c;
+    }
+    c.erro = QStringLiteral("A chave Pix \"%1\" não é um CPF, CNPJ, e-mail, telefone (+55) nem chave aleatória.").arg(t);
+    return c;
+}
+
+quint16 crc16(const QByteArray &dados)
+{
+    quint16 crc = 0xFFFF;
+    for (const char ch : dados) {
+        crc ^= quint16(static_cast<unsigned char>(ch)) << 8;
+        for (int b = 0; b < 8; ++b)
+            crc = (crc & 0x8000) ? quint16((crc << 1) ^ 0x1021) : quint16(crc << 1);
+    }
+    return crc;
+}
+
+Codigo payload(const QString &chaveDigitada, const QString &titular, const QString &cidade,
+               std::optional<tesouraria::Centavos> valor, const QString &descricao)
+{
+    Codigo c;
+    const Chave chave = validaChave(chaveDigitada);
+    if (!chave.erro.isEmpty()) {
+        c.erro = chave.erro;
+        return c;
+    }
+    const QString nome = ascii(titular).toUpper().left(25).trimmed();
+    const QString lugar = ascii(cidade).toUpper().left(15).trimmed();
+    if (nome.isEmpty()) {
+        c.erro = QStringLiteral("Informe o nome do titular da chave Pix.");
+        return c;
+    }
+    if (lugar.isEmpty()) {
+        c.erro = QStringLiteral("Informe a cidade do titular da chave Pix.");
+        return c;
+    }
+    if (valor && (*valor <= 0 || *valor > 999999999999LL)) {
+        c.erro = QStringLiteral("O valor do código Pix deve ser maior que zero.");
+        return c;
+    }
+    // The account's field holds the key and, in what room is left of its 99
+    // characters, the description.
+    QString conta = campo("00", QStringLiteral("br.gov.bcb.pix")) + campo("01", chave.valor);
+    const QString texto = ascii(descricao);
+    const int sobra = 99 - int(conta.size()) - 4;
+    if (!texto.isEmpty() && sobra > 0)
+        conta += campo("02", texto.left(sobra));
+    QString p = campo("00", QStringLiteral("01")) + campo("26", conta) + campo("52", QStringLiteral("0000"))
+        + campo("53", QStringLiteral("986"));
+    if (valor)
+        p += campo("54", QStringLiteral("%1.%2").arg(*valor / 100).arg(*valor % 100, 2, 10, QLatin1Char('0')));
+    p += campo("58", QStringLiteral("BR")) + campo("59", nome) + campo("60", lugar)
+        + campo("62", campo("05", QStringLiteral("***"))) + QStringLiteral("6304");
+    p += QStringLiteral("%1").arg(crc16(p.toLatin1()), 4, 16, QLatin1Char('0')).toUpper();
+    c.payload = p;
+    return c;
+}
+
+QImage qrCode(const QString &texto, int modulo)
+{
+    const QByteArray dados = texto.toUtf8();
+    std::unique_ptr<QRcode, void (*)(QRcode *)> qr(QRcode_encodeString(dados.constData(), 0, QR_ECLEVEL_M, QR_MODE_8, 1),
+                                                   &QRcode_free);
+    if (!qr)
+        return {};
+    constexpr int margem = 4; // the quiet zone, in modules
+    const int lado = (qr->width + 2 * margem) * modulo;
+    QImage img(lado, lado, QImage::Format_Grayscale8);
+    img.fill(Qt::white);
+    for (int y = 0; y < qr->width; ++y)
+        for (int x = 0; x < qr->width; ++x)
+            if (qr->data[y * qr->width + x] & 1)
+                for (int dy = 0; dy < modulo; ++dy) {
+                    uchar *linha = img.scanLine((y + margem) * modulo + dy);
+                    std::fill_n(linha + (x + margem) * modulo, modulo, uchar(0));
+                }
+    return img;
+}
+
+} // namespace pix

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "treasury/tesouraria.h"
+
+#include <QImage>
+#include <QString>
+#include <optional>
+
+// The church's Pix payment code: its key checked as the central bank names
+// the kinds, the static payload of its BR Code (EMV fields, CRC16) and the
+// QR code that carries it. No widget here.
+namespace pix {
+
+enum class TipoChave { Invalida, Cpf, Cnpj, Email, Telefone, Aleatoria };
+
+struct Chave
+{
+    TipoChave tipo = TipoChave::Invalida;
+    QString valor; // as the payload carries it (digits of a CPF or CNPJ, +55… of a phone)
+    QString erro;  // why it is not a key; empty when it is
+};
+
+// A key as the treasurer types it ("123.456.789-09", "(11) 98765-4321", …).
+Chave validaChave(const QString &texto);
+QString nomeDoTipo(TipoChave tipo);
+
+// CRC-16/CCITT-FALSE (polynomial 0x1021, start 0xFFFF), as the payload ends with.
+quint16 crc16(const QByteArray &dados);
+
+struct Codigo
+{
+    QString payload; // the copy-and-paste text
+    QString erro;    // why no code can be made; empty when it was
+};
+
+// A static payment code: the key, the holder's name (25 characters at most)
+// and city (15), an optional fixed amount and a description for the payer.
+Codigo payload(const QString &chave, const QString &titular, const QString &cidade,
+               std::optional<tesouraria::Centavos> valor = std::nullopt, const QString &descricao = {});
+
+// The QR code of a payload: black modules on white with the quiet zone the
+// standard asks for, `modulo` pixels a module.
+QImage qrCode(const QString &payload, int modulo = 8);
+
+} // namespace pix
