@@ -21,6 +21,7 @@
 #include "finance/resumoFinanceiro.h"
 #include "treasury/cadastros.h"
 #include "treasury/estornos.h"
+#include "bank/importarExtrato.h"
 #include "treasury/transferencias.h"
 #include "reports/carteiras.h"
 #include "finance/balancete.h"
@@ -301,6 +302,9 @@ void Tfm_login::buildMenu()
          &Tfm_login::Transferencias1Click},
         {1, &Tfm_login::N37, "N37", "-", false, true, false, nullptr},
         {1, &Tfm_login::Estornos1, "Estornos1", "Estornos", true, true, false, &Tfm_login::Estornos1Click},
+        {1, &Tfm_login::N41, "N41", "-", false, true, false, nullptr},
+        {1, &Tfm_login::ImportarExtrato1, "ImportarExtrato1", "Importar Extrato", true, true, false,
+         &Tfm_login::ImportarExtrato1Click},
         {0, &Tfm_login::Relatrios1, "Relatrios1", "Relatórios", false, true, true, nullptr},
         {1, &Tfm_login::Administrativo1, "Administrativo1", "Administrativo", false, true, true, nullptr},
         {2, &Tfm_login::Membros2, "Membros2", "Membros", true, true, false, &Tfm_login::Membros2Click},
@@ -694,6 +698,11 @@ void Tfm_login::Transferencias1Click()
 void Tfm_login::Estornos1Click()
 {
     ui::openModal(fm_estornos, this);
+}
+
+void Tfm_login::ImportarExtrato1Click()
+{
+    ui::openModal(fm_importarExtrato, this);
 }
 
 namespace {
