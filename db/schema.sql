@@ -583,7 +583,8 @@ CREATE TABLE `extrato` (
 -- Each line of a statement, once per account: `chave` is what tells a line
 -- seen before (the bank's own id, else its date, amount, text and document
 -- and how many such lines the day had). The entry it became or was matched
--- to, when any; removing that entry leaves the line unmatched.
+-- to (or the transfer between the church's accounts it is), when any;
+-- removing that entry leaves the line unmatched.
 CREATE TABLE `extrato_linha` (
   `cod_linha` int NOT NULL AUTO_INCREMENT,
   `cod_extrato` int NOT NULL,
@@ -596,6 +597,7 @@ CREATE TABLE `extrato_linha` (
   `cod_diz` int DEFAULT NULL,
   `cod_oferta` int DEFAULT NULL,
   `cod_desp` int DEFAULT NULL,
+  `cod_transf` int DEFAULT NULL,
   PRIMARY KEY (`cod_linha`),
   UNIQUE KEY `uq_extrato_linha_chave` (`cod_conta`, `chave`),
   KEY `idx_extrato_linha_conta_data` (`cod_conta`, `data`),
@@ -603,11 +605,13 @@ CREATE TABLE `extrato_linha` (
   KEY `idx_extrato_linha_dizimo` (`cod_diz`),
   KEY `idx_extrato_linha_oferta` (`cod_oferta`),
   KEY `idx_extrato_linha_despesa` (`cod_desp`),
+  KEY `idx_extrato_linha_transferencia` (`cod_transf`),
   CONSTRAINT `fk_extrato_linha_extrato` FOREIGN KEY (`cod_extrato`) REFERENCES `extrato` (`cod_extrato`) ON DELETE NO ACTION ON UPDATE NO ACTION,
   CONSTRAINT `fk_extrato_linha_conta` FOREIGN KEY (`cod_conta`) REFERENCES `conta` (`cod_conta`) ON DELETE NO ACTION ON UPDATE NO ACTION,
   CONSTRAINT `fk_extrato_linha_dizimo` FOREIGN KEY (`cod_diz`) REFERENCES `dizimo` (`cod_diz`) ON DELETE SET NULL ON UPDATE NO ACTION,
   CONSTRAINT `fk_extrato_linha_oferta` FOREIGN KEY (`cod_oferta`) REFERENCES `ofertas` (`cod_oferta`) ON DELETE SET NULL ON UPDATE NO ACTION,
-  CONSTRAINT `fk_extrato_linha_despesa` FOREIGN KEY (`cod_desp`) REFERENCES `despesa` (`cod_desp`) ON DELETE SET NULL ON UPDATE NO ACTION
+  CONSTRAINT `fk_extrato_linha_despesa` FOREIGN KEY (`cod_desp`) REFERENCES `despesa` (`cod_desp`) ON DELETE SET NULL ON UPDATE NO ACTION,
+  CONSTRAINT `fk_extrato_linha_transferencia` FOREIGN KEY (`cod_transf`) REFERENCES `transferencia` (`cod_transf`) ON DELETE SET NULL ON UPDATE NO ACTION
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 
 -- Payers of statements the treasurer matched to a member (the payer as the

@@ -706,7 +706,11 @@ Referencias referencias(db::Connection &conn, int conta, const QDate &inicio, co
                 "(SELECT 1 FROM extrato_linha l WHERE l.cod_oferta = o.cod_oferta) "
                 "UNION ALL SELECT 'despesa', x.cod_desp, x.data, -ROUND(x.despesa * 100), 0 FROM despesa x WHERE x.cod_conta = :c "
                 "AND x.data BETWEEN :i AND :f AND x.estorno_de IS NULL AND x.despesa > 0 AND NOT EXISTS "
-                "(SELECT 1 FROM extrato_linha l WHERE l.cod_desp = x.cod_desp) ORDER BY 3, 1, 2"),
+                "(SELECT 1 FROM extrato_linha l WHERE l.cod_desp = x.cod_desp) "
+                // Money between the church's own accounts (the Sunday's cash deposited).
+                "UNION ALL SELECT 'transferencia', t.cod_transf, t.data, IF(t.conta_destino = :c, 1, -1) * ROUND(t.valor * 100), 0 "
+                "FROM transferencia t WHERE (t.conta_destino = :c OR t.conta_origem = :c) AND t.data BETWEEN :i AND :f "
+                "AND NOT EXISTS (SELECT 1 FROM extrato_linha l WHERE l.cod_transf = t.cod_transf) ORDER BY 3, 1, 2"),
             {{QStringLiteral("c"), conta}, {QStringLiteral("i"), inicio}, {QStringLiteral("f"), fim}});
         for (const db::Row &row : e.rows)
             r.entradas << Referencias::Entrada{row[0].toString(), row[1].toInt(), row[2].toDate(),
@@ -846,9 +850,10 @@ bool procuraNosLivros(Referencias &r, Proposta &p)
     p.estado = Estado::NosLivros;
     p.tabelaExistente = achada->tabela;
     p.codExistente = achada->cod;
-    const QString oque = achada->tabela == QLatin1String("dizimo")   ? QStringLiteral("dízimo")
-                         : achada->tabela == QLatin1String("ofertas") ? QStringLiteral("oferta")
-                                                                      : QStringLiteral("despesa");
+    const QString oque = achada->tabela == QLatin1String("dizimo")         ? QStringLiteral("dízimo")
+                         : achada->tabela == QLatin1String("ofertas")       ? QStringLiteral("oferta")
+                         : achada->tabela == QLatin1String("transferencia") ? QStringLiteral("transferência")
+                                                                            : QStringLiteral("despesa");
     p.motivo = QStringLiteral("já lançado: %1 nº %2 de %3").arg(oque).arg(achada->cod).arg(nomeDoMes(achada->data));
     return true;
 }
@@ -1023,9 +1028,10 @@ Resultado confirma(db::Connection &conn, const Importacao &imp,
             QVariant entrada;
             const Centavos valor = std::llabs(p.linha.valor);
             if (p.estado == Estado::NosLivros) {
-                coluna = p.tabelaExistente == QLatin1String("dizimo")    ? QStringLiteral("cod_diz")
-                         : p.tabelaExistente == QLatin1String("ofertas") ? QStringLiteral("cod_oferta")
-                                                                          : QStringLiteral("cod_desp");
+                coluna = p.tabelaExistente == QLatin1String("dizimo")          ? QStringLiteral("cod_diz")
+                         : p.tabelaExistente == QLatin1String("ofertas")       ? QStringLiteral("cod_oferta")
+                         : p.tabelaExistente == QLatin1String("transferencia") ? QStringLiteral("cod_transf")
+                                                                                : QStringLiteral("cod_desp");
                 entrada = p.codExistente;
                 ++res.vinculadas;
             } else if (p.estado == Estado::Nova && p.tipo == Tipo::Dizimo) {

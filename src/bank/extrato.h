@@ -107,7 +107,7 @@ struct Proposta
     QString empresa;
     int forma = 0;   // the method the line's text names (Pix, TED, boleto…)
     QString motivo;  // why this was proposed, as the treasurer reads it
-    QString tabelaExistente; // NosLivros: dizimo, ofertas or despesa
+    QString tabelaExistente; // NosLivros: dizimo, ofertas, despesa or transferencia
     int codExistente = 0;
 };
 

@@ -80,7 +80,7 @@ const QMap<QString, QString> expectedTables = {
      "saldo_inicial decimal(14,2), saldo_final decimal(14,2), importado_em datetime, lote char(36)"},
     {"extrato_linha",
      "cod_linha int, cod_extrato int, cod_conta int, data date, descricao varchar(255), documento varchar(40), "
-     "valor decimal(14,2), chave char(40), cod_diz int, cod_oferta int, cod_desp int"},
+     "valor decimal(14,2), chave char(40), cod_diz int, cod_oferta int, cod_desp int, cod_transf int"},
     {"extrato_pagador", "pagador varchar(120), cod_mem int, visto date"},
     {"extrato_layout", "cod_conta int, mapa varchar(500)"},
     {"anoref", "cod_anoRef int, ano int"},
@@ -218,7 +218,7 @@ TEST_F(SchemaTest, KeysUniqueKeysAndForeignKeys)
                 || fk == QLatin1String("extrato_pagador.cod_mem") || fk == QLatin1String("extrato_layout.cod_conta")
             ? QLatin1String("CASCADE")
             : fk == QLatin1String("extrato_linha.cod_diz") || fk == QLatin1String("extrato_linha.cod_oferta")
-                    || fk == QLatin1String("extrato_linha.cod_desp")
+                    || fk == QLatin1String("extrato_linha.cod_desp") || fk == QLatin1String("extrato_linha.cod_transf")
                 ? QLatin1String("SET NULL")
                 : QLatin1String("NO ACTION");
         EXPECT_EQ(f[4].toString(), rule) << fk.toStdString();
@@ -252,6 +252,7 @@ TEST_F(SchemaTest, KeysUniqueKeysAndForeignKeys)
                                     "extrato_linha.cod_diz>dizimo.cod_diz",
                                     "extrato_linha.cod_extrato>extrato.cod_extrato",
                                     "extrato_linha.cod_oferta>ofertas.cod_oferta",
+                                    "extrato_linha.cod_transf>transferencia.cod_transf",
                                     "extrato_pagador.cod_mem>membros.cod_mem",
                                     "filiacao.cod_mem>membros.cod_mem",
                                     "forma_pagamento.cod_conta>conta.cod_conta",

@@ -386,6 +386,24 @@ TEST_F(ExtratoTest, TheSecondTitheOfTheDayIsAskedAndAFailureWritesNothing)
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM dizimo")), 1);
 }
 
+// The Sunday's cash deposited is a transfer between the church's accounts,
+// already in the books: linked to it, never an offering.
+TEST_F(ExtratoTest, ADepositOfTheChurchsOwnCashIsItsTransfer)
+{
+    church.execute(QStringLiteral("INSERT INTO transferencia (data, conta_origem, conta_destino, valor, descriminacao, sit) "
+                                  "VALUES (:d, 1, 2, 1500, 'DEPÓSITO DAS OFERTAS', 'A')"),
+                   {{QStringLiteral("d"), dia(5)}});
+    const QByteArray csv = QStringLiteral("Data;Descricao;Valor\n%1;DEPOSITO EM DINHEIRO;1.500,00\n").arg(br(5)).toUtf8();
+    const extrato::Importacao imp = prepara(csv, extrato::proporMapa(csv));
+    ASSERT_EQ(imp.propostas.size(), 1);
+    EXPECT_EQ(imp.propostas[0].estado, Estado::NosLivros);
+    EXPECT_EQ(imp.propostas[0].tabelaExistente, QStringLiteral("transferencia"));
+    EXPECT_TRUE(imp.propostas[0].motivo.startsWith(QString::fromUtf8("já lançado: transferência"))) << imp.propostas[0].motivo.toStdString();
+    EXPECT_EQ(extrato::confirma(church, imp).vinculadas, 1);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM extrato_linha WHERE cod_transf IS NOT NULL")), 1);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ofertas")), 0);
+}
+
 TEST_F(ExtratoTest, TheCsvLayoutIsKeptPerAccount)
 {
     EXPECT_FALSE(extrato::mapaDaConta(church, 2).has_value());
