@@ -81,11 +81,6 @@ QStringList linhasDe(const QByteArray &dados, const QString &codificacao)
     return texto.split(QLatin1Char('\n'));
 }
 
-QString nomeDoMes(const QDate &d)
-{
-    return d.toString(QStringLiteral("dd/MM/yyyy"));
-}
-
 } // namespace
 
 QString normaliza(const QString &texto)
@@ -382,6 +377,11 @@ Lido lerCsv(const QByteArray &dados, const Mapa &mapa)
         }
         const std::optional<Centavos> saldo = mapa.saldo >= 0 ? valorDe(campo(mapa.saldo)) : std::nullopt;
         if (linhaDeSaldo) {
+            // Its day is the statement's too (an opening balance on the 1st, a closing one on the last day).
+            if (l.data.isValid()) {
+                lido.inicio = lido.inicio.isValid() ? std::min(lido.inicio, l.data) : l.data;
+                lido.fim = lido.fim.isValid() ? std::max(lido.fim, l.data) : l.data;
+            }
             // "SALDO ANTERIOR" before any movement opens the statement; later ones repeat the running balance.
             const std::optional<Centavos> s = saldo ? saldo : valor;
             if (s && lido.linhas.isEmpty() && !primeiroSaldo)
@@ -827,7 +827,7 @@ void propoeGasto(const Referencias &r, Proposta &p)
         p.motivo = QStringLiteral("como em %1: %2").arg(it->data.toString(QStringLiteral("dd/MM")), it->nomeCategoria);
         return;
     }
-    p.motivo = QStringLiteral("despesa sem categoria: escolha a categoria");
+    p.motivo = QStringLiteral("sem categoria: escolha uma");
 }
 
 // An entry typed before the statement came: the same day and amount (and
@@ -854,7 +854,7 @@ bool procuraNosLivros(Referencias &r, Proposta &p)
                          : achada->tabela == QLatin1String("ofertas")       ? QStringLiteral("oferta")
                          : achada->tabela == QLatin1String("transferencia") ? QStringLiteral("transferência")
                                                                             : QStringLiteral("despesa");
-    p.motivo = QStringLiteral("já lançado: %1 nº %2 de %3").arg(oque).arg(achada->cod).arg(nomeDoMes(achada->data));
+    p.motivo = QStringLiteral("já lançado: %1 nº %2").arg(oque).arg(achada->cod);
     return true;
 }
 
@@ -1124,6 +1124,113 @@ Resultado confirma(db::Connection &conn, const Importacao &imp,
         throw;
     }
     return res;
+}
+
+bool Conciliacao::conciliada() const
+{
+    return diferencas().isEmpty();
+}
+
+QStringList Conciliacao::diferencas() const
+{
+    QStringList d;
+    if (!temExtrato) {
+        d << QStringLiteral("nenhum extrato importado tem linhas do mês");
+        return d;
+    }
+    if (!cobreOMes)
+        d << QStringLiteral("os extratos importados não cobrem o mês inteiro");
+    if (!bancoInicial)
+        d << QStringLiteral("o saldo inicial do banco não é conhecido");
+    else if (*bancoInicial != livrosInicial)
+        d << QStringLiteral("saldo inicial do banco %1, dos livros %2").arg(tesouraria::dinheiro(*bancoInicial),
+                                                                              tesouraria::dinheiro(livrosInicial));
+    if (bancoFinal && *bancoFinal != livrosFinal)
+        d << QStringLiteral("saldo final do banco %1, dos livros %2").arg(tesouraria::dinheiro(*bancoFinal),
+                                                                            tesouraria::dinheiro(livrosFinal));
+    if (!soNoBanco.isEmpty())
+        d << QStringLiteral("%1 linha(s) do banco fora dos livros").arg(soNoBanco.size());
+    if (!soNosLivros.isEmpty())
+        d << QStringLiteral("%1 lançamento(s) dos livros fora do banco").arg(soNosLivros.size());
+    return d;
+}
+
+Conciliacao concilia(db::Connection &conn, int conta, int ano, int mes)
+{
+    Conciliacao c;
+    c.conta = conta;
+    c.ano = ano;
+    c.mes = mes;
+    const QDate inicio(ano, mes, 1);
+    const QDate fim = inicio.addMonths(1).addDays(-1);
+    const db::Params params{{QStringLiteral("c"), conta}, {QStringLiteral("i"), inicio}, {QStringLiteral("f"), fim}};
+    // The statements' reach, the bank's balance where one starts, and the lines' sums.
+    const db::Row r = conn.query(
+        QStringLiteral(
+            "SELECT (SELECT nome FROM conta WHERE cod_conta = :c), "
+            "(SELECT COUNT(*) FROM extrato_linha WHERE cod_conta = :c AND data BETWEEN :i AND :f), "
+            "(SELECT MIN(inicio) FROM extrato WHERE cod_conta = :c AND fim >= :i), "
+            "(SELECT MAX(fim) FROM extrato WHERE cod_conta = :c AND inicio <= :f), "
+            "a.inicio, ROUND(a.saldo_inicial * 100), "
+            "(SELECT COALESCE(ROUND(SUM(valor) * 100), 0) FROM extrato_linha WHERE cod_conta = :c AND data >= a.inicio AND data < :i), "
+            "(SELECT COALESCE(ROUND(SUM(valor) * 100), 0) FROM extrato_linha WHERE cod_conta = :c AND data BETWEEN :i AND :f) "
+            "FROM (SELECT 1) x LEFT JOIN (SELECT inicio, saldo_inicial FROM extrato WHERE cod_conta = :c AND saldo_inicial IS "
+            "NOT NULL AND inicio <= :f ORDER BY inicio <= :i DESC, IF(inicio <= :i, inicio, NULL) DESC, inicio LIMIT 1) a ON 1"),
+        params)
+                           .rows.at(0);
+    c.nomeConta = r[0].toString();
+    c.temExtrato = r[1].toInt() > 0;
+    c.cobreOMes = !r[2].isNull() && !r[3].isNull() && r[2].toDate() <= inicio && r[3].toDate() >= fim;
+    if (!r[4].isNull() && (r[4].toDate() <= inicio || c.temExtrato)) {
+        c.bancoInicial = Centavos(r[5].toLongLong()) + Centavos(r[6].toLongLong());
+        c.bancoFinal = *c.bancoInicial + Centavos(r[7].toLongLong());
+    }
+    const tesouraria::Apuracao a = tesouraria::apura(conn, ano, mes);
+    if (const tesouraria::Linha *l = a.conta(conta)) {
+        c.livrosInicial = l->anterior;
+        c.livrosFinal = l->saldo();
+    }
+    for (const db::Row &x : conn.query(QStringLiteral("SELECT data, descricao, ROUND(valor * 100) FROM extrato_linha WHERE "
+                                                      "cod_conta = :c AND data BETWEEN :i AND :f AND cod_diz IS NULL AND "
+                                                      "cod_oferta IS NULL AND cod_desp IS NULL AND cod_transf IS NULL "
+                                                      "ORDER BY data, cod_linha"),
+                                       params)
+                              .rows)
+        c.soNoBanco << Conciliacao::Item{x[0].toDate(), x[1].toString(), Centavos(x[2].toLongLong())};
+    for (const db::Row &x :
+         conn.query(QStringLiteral(
+                        "SELECT data, d, v FROM ("
+                        "SELECT e.data, CONCAT(e.descriminacao, COALESCE(CONCAT(' - ', m.nomec), '')) AS d, ROUND(e.receita * 100) AS v, "
+                        "1 AS k, e.cod_diz AS n FROM dizimo e LEFT JOIN membros m ON m.cod_mem = e.cod_mem WHERE e.cod_conta = :c "
+                        "AND e.data BETWEEN :i AND :f AND NOT EXISTS (SELECT 1 FROM extrato_linha l WHERE l.cod_diz = e.cod_diz) "
+                        "UNION ALL SELECT data, descriminacao, ROUND(receita * 100), 2, cod_oferta FROM ofertas o WHERE cod_conta = :c "
+                        "AND data BETWEEN :i AND :f AND NOT EXISTS (SELECT 1 FROM extrato_linha l WHERE l.cod_oferta = o.cod_oferta) "
+                        "UNION ALL SELECT data, CONCAT(COALESCE(empresa, ''), ' - ', COALESCE(descriminacao, '')), "
+                        "-ROUND(despesa * 100), 3, cod_desp FROM despesa x WHERE cod_conta = :c AND data BETWEEN :i AND :f "
+                        "AND NOT EXISTS (SELECT 1 FROM extrato_linha l WHERE l.cod_desp = x.cod_desp) "
+                        "UNION ALL SELECT data, CONCAT('TRANSFERÊNCIA: ', COALESCE(descriminacao, '')), "
+                        "IF(conta_destino = :c, 1, -1) * ROUND(valor * 100), 4, cod_transf FROM transferencia t WHERE "
+                        "(conta_destino = :c OR conta_origem = :c) AND data BETWEEN :i AND :f AND NOT EXISTS "
+                        "(SELECT 1 FROM extrato_linha l WHERE l.cod_transf = t.cod_transf)) s ORDER BY data, k, n"),
+                    params)
+             .rows)
+        c.soNosLivros << Conciliacao::Item{x[0].toDate(), x[1].toString(), Centavos(x[2].toLongLong())};
+    return c;
+}
+
+QList<Conciliacao> naoConciliadas(db::Connection &conn, int ano, int mes)
+{
+    const QDate inicio(ano, mes, 1);
+    QList<Conciliacao> out;
+    for (const db::Row &r : conn.query(QStringLiteral("SELECT DISTINCT cod_conta FROM extrato WHERE inicio <= :f AND fim >= :i "
+                                                      "ORDER BY cod_conta"),
+                                       {{QStringLiteral("i"), inicio}, {QStringLiteral("f"), inicio.addMonths(1).addDays(-1)}})
+                                .rows) {
+        Conciliacao c = concilia(conn, r[0].toInt(), ano, mes);
+        if (!c.conciliada())
+            out << c;
+    }
+    return out;
 }
 
 std::optional<Mapa> mapaDaConta(db::Connection &conn, int conta)

@@ -147,6 +147,32 @@ Resultado confirma(db::Connection &conn, const Importacao &imp,
 std::optional<Mapa> mapaDaConta(db::Connection &conn, int conta);
 void guardaMapa(db::Connection &conn, int conta, const Mapa &mapa);
 
+// A bank account's month, the bank's side against the books'.
+struct Conciliacao
+{
+    int conta = 0;
+    QString nomeConta;
+    int ano = 0, mes = 0;
+    bool temExtrato = false; // lines of an imported statement fall in the month
+    bool cobreOMes = false;  // the imported statements run from the month's first day to its last
+    std::optional<Centavos> bancoInicial, bancoFinal;
+    Centavos livrosInicial = 0, livrosFinal = 0;
+    struct Item
+    {
+        QDate data;
+        QString descricao;
+        Centavos valor = 0; // as the bank shows it: money out below zero
+    };
+    QList<Item> soNoBanco;    // lines the books do not have
+    QList<Item> soNosLivros;  // entries and transfers of the account the bank does not show
+    bool conciliada() const;
+    // What disagrees, one sentence each (empty when reconciled).
+    QStringList diferencas() const;
+};
+Conciliacao concilia(db::Connection &conn, int conta, int ano, int mes);
+// The accounts with an imported statement in the month that are not reconciled.
+QList<Conciliacao> naoConciliadas(db::Connection &conn, int ano, int mes);
+
 // Text compared without accents, case or anything but letters, digits and single spaces.
 QString normaliza(const QString &texto);
 

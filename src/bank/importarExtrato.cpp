@@ -44,7 +44,7 @@ QString situacao(Estado e)
 QString tipoTexto(const extrato::Proposta &p)
 {
     if (p.estado == Estado::NosLivros)
-        return QStringLiteral("ligar ao lançamento");
+        return QStringLiteral("ligar");
     if (p.estado != Estado::Nova)
         return QStringLiteral("—");
     switch (p.tipo) {
@@ -89,7 +89,7 @@ Tfm_importarExtrato::Tfm_importarExtrato(QWidget *parent)
     telas::captioned(topo, 0, 0, QStringLiteral("Conta"), cbConta);
     edArquivo = new QLineEdit;
     edArquivo->setObjectName(QStringLiteral("edArquivo"));
-    edArquivo->setMinimumWidth(360);
+    edArquivo->setMinimumWidth(300);
     telas::captioned(topo, 0, 1, QStringLiteral("Arquivo do extrato (OFX ou CSV)"), edArquivo, 2);
     btEscolher = new QPushButton(QStringLiteral("Escolher..."));
     btEscolher->setObjectName(QStringLiteral("btEscolher"));
@@ -148,12 +148,17 @@ Tfm_importarExtrato::Tfm_importarExtrato(QWidget *parent)
     tbLinhas->setSelectionMode(QAbstractItemView::SingleSelection);
     tbLinhas->verticalHeader()->setVisible(false);
     tbLinhas->verticalHeader()->setDefaultSectionSize(22);
-    const int larguras[] = {80, 300, 95, 95, 110, 190, 260};
+    const int larguras[] = {84, 236, 92, 90, 94, 140, 170};
     for (int c = 0; c < nColunas; ++c)
         tbLinhas->setColumnWidth(c, larguras[c]);
     tbLinhas->horizontalHeader()->setStretchLastSection(true);
-    tbLinhas->setMinimumSize(1000, 300);
+    tbLinhas->setMinimumSize(880, 300);
     outer->addWidget(tbLinhas, 1);
+
+    lbMotivo = new QLabel;
+    lbMotivo->setObjectName(QStringLiteral("lbMotivo"));
+    lbMotivo->setWordWrap(true);
+    outer->addWidget(lbMotivo);
 
     auto *linha = new QGridLayout;
     outer->addLayout(linha);
@@ -397,6 +402,12 @@ void Tfm_importarExtrato::linhaAtual()
 {
     const int i = tbLinhas->currentRow();
     const bool nova = i >= 0 && i < m_imp.propostas.size() && m_imp.propostas[i].estado == Estado::Nova;
+    lbMotivo->setText(i >= 0 && i < m_imp.propostas.size()
+                          ? QStringLiteral("%1  %2  %3: %4")
+                                .arg(m_imp.propostas[i].linha.data.toString(QStringLiteral("dd/MM/yyyy")),
+                                     m_imp.propostas[i].linha.descricao, tesouraria::dinheiro(m_imp.propostas[i].linha.valor),
+                                     m_imp.propostas[i].motivo)
+                          : QString());
     m_mostrando = true;
     cbTipo->clear();
     if (nova) {
@@ -446,7 +457,7 @@ void Tfm_importarExtrato::categoriaMudou()
     p.categoria = cbCategoria->currentData().toInt();
     p.nomeCategoria = p.categoria ? cbCategoria->currentText() : QString();
     p.motivo = p.categoria ? QStringLiteral("categoria escolhida: %1").arg(p.nomeCategoria)
-                           : QStringLiteral("despesa sem categoria: escolha a categoria");
+                           : QStringLiteral("sem categoria: escolha uma");
     mostraLinha(i);
 }
 

@@ -31,6 +31,7 @@ public:
     QSpinBox *spCabecalho;
     QComboBox *cbData, *cbDescricao, *cbValor, *cbCredito, *cbDebito, *cbSaldo, *cbDocumento;
     QLabel *lbResumo;
+    QLabel *lbMotivo; // the current line's reason, whole
     QTableWidget *tbLinhas;
     // The current line's proposal.
     QComboBox *cbTipo, *cbCategoria;
@@ -44,6 +45,8 @@ public:
     void btConfirmarClick();
     void escolheMembro(); // F2 on a line
     const extrato::Importacao &importacao() const { return m_imp; }
+    // The statement read is dropped, nothing written (the screen then closes without a question).
+    void cancelarSemPerguntar() { cancelEdits(); }
 
 protected:
     bool unsavedWork() const override;

@@ -404,6 +404,53 @@ TEST_F(ExtratoTest, ADepositOfTheChurchsOwnCashIsItsTransfer)
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ofertas")), 0);
 }
 
+// A month whose statement and books agree is reconciled; an entry the bank
+// does not show, or a line the books do not have, is named.
+TEST_F(ExtratoTest, AMonthIsReconciledAndEachDifferenceNamed)
+{
+    const QDate m = dia(1).addMonths(-1);
+    const auto d = [&](int n) { return QDate(m.year(), m.month(), n); };
+    const auto txt = [&](int n) { return d(n).toString(QStringLiteral("dd/MM/yyyy")); };
+    church.execute(QStringLiteral("UPDATE conta SET saldo_inicial = 1000, data_inicial = :d WHERE cod_conta = 2"),
+                   {{QStringLiteral("d"), d(1)}});
+    church.execute(QStringLiteral("INSERT INTO dizimo (data, descriminacao, receita, cod_mem, sit, cod_conta, cod_forma) "
+                                  "VALUES (:d, 'DÍZIMO DE MEMBRO COD [10]', 100, 10, 'A', 2, 2)"),
+                   {{QStringLiteral("d"), d(5)}});
+    church.execute(QStringLiteral("INSERT INTO despesa (data, empresa, qtd, valorUn, despesa, descriminacao, dataLancamento, sit, "
+                                  "cod_conta, cod_forma) VALUES (:d, 'SABESP', 1, 50, 50, 'ÁGUA', :d, 'A', 2, 7)"),
+                   {{QStringLiteral("d"), d(10)}});
+    EXPECT_TRUE(extrato::naoConciliadas(church, m.year(), m.month()).isEmpty()) << "no statement: nothing to reconcile";
+
+    const QByteArray csv = QStringLiteral("Data;Historico;Valor;Saldo\n%1;SALDO ANTERIOR;;1.000,00\n"
+                                          "%2;PIX 123.456.789-09;100,00;1.100,00\n%3;PAGTO SABESP;-50,00;1.050,00\n"
+                                          "%4;TARIFA PACOTE;-10,00;1.040,00\n%5;SALDO;;1.040,00\n")
+                               .arg(txt(1), txt(5), txt(10), txt(20), txt(m.daysInMonth()))
+                               .toUtf8();
+    const extrato::Importacao imp = prepara(csv, extrato::proporMapa(csv));
+    ASSERT_TRUE(imp.erro.isEmpty()) << imp.erro.toStdString();
+    EXPECT_EQ(imp.lido.inicio, d(1));
+    EXPECT_EQ(imp.lido.saldoInicial, Centavos(100000));
+    EXPECT_EQ(imp.contagem(Estado::NosLivros), 2);
+    extrato::confirma(church, imp);
+
+    const extrato::Conciliacao c = extrato::concilia(church, 2, m.year(), m.month());
+    EXPECT_TRUE(c.conciliada()) << c.diferencas().join(QStringLiteral("; ")).toStdString();
+    EXPECT_EQ(c.bancoFinal, Centavos(104000));
+    EXPECT_EQ(c.livrosFinal, Centavos(104000));
+    EXPECT_TRUE(extrato::naoConciliadas(church, m.year(), m.month()).isEmpty());
+
+    // An offering typed on the account that the bank never received.
+    church.execute(QStringLiteral("INSERT INTO ofertas (data, descriminacao, receita, culto, sit, cod_conta, cod_forma) "
+                                  "VALUES (:d, 'OFERTA/ENTRADA: DE CULTO/EBD', 30, 'DE CULTO/EBD', 'A', 2, 2)"),
+                   {{QStringLiteral("d"), d(15)}});
+    const QList<extrato::Conciliacao> pendentes = extrato::naoConciliadas(church, m.year(), m.month());
+    ASSERT_EQ(pendentes.size(), 1);
+    EXPECT_EQ(pendentes[0].soNosLivros.size(), 1);
+    EXPECT_EQ(pendentes[0].diferencas(),
+              QStringList({QString::fromUtf8("saldo final do banco R$ 1.040,00, dos livros R$ 1.070,00"),
+                           QString::fromUtf8("1 lançamento(s) dos livros fora do banco")}));
+}
+
 TEST_F(ExtratoTest, TheCsvLayoutIsKeptPerAccount)
 {
     EXPECT_FALSE(extrato::mapaDaConta(church, 2).has_value());

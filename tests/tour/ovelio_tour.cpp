@@ -18,6 +18,7 @@
 #include "school/presencas.h"
 #include "shell/login.h"
 #include "treasury/estornos.h"
+#include "bank/importarExtrato.h"
 #include "app/settings.h"
 #include "ui/application.h"
 #include "ui/dbcontrols.h"
@@ -333,6 +334,35 @@ void tour()
         return 0;
     };
     fm_login->Estornos1->trigger();
+
+    // 4b. The bank's statement of this month: what the books have already,
+    //     the Pix of members found by CPF and by name, a visitor's offering,
+    //     the bank's fee, a bill that waits for its category.
+    if (const QString ofx = qEnvironmentVariable("OVELIO_DEMO_EXTRATO"); !ofx.isEmpty()) {
+        g_screens[QStringLiteral("fm_importarExtrato")] = [ofx](QDialog *d) {
+            auto *s = static_cast<Tfm_importarExtrato *>(d);
+            d->show();
+            settle(d);
+            s->edArquivo->setText(ofx);
+            s->btLer->click();
+            settle(d);
+            if (s->tbLinhas->rowCount() == 0)
+                fail(QStringLiteral("the demo's statement was not read: %1").arg(s->lbResumo->text()));
+            // The first line that waits for the treasurer.
+            for (int i = 0; i < s->tbLinhas->rowCount(); ++i)
+                if (s->importacao().propostas[i].estado == extrato::Estado::Nova
+                    && s->importacao().propostas[i].tipo == extrato::Tipo::Despesa && s->importacao().propostas[i].categoria == 0) {
+                    s->tbLinhas->setCurrentCell(i, 1);
+                    break;
+                }
+            settle(d);
+            capture("importar_extrato");
+            s->cancelarSemPerguntar();
+            d->close();
+            return 0;
+        };
+        fm_login->ImportarExtrato1->trigger();
+    }
 
     // 5. A login for a member: the search picks one without an account; while the
     //    new account is being typed, F2 opens no search, and Esc and the
