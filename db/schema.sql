@@ -371,6 +371,18 @@ CREATE TABLE `balancete_fundo` (
   CONSTRAINT `fk_balancete_fundo_fundo` FOREIGN KEY (`cod_fundo`) REFERENCES `fundo` (`cod_fundo`) ON DELETE NO ACTION ON UPDATE NO ACTION
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 
+-- A month closed while a bank account with an imported statement did not
+-- reconcile: the reason the treasurer gave, kept with the closing row.
+CREATE TABLE `balancete_ressalva` (
+  `codBalMen` int NOT NULL,
+  `cod_conta` int NOT NULL,
+  `motivo` varchar(255) NOT NULL,
+  PRIMARY KEY (`codBalMen`, `cod_conta`),
+  KEY `idx_balancete_ressalva_conta` (`cod_conta`),
+  CONSTRAINT `fk_balancete_ressalva_mes` FOREIGN KEY (`codBalMen`) REFERENCES `balancetesmensais` (`codBalMen`) ON DELETE CASCADE ON UPDATE NO ACTION,
+  CONSTRAINT `fk_balancete_ressalva_conta` FOREIGN KEY (`cod_conta`) REFERENCES `conta` (`cod_conta`) ON DELETE NO ACTION ON UPDATE NO ACTION
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
+
 -- Reference years of the transfers to headquarters.
 CREATE TABLE `anoref` (
   `cod_anoRef` int NOT NULL AUTO_INCREMENT,
@@ -1492,6 +1504,11 @@ BEGIN
     SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'Mês fechado: reabra o mês para incluir, alterar ou excluir lançamentos dessa data.';
   END IF;
 END;
+END IF//
+-- A month closed without its bank reconciled: the reason, in the trail.
+CREATE TRIGGER `balancete_ressalva_auditar_incluir` AFTER INSERT ON `balancete_ressalva` FOR EACH ROW
+IF @ovelio_restauro IS NULL OR NOT `em_restauro`() THEN
+  CALL `auditar`('balancete_ressalva', NEW.`codBalMen`, 'INSERT', NULL, JSON_OBJECT('codBalMen', NEW.`codBalMen`, 'cod_conta', NEW.`cod_conta`, 'motivo', NEW.`motivo`));
 END IF//
 -- A statement brought in, as it was brought (its lines became entries, each
 -- audited on its own).

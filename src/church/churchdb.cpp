@@ -444,12 +444,13 @@ void toVersion9(db::Connection &server, const QString &database)
 }
 
 // 9 -> 10: bank statements (their lines, the payers matched before, each
-// account's CSV layout).
+// account's CSV layout) and the reasons a month closed unreconciled.
 void toVersion10(db::Connection &server, const QString &database)
 {
     server.execute(QStringLiteral("USE %1").arg(identifier(database)));
     criaTabelasDoSchema(server, {QStringLiteral("extrato"), QStringLiteral("extrato_linha"),
-                                 QStringLiteral("extrato_pagador"), QStringLiteral("extrato_layout")});
+                                 QStringLiteral("extrato_pagador"), QStringLiteral("extrato_layout"),
+                                 QStringLiteral("balancete_ressalva")});
 }
 } // namespace
 

@@ -1,6 +1,7 @@
 #include "finance/balancete.h"
 
 #include "app/profu/profu.h"
+#include "bank/extrato.h"
 #include "data/dm2.h"
 #include "data/dmConexao.h"
 #include "data/dmQry.h"
@@ -403,13 +404,35 @@ void Tfm_bal::btFechamentoMesClick()
                          "reabertura permite incluir lançamentos nele.")
               .arg(mes, db::formatMoney(m_processado.saldo))
         : QStringLiteral("Fechar o mês de %1? Depois de fechado, só a reabertura permite alterar os lançamentos.").arg(mes);
+    // A bank account whose imported statement does not agree with the books:
+    // closed only with the treasurer's reason, kept with the closing row.
+    QList<std::pair<int, QString>> ressalvas;
+    const QList<extrato::Conciliacao> pendentes = extrato::naoConciliadas(dmConn->zConnR, m_processado.ano, m_processado.mes);
+    if (!pendentes.isEmpty()) {
+        QStringList contas;
+        for (const extrato::Conciliacao &c : pendentes)
+            contas << QStringLiteral("%1: %2").arg(c.nomeConta, c.diferencas().join(QStringLiteral("; ")));
+        const QString motivo =
+            ui::askText(QStringLiteral("Conta não conciliada"),
+                        QStringLiteral("Extrato importado e livros não conferem em %1:\r%2\rPara fechar assim mesmo, escreva o "
+                                       "motivo (fica na auditoria e no balancete do mês).")
+                            .arg(mes, contas.join(QStringLiteral("\r"))),
+                        this)
+                .simplified();
+        if (motivo.isEmpty()) {
+            ui::showMessage(QStringLiteral("O mês não foi fechado: concilie a conta (Importar Extrato) ou escreva o motivo."));
+            return;
+        }
+        for (const extrato::Conciliacao &c : pendentes)
+            ressalvas << std::pair<int, QString>{c.conta, motivo};
+    }
     if (!ui::confirm(pergunta, true))
         return;
     DBGrid2->setEnabled(false);
     const QString legenda = profu::qualMesAnterior(ComboBox1);
     fechamento::Fechamento f;
     try {
-        f = fechamento::fecha(dmConn->zConnR, dmQ->zqBalanco, m_processado, legenda);
+        f = fechamento::fecha(dmConn->zConnR, dmQ->zqBalanco, m_processado, legenda, ressalvas);
     } catch (const db::DbError &e) {
         // Not closed (or not known to be): the listing shows what it showed;
         // processing again reads what the server has.
@@ -477,6 +500,21 @@ void Tfm_bal::btImprimirClick()
                              {QStringLiteral("Forma"), QStringLiteral("Receitas"), QStringLiteral("Despesas")},
                              linhasFormas(a)));
     report->setVariable(QStringLiteral("parteSede"), Label12->text());
+    // The month closed without its bank reconciled says so, with the reason.
+    QString ressalvas;
+    for (const db::Row &r : dmConn->zConnR
+                                .query(QStringLiteral("SELECT c.nome, r.motivo FROM balancete_ressalva r JOIN balancetesmensais b "
+                                                      "ON b.codBalMen = r.codBalMen JOIN conta c ON c.cod_conta = r.cod_conta "
+                                                      "WHERE b.ano = :a AND b.mes = :m ORDER BY c.nome"),
+                                       {{QStringLiteral("a"), m_processado.ano}, {QStringLiteral("m"), m_processado.mes}})
+                                .rows)
+        ressalvas += QStringLiteral("<tr><td>%1</td><td>%2</td></tr>").arg(r[0].toString().toHtmlEscaped(), r[1].toString().toHtmlEscaped());
+    report->setVariable(QStringLiteral("ressalvas"),
+                        ressalvas.isEmpty() ? QString()
+                                            : QStringLiteral("<p><b>Fechado sem conciliação bancária</b></p><table width=\"100%\" "
+                                                             "border=\"1\" cellspacing=\"0\" cellpadding=\"2\"><thead><tr>"
+                                                             "<th>Conta</th><th>Motivo</th></tr></thead>%1</table>")
+                                                  .arg(ressalvas));
     try {
         report->prepare();
         report->showPreview();

@@ -247,7 +247,7 @@ void gravaDetalhe(db::Connection &conn, qint64 codBalMen, const tesouraria::Apur
 } // namespace
 
 Fechamento fecha(db::Connection &conn, db::Dataset *listagem, const Processamento &p,
-                 const QString &legendaMesAnterior)
+                 const QString &legendaMesAnterior, const QList<std::pair<int, QString>> &ressalvas)
 {
     Fechamento f;
     const QDate inicio = primeiroDia(p.ano, p.mes);
@@ -323,7 +323,11 @@ Fechamento fecha(db::Connection &conn, db::Dataset *listagem, const Processament
                       {QStringLiteral("dtRef"), inicio},
                       {QStringLiteral("parte"), tesouraria::decimal(a.parte)},
                       {QStringLiteral("anterior"), tesouraria::decimal(a.anterior)}});
-        gravaDetalhe(conn, conn.lastInsertId(), a);
+        const quint64 codBalMen = conn.lastInsertId();
+        gravaDetalhe(conn, codBalMen, a);
+        for (const auto &[conta, motivo] : ressalvas)
+            conn.execute(QStringLiteral("INSERT INTO balancete_ressalva (codBalMen, cod_conta, motivo) VALUES (:b, :c, :m)"),
+                         {{QStringLiteral("b"), codBalMen}, {QStringLiteral("c"), conta}, {QStringLiteral("m"), motivo.left(255)}});
         profu::mudaStatusMesSit(dmQ->zqOfertas, inicio, fim, QStringLiteral("F"), QStringLiteral("ofertas"));
         profu::mudaStatusMesSit(dmQ->zqDizimos, inicio, fim, QStringLiteral("F"), QStringLiteral("dizimo"));
         profu::mudaStatusMesSit(dmQ->zqDespesas, inicio, fim, QStringLiteral("F"), QStringLiteral("despesa"));

@@ -79,7 +79,9 @@ struct Fechamento
 // everything back. A commit whose reply was lost is looked for on the server:
 // found, the month is closed; not found, DbError says so; the server still
 // out of reach, Incerto (the listing is closed: nothing shown as open).
+// `ressalvas`: the bank accounts that did not reconcile and why the treasurer
+// closed anyway (account, reason), kept with the closing row.
 Fechamento fecha(db::Connection &conn, db::Dataset *listagem, const Processamento &p,
-                 const QString &legendaMesAnterior);
+                 const QString &legendaMesAnterior, const QList<std::pair<int, QString>> &ressalvas = {});
 
 } // namespace fechamento

@@ -83,6 +83,7 @@ const QMap<QString, QString> expectedTables = {
      "valor decimal(14,2), chave char(40), cod_diz int, cod_oferta int, cod_desp int, cod_transf int"},
     {"extrato_pagador", "pagador varchar(120), cod_mem int, visto date"},
     {"extrato_layout", "cod_conta int, mapa varchar(500)"},
+    {"balancete_ressalva", "codBalMen int, cod_conta int, motivo varchar(255)"},
     {"anoref", "cod_anoRef int, ano int"},
     {"repasse",
      "cod_rep int, data date, user varchar(15), comprovante longblob, mes_ref varchar(20), ano_ref int, "
@@ -230,6 +231,8 @@ TEST_F(SchemaTest, KeysUniqueKeysAndForeignKeys)
                                     "balancete_conta.cod_conta>conta.cod_conta",
                                     "balancete_fundo.codBalMen>balancetesmensais.codBalMen",
                                     "balancete_fundo.cod_fundo>fundo.cod_fundo",
+                                    "balancete_ressalva.codBalMen>balancetesmensais.codBalMen",
+                                    "balancete_ressalva.cod_conta>conta.cod_conta",
                                     "dependentes.cod_mem>membros.cod_mem",
                                     "despesa.cod_categoria>categoria.cod_categoria",
                                     "despesa.cod_conta>conta.cod_conta",
