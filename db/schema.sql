@@ -675,6 +675,9 @@ CREATE TABLE `config` (
   `instaIgreja` varchar(45) DEFAULT NULL,
   `enderecoIgreja` varchar(45) DEFAULT NULL,
   `telIgreja` varchar(45) DEFAULT NULL,
+  `pix_chave` varchar(77) DEFAULT NULL,
+  `pix_titular` varchar(25) DEFAULT NULL,
+  `pix_cidade` varchar(15) DEFAULT NULL,
   PRIMARY KEY (`codConfig`)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 

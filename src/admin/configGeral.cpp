@@ -1,6 +1,9 @@
 #include "admin/configGeral.h"
 
 #include "app/profu/profu.h"
+#include "bank/pix.h"
+#include "data/dm2.h"
+#include "report/report.h"
 #include "data/dm_matriz.h"
 #include "data/dmConexao.h"
 #include "treasury/camposLancamento.h"
@@ -14,7 +17,9 @@
 #include <QGroupBox>
 #include <QGridLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -102,13 +107,55 @@ TfmConfig::TfmConfig(QWidget *parent)
         contaDaForma << c;
     }
     outer->addWidget(formas);
+
+    auto *pix = new QGroupBox(QStringLiteral("Pix da igreja (cartaz e recibos de dízimo)"));
+    pix->setObjectName(QStringLiteral("gbPix"));
+    pix->setStyleSheet(QStringLiteral("QGroupBox { color: white; font-weight: bold; }"));
+    auto *pg = new QGridLayout(pix);
+    const pix::DadosPix dados = pix::dadosDaIgreja(conn);
+    const auto linha = [&](const char *nome, const QString &legenda, const QString &valor, int tamanho, int coluna) {
+        auto *e = new QLineEdit(valor);
+        e->setObjectName(QString::fromLatin1(nome));
+        e->setMaxLength(tamanho);
+        telas::captioned(pg, 0, coluna, legenda, e);
+        return e;
+    };
+    edPixChave = linha("edPixChave", QStringLiteral("Chave (CPF, CNPJ, e-mail, +55 telefone ou aleatória)"), dados.chave, 77, 0);
+    edPixChave->setMinimumWidth(300);
+    edPixTitular = linha("edPixTitular", QStringLiteral("Titular (como o banco mostra)"), dados.titular, 25, 1);
+    edPixCidade = linha("edPixCidade", QStringLiteral("Cidade"), dados.cidade, 15, 2);
+    lbPix = new QLabel;
+    lbPix->setObjectName(QStringLiteral("lbPix"));
+    lbPix->setWordWrap(true);
+    pg->addWidget(lbPix, 2, 0, 1, 3);
+    btGravarPix = new QPushButton(QStringLiteral("Gravar Pix"));
+    btGravarPix->setObjectName(QStringLiteral("btGravarPix"));
+    btCartazA4 = new QPushButton(QStringLiteral("Cartaz Pix A4"));
+    btCartazA4->setObjectName(QStringLiteral("btCartazA4"));
+    btCartazA5 = new QPushButton(QStringLiteral("Cartaz Pix A5"));
+    btCartazA5->setObjectName(QStringLiteral("btCartazA5"));
+    pg->addWidget(btGravarPix, 1, 3);
+    pg->addWidget(btCartazA4, 1, 4);
+    pg->addWidget(btCartazA5, 1, 5);
+    const auto mostraTipo = [this] {
+        const pix::Chave k = pix::validaChave(edPixChave->text());
+        lbPix->setText(edPixChave->text().trimmed().isEmpty()
+                           ? QStringLiteral("Sem chave Pix: os recibos saem sem o código.")
+                           : k.erro.isEmpty() ? QStringLiteral("Chave do tipo %1.").arg(pix::nomeDoTipo(k.tipo)) : k.erro);
+    };
+    mostraTipo();
+    connect(edPixChave, &QLineEdit::textChanged, this, mostraTipo);
+    connect(btGravarPix, &QPushButton::clicked, this, [this] { ui::guarded([this] { btGravarPixClick(); }); });
+    connect(btCartazA4, &QPushButton::clicked, this, [this] { ui::guarded([this] { cartaz(false); }); });
+    connect(btCartazA5, &QPushButton::clicked, this, [this] { ui::guarded([this] { cartaz(true); }); });
+    outer->addWidget(pix);
     outer->addStretch(1);
 
     MainMenu1 = telas::menuFechar(this, outer, Fechar1);
     telas::onClick(Fechar1, [this] { Fechar1Click(); });
     // The edits take typing while the navigator has the row in edit mode.
     connect(dm1->tbConfig, &db::Dataset::stateChanged, this, [this] { profu::campos(this, !editing()); });
-    setMinimumSize(926, 600);
+    setMinimumSize(926, 640);
     telas::fixAndCentre(this);
 }
 
@@ -126,6 +173,30 @@ void TfmConfig::saveEdits()
 void TfmConfig::cancelEdits()
 {
     dm1->tbConfig->cancel();
+}
+
+void TfmConfig::btGravarPixClick()
+{
+    const QString erro = pix::gravaDados(dmConn->zConnR, {edPixChave->text(), edPixTitular->text(), edPixCidade->text()});
+    if (!erro.isEmpty()) {
+        ui::showMessage(erro);
+        edPixChave->setFocus();
+        return;
+    }
+    ui::showMessage(edPixChave->text().trimmed().isEmpty() ? QStringLiteral("Pix da igreja retirado dos recibos.")
+                                                           : QStringLiteral("Pix da igreja gravado."));
+}
+
+void TfmConfig::cartaz(bool a5)
+{
+    report::Report *report = dt2->Report1;
+    const QString erro = pix::preparaCartaz(*report, dmConn->zConnR, a5 ? QPageSize::A5 : QPageSize::A4);
+    if (!erro.isEmpty()) {
+        ui::showMessage(erro);
+        return;
+    }
+    report->prepare();
+    report->showPreview();
 }
 
 void TfmConfig::formClose()

@@ -7,7 +7,9 @@
 class QAction;
 class QComboBox;
 class QLabel;
+class QLineEdit;
 class QMenuBar;
+class QPushButton;
 namespace ui {
 class DBEdit;
 class DBNavigator;
@@ -28,6 +30,12 @@ public:
     // Each payment method's own account (a Pix goes to the account of the
     // church's Pix key): saved as it is chosen.
     QList<QComboBox *> contaDaForma;
+    // The church's Pix: key, holder and city, kept on "Gravar Pix"; its poster.
+    QLineEdit *edPixChave, *edPixTitular, *edPixCidade;
+    QLabel *lbPix;
+    QPushButton *btGravarPix, *btCartazA4, *btCartazA5;
+    void btGravarPixClick();
+    void cartaz(bool a5);
     QMenuBar *MainMenu1;
     QAction *Fechar1;
 

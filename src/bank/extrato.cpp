@@ -593,6 +593,9 @@ struct Referencias
 {
     QList<Membro> membros;
     QHash<int, int> porCodigo; // cod_mem -> index
+    QHash<QString, QList<int>> porNome; // a whole name (of two words or more) -> its members
+    int palavrasNoNome = 0;             // the most words a name has
+    QHash<QString, QList<int>> porMeioDoCpf; // the 4th to 9th digits, the ones banks show
     QHash<QString, std::pair<int, QDate>> pagadores;
     struct Gasto
     {
@@ -672,7 +675,14 @@ Referencias referencias(db::Connection &conn, int conta, const QDate &inicio, co
         m.cpf = digitos(row[2].toString());
         if (m.normalizado.isEmpty())
             continue;
-        r.porCodigo.insert(m.cod, int(r.membros.size()));
+        const int k = int(r.membros.size());
+        r.porCodigo.insert(m.cod, k);
+        if (m.normalizado.contains(QLatin1Char(' '))) { // a single word names nobody
+            r.porNome[m.normalizado] << k;
+            r.palavrasNoNome = std::max(r.palavrasNoNome, int(m.normalizado.count(QLatin1Char(' '))) + 1);
+        }
+        if (m.cpf.size() == 11)
+            r.porMeioDoCpf[m.cpf.mid(3, 6)] << k;
         r.membros << m;
     }
     for (const db::Row &row : conn.query(QStringLiteral("SELECT pagador, cod_mem, visto FROM extrato_pagador")).rows)
@@ -754,14 +764,22 @@ void propoeMembro(const Referencias &r, Proposta &p)
     const QString cpf = cpfDe(p.linha.descricao + QLatin1Char(' ') + p.linha.documento);
     if (!cpf.isEmpty()) {
         QList<const Membro *> achados;
-        for (const Membro &m : r.membros) {
+        const auto confere = [&](const Membro &m) {
             if (m.cpf.size() != 11)
-                continue;
-            bool igual = true;
-            for (int k = 0; k < 11 && igual; ++k)
-                igual = cpf.at(k) == u'*' || cpf.at(k) == m.cpf.at(k);
-            if (igual)
-                achados << &m;
+                return;
+            for (int k = 0; k < 11; ++k)
+                if (cpf.at(k) != u'*' && cpf.at(k) != m.cpf.at(k))
+                    return;
+            achados << &m;
+        };
+        // Banks show the middle digits: those find the members at once.
+        const QString meio = cpf.mid(3, 6);
+        if (!meio.contains(QLatin1Char('*'))) {
+            for (const int k : r.porMeioDoCpf.value(meio))
+                confere(r.membros[k]);
+        } else {
+            for (const Membro &m : r.membros)
+                confere(m);
         }
         if (achados.size() == 1) {
             p.tipo = Tipo::Dizimo;
@@ -781,20 +799,23 @@ void propoeMembro(const Referencias &r, Proposta &p)
         p.motivo = QStringLiteral("pagador visto em %1").arg(it->second.toString(QStringLiteral("dd/MM")));
         return;
     }
-    // A member's whole name in the text (the longest, when names nest; none when two share it).
-    const QString texto = QLatin1Char(' ') + normaliza(p.linha.descricao) + QLatin1Char(' ');
+    // A member's whole name in the text: every run of two or more of its words
+    // looked up (the longest, when names nest; none when two members share it).
+    const QStringList palavras = normaliza(p.linha.descricao).split(QLatin1Char(' '), Qt::SkipEmptyParts);
     const Membro *melhor = nullptr;
     bool empate = false;
-    for (const Membro &m : r.membros) {
-        if (!m.normalizado.contains(QLatin1Char(' ')))
-            continue; // a single word names nobody
-        if (!texto.contains(QLatin1Char(' ') + m.normalizado + QLatin1Char(' ')))
-            continue;
-        if (!melhor || m.normalizado.size() > melhor->normalizado.size()) {
-            melhor = &m;
-            empate = false;
-        } else if (m.normalizado == melhor->normalizado) {
-            empate = true;
+    for (qsizetype i = 0; i < palavras.size(); ++i) {
+        QString nome = palavras[i];
+        for (qsizetype j = i + 1; j < palavras.size() && j - i < r.palavrasNoNome; ++j) {
+            nome += QLatin1Char(' ') + palavras[j];
+            const auto it = r.porNome.constFind(nome);
+            if (it == r.porNome.cend())
+                continue;
+            const Membro &m = r.membros[it->front()];
+            if (!melhor || m.normalizado.size() > melhor->normalizado.size()) {
+                melhor = &m;
+                empate = it->size() > 1;
+            }
         }
     }
     if (melhor && !empate) {

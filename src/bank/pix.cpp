@@ -1,6 +1,12 @@
 #include "bank/pix.h"
 
+#include "db/connection.h"
+#include "report/report.h"
+
+#include <QFont>
+#include <QPainter>
 #include <QRegularExpression>
+#include <QTextOption>
 #include <memory>
 
 #include <qrencode.h>
@@ -224,6 +230,95 @@ QImage qrCode(const QString &texto, int modulo)
                     std::fill_n(linha + (x + margem) * modulo, modulo, uchar(0));
                 }
     return img;
+}
+
+DadosPix dadosDaIgreja(db::Connection &conn)
+{
+    const db::Result r = conn.query(QStringLiteral("SELECT pix_chave, pix_titular, pix_cidade FROM config ORDER BY codConfig LIMIT 1"));
+    if (r.rows.empty())
+        return {};
+    return {r.rows[0][0].toString(), r.rows[0][1].toString(), r.rows[0][2].toString()};
+}
+
+QString gravaDados(db::Connection &conn, const DadosPix &dados)
+{
+    if (!dados.vazio()) {
+        const Codigo c = payload(dados.chave, dados.titular, dados.cidade);
+        if (!c.erro.isEmpty())
+            return c.erro;
+    }
+    if (dados.titular.trimmed().size() > 25)
+        return QStringLiteral("O nome do titular do Pix tem no máximo 25 letras (como o banco o mostra).");
+    if (dados.cidade.trimmed().size() > 15)
+        return QStringLiteral("A cidade do titular do Pix tem no máximo 15 letras.");
+    const auto valor = [](const QString &t) { return t.trimmed().isEmpty() ? QVariant() : QVariant(t.trimmed()); };
+    const quint64 n = conn.execute(QStringLiteral("UPDATE config SET pix_chave = :k, pix_titular = :t, pix_cidade = :c "
+                                                  "ORDER BY codConfig LIMIT 1"),
+                                   {{QStringLiteral("k"), valor(dados.chave)},
+                                    {QStringLiteral("t"), valor(dados.titular.toUpper())},
+                                    {QStringLiteral("c"), valor(dados.cidade.toUpper())}});
+    return n == 1 ? QString() : QStringLiteral("A configuração da igreja não existe neste banco de dados.");
+}
+
+QString preparaCartaz(report::Report &report, db::Connection &conn, QPageSize::PageSizeId tamanho)
+{
+    const DadosPix dados = dadosDaIgreja(conn);
+    if (dados.vazio())
+        return QStringLiteral("Cadastre a chave Pix da igreja (Configurações Gerais) antes de imprimir o cartaz.");
+    const Codigo codigo = payload(dados.chave, dados.titular, dados.cidade);
+    if (!codigo.erro.isEmpty())
+        return codigo.erro;
+    const db::Result r = conn.query(QStringLiteral("SELECT nomeIgreja FROM config ORDER BY codConfig LIMIT 1"));
+    const QString igreja = r.rows.empty() ? QString() : r.rows[0][0].toString();
+    const QImage qr = qrCode(codigo.payload, 1);
+    const Chave chave = validaChave(dados.chave);
+    report.loadFromFile(QString());
+    report.setPdfName(QStringLiteral("cartaz_pix_%1").arg(tamanho == QPageSize::A5 ? QStringLiteral("A5") : QStringLiteral("A4")));
+    const QPageLayout layout(QPageSize(tamanho), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+    const QString copia = codigo.payload;
+    report.setDrawnPages(layout, 1, [=](QPainter &p, int, double pxPerMm) {
+        const QSizeF mm = layout.pageSize().size(QPageSize::Millimeter);
+        const double escala = mm.width() / 210.0; // A5 is A4 at 0.71
+        const auto px = [&](double v) { return v * pxPerMm; };
+        const double largura = px(mm.width());
+        p.setPen(Qt::black);
+        QFont f(QStringLiteral("DejaVu Sans"));
+        f.setBold(true);
+        f.setPixelSize(int(px(11 * escala)));
+        QTextOption centro(Qt::AlignHCenter | Qt::AlignTop);
+        centro.setWrapMode(QTextOption::WordWrap);
+        p.setFont(f);
+        p.drawText(QRectF(px(15 * escala), px(20 * escala), largura - px(30 * escala), px(30 * escala)), igreja, centro);
+        f.setPixelSize(int(px(16 * escala)));
+        p.setFont(f);
+        p.drawText(QRectF(0, px(48 * escala), largura, px(20 * escala)), QStringLiteral("Dízimos e Ofertas"), centro);
+        // The code whole modules wide, with its quiet zone (part of the image).
+        const double lado = px(130 * escala);
+        const double modulo = std::floor(lado / qr.width());
+        const double ladoQr = modulo * qr.width();
+        const QRectF onde((largura - ladoQr) / 2, px(75 * escala), ladoQr, ladoQr);
+        p.save();
+        p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+        p.drawImage(onde, qr);
+        p.restore();
+        f.setBold(false);
+        f.setPixelSize(int(px(5 * escala)));
+        p.setFont(f);
+        double y = onde.bottom() + px(6 * escala);
+        p.drawText(QRectF(px(15 * escala), y, largura - px(30 * escala), px(10 * escala)),
+                   QStringLiteral("Chave Pix (%1): %2 · %3").arg(nomeDoTipo(chave.tipo), chave.valor, dados.titular.toUpper()),
+                   centro);
+        y += px(10 * escala);
+        p.drawText(QRectF(px(15 * escala), y, largura - px(30 * escala), px(6 * escala)),
+                   QStringLiteral("Pix Copia e Cola:"), centro);
+        f.setFamily(QStringLiteral("DejaVu Sans Mono"));
+        f.setPixelSize(int(px(3.6 * escala)));
+        p.setFont(f);
+        QTextOption quebra(Qt::AlignHCenter | Qt::AlignTop);
+        quebra.setWrapMode(QTextOption::WrapAnywhere);
+        p.drawText(QRectF(px(20 * escala), y + px(6 * escala), largura - px(40 * escala), px(30 * escala)), copia, quebra);
+    });
+    return {};
 }
 
 } // namespace pix

@@ -3,8 +3,16 @@
 #include "treasury/tesouraria.h"
 
 #include <QImage>
+#include <QPageSize>
 #include <QString>
 #include <optional>
+
+namespace db {
+class Connection;
+}
+namespace report {
+class Report;
+}
 
 // The church's Pix payment code: its key checked as the central bank names
 // the kinds, the static payload of its BR Code (EMV fields, CRC16) and the
@@ -41,5 +49,21 @@ Codigo payload(const QString &chave, const QString &titular, const QString &cida
 // The QR code of a payload: black modules on white with the quiet zone the
 // standard asks for, `modulo` pixels a module.
 QImage qrCode(const QString &payload, int modulo = 8);
+
+// The church's Pix as the configuration keeps it.
+struct DadosPix
+{
+    QString chave, titular, cidade;
+    bool vazio() const { return chave.trimmed().isEmpty(); }
+};
+DadosPix dadosDaIgreja(db::Connection &conn);
+// Checks and keeps them (an empty key takes the Pix off the printouts);
+// returns why they were refused, empty when kept.
+QString gravaDados(db::Connection &conn, const DadosPix &dados);
+
+// A poster of the church's Pix (A4 or A5): the church's name, "Dízimos e
+// Ofertas", the QR code and the copy-and-paste text under it, as a report of
+// drawn pages (preview, print, PDF). Empty when there is no valid Pix.
+QString preparaCartaz(report::Report &report, db::Connection &conn, QPageSize::PageSizeId tamanho);
 
 } // namespace pix

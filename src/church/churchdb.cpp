@@ -444,13 +444,18 @@ void toVersion9(db::Connection &server, const QString &database)
 }
 
 // 9 -> 10: bank statements (their lines, the payers matched before, each
-// account's CSV layout) and the reasons a month closed unreconciled.
+// account's CSV layout), the reasons a month closed unreconciled, and the
+// church's Pix.
 void toVersion10(db::Connection &server, const QString &database)
 {
     server.execute(QStringLiteral("USE %1").arg(identifier(database)));
     criaTabelasDoSchema(server, {QStringLiteral("extrato"), QStringLiteral("extrato_linha"),
                                  QStringLiteral("extrato_pagador"), QStringLiteral("extrato_layout"),
                                  QStringLiteral("balancete_ressalva")});
+    // The church's Pix (its key, holder and city), for the poster and the receipts.
+    server.execute(QStringLiteral("ALTER TABLE `config` ADD COLUMN IF NOT EXISTS `pix_chave` varchar(77) DEFAULT NULL, "
+                                  "ADD COLUMN IF NOT EXISTS `pix_titular` varchar(25) DEFAULT NULL, "
+                                  "ADD COLUMN IF NOT EXISTS `pix_cidade` varchar(15) DEFAULT NULL"));
 }
 } // namespace
 

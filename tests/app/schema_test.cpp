@@ -114,7 +114,7 @@ const QMap<QString, QString> expectedTables = {
     {"config",
      "codConfig int, tesoureiro1 varchar(45), tesoureiro2 varchar(45), pastor varchar(45), nomeIgreja varchar(45), "
      "siteIgreja varchar(45), faceIgreja varchar(45), instaIgreja varchar(45), enderecoIgreja varchar(45), "
-     "telIgreja varchar(45)"},
+     "telIgreja varchar(45), pix_chave varchar(77), pix_titular varchar(25), pix_cidade varchar(15)"},
     {"aviso", "codAviso int, aviso varchar(80)"},
     {"versao_schema", "versao int"},
     {"livro_caixa", "cod_livro int, versao bigint(20) unsigned, ultimo_hash char(64)"},

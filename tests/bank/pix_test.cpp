@@ -1,6 +1,14 @@
 #include "bank/pix.h"
 
+#include "admin/configGeral.h"
+#include "data/dm2.h"
+#include "report/report.h"
+#include "support/testsupport.h"
+
+#include <QLabel>
+#include <QLineEdit>
 #include <QProcess>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -85,6 +93,72 @@ TEST(Pix, ThePayloadFollowsTheBrCodeAndItsQrCodeReadsBack)
     EXPECT_FALSE(pix::payload(QStringLiteral("12345678900"), QStringLiteral("X"), QStringLiteral("Y")).erro.isEmpty());
     EXPECT_FALSE(pix::payload(QStringLiteral("123.456.789-09"), QString(), QStringLiteral("Y")).erro.isEmpty());
     EXPECT_FALSE(pix::payload(QStringLiteral("123.456.789-09"), QStringLiteral("X"), QStringLiteral("Y"), 0).erro.isEmpty());
+}
+
+// zbarimg's reading of every QR code on a PNG.
+QString decodifica(const QString &png)
+{
+    QProcess zbar;
+    zbar.start(QStringLiteral("zbarimg"), {QStringLiteral("--raw"), QStringLiteral("-q"), png});
+    if (!zbar.waitForFinished(30000) || zbar.exitCode() != 0)
+        return QStringLiteral("zbarimg: %1").arg(QString::fromUtf8(zbar.readAllStandardError()));
+    return QString::fromUtf8(zbar.readAllStandardOutput()).trimmed();
+}
+
+class PixTela : public testsupport::ConnectedScreenTest
+{
+protected:
+    void TearDown() override
+    {
+        delete fmConfig;
+        testsupport::ConnectedScreenTest::TearDown();
+    }
+};
+
+// The church's Pix kept from the configuration screen (a wrong key refused
+// with its reason), and its poster printed in A4 and A5: the printed code
+// reads back as the payload.
+TEST_F(PixTela, TheChurchsPixIsKeptAndItsPrintedPosterReadsBack)
+{
+    fmConfig = new TfmConfig;
+    fmConfig->show();
+    fmConfig->btCartazA4->click();
+    EXPECT_EQ(messages->texts().last(),
+              QString::fromUtf8("Cadastre a chave Pix da igreja (Configurações Gerais) antes de imprimir o cartaz."));
+    fmConfig->edPixChave->setText(QStringLiteral("123.456.789-00"));
+    EXPECT_TRUE(fmConfig->lbPix->text().contains(QStringLiteral("não é um CPF válido")));
+    fmConfig->edPixTitular->setText(QString::fromUtf8("Igreja Esperança"));
+    fmConfig->edPixCidade->setText(QString::fromUtf8("São Paulo"));
+    fmConfig->btGravarPix->click();
+    EXPECT_TRUE(messages->texts().last().contains(QStringLiteral("não é um CPF válido")));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM config WHERE pix_chave IS NOT NULL")), 0);
+    fmConfig->edPixChave->setText(QStringLiteral("tesouraria@igrejaesperanca.org.br"));
+    fmConfig->btGravarPix->click();
+    EXPECT_EQ(messages->texts().last(), QStringLiteral("Pix da igreja gravado."));
+    const pix::DadosPix dados = pix::dadosDaIgreja(church);
+    EXPECT_EQ(dados.titular, QString::fromUtf8("IGREJA ESPERANÇA"));
+    const pix::Codigo esperado = pix::payload(dados.chave, dados.titular, dados.cidade);
+    ASSERT_TRUE(esperado.erro.isEmpty());
+
+    QTemporaryDir dir;
+    for (const QPageSize::PageSizeId tamanho : {QPageSize::A4, QPageSize::A5}) {
+        report::Report &r = *dt2->Report1;
+        ASSERT_TRUE(pix::preparaCartaz(r, church, tamanho).isEmpty());
+        r.prepare();
+        const QString pdf = dir.filePath(QStringLiteral("cartaz.pdf"));
+        r.exportPdf(pdf);
+        QProcess png;
+        png.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("150"), QStringLiteral("-png"),
+                                               QStringLiteral("-singlefile"), pdf, dir.filePath(QStringLiteral("cartaz"))});
+        ASSERT_TRUE(png.waitForFinished(30000));
+        EXPECT_EQ(decodifica(dir.filePath(QStringLiteral("cartaz.png"))), esperado.payload) << int(tamanho);
+        QProcess texto;
+        texto.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+        ASSERT_TRUE(texto.waitForFinished(30000));
+        const QString t = QString::fromUtf8(texto.readAllStandardOutput());
+        EXPECT_TRUE(t.contains(QString::fromUtf8("Dízimos e Ofertas"))) << t.toStdString();
+        EXPECT_TRUE(t.contains(QStringLiteral("tesouraria@igrejaesperanca.org.br"))) << t.toStdString();
+    }
 }
 
 } // namespace

@@ -405,10 +405,12 @@ TEST_F(BalanceteTest, EveryStatementOfACloseOrAReopenMayFailAndTheBooksStayWhole
     const QString before = livros(church);
     db::Connection &app = dmConn->zConnR;
 
-    // How many statements a close sends.
+    // How many statements a close sends (the bank reconciliation's question,
+    // asked before the close begins, is not one of them).
+    const auto doFechamento = [](const QString &sql) { return !sql.startsWith(QLatin1String("SELECT DISTINCT cod_conta FROM extrato")); };
     int sent = 0;
-    app.setFaultHook([&](const QString &) {
-        ++sent;
+    app.setFaultHook([&](const QString &sql) {
+        sent += doFechamento(sql) ? 1 : 0;
         return false;
     });
     processa(2024, "MARÇO");
@@ -431,7 +433,7 @@ TEST_F(BalanceteTest, EveryStatementOfACloseOrAReopenMayFailAndTheBooksStayWhole
         app.setFaultHook({});
         processa(2024, "MARÇO");
         int at = 0;
-        app.setFaultHook([&](const QString &) { return ++at == n; });
+        app.setFaultHook([&](const QString &sql) { return doFechamento(sql) && ++at == n; });
         messages->records.clear();
         fecha();
         app.setFaultHook({});

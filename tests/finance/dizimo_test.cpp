@@ -1,3 +1,4 @@
+#include "bank/pix.h"
 #include "app/profu/profu.h"
 #include "data/dm2.h"
 #include "data/dmQry.h"
@@ -15,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTest>
 #include <QToolButton>
 
@@ -382,6 +384,23 @@ TEST_F(DizimoTest, ReceiptAndYearlyStatement)
     ASSERT_EQ(offered.size(), 2);
     EXPECT_TRUE(offered[0].endsWith(QStringLiteral("/extrato_dizimos_ANA_D_ÁVILA_2024.pdf"))) << offered[0].toStdString();
     EXPECT_EQ(offered[1], pasta.filePath(QStringLiteral("comprovante_dizimo_ANA_D_ÁVILA_2024-03-10.pdf")));
+
+    // With the church's Pix kept, the receipt's foot carries its code: printed, it reads back.
+    church.execute(QStringLiteral("UPDATE config SET pix_chave = '123.456.789-09', pix_titular = 'IGREJA DO TESTE', "
+                                  "pix_cidade = 'RECIFE'"));
+    const QString recibo = pasta.filePath(QStringLiteral("recibo_pix.pdf"));
+    messages->answers << recibo;
+    fm_diz->ImprimirComprovante1->trigger();
+    ASSERT_TRUE(QFile::exists(recibo));
+    QProcess png;
+    png.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("200"), QStringLiteral("-png"),
+                                           QStringLiteral("-singlefile"), recibo, pasta.filePath(QStringLiteral("recibo"))});
+    ASSERT_TRUE(png.waitForFinished(30000));
+    QProcess zbar;
+    zbar.start(QStringLiteral("zbarimg"), {QStringLiteral("--raw"), QStringLiteral("-q"), pasta.filePath(QStringLiteral("recibo.png"))});
+    ASSERT_TRUE(zbar.waitForFinished(30000));
+    EXPECT_EQ(QString::fromUtf8(zbar.readAllStandardOutput()).trimmed(),
+              pix::payload(QStringLiteral("123.456.789-09"), QStringLiteral("IGREJA DO TESTE"), QStringLiteral("RECIFE")).payload);
 }
 
 } // namespace

@@ -249,6 +249,7 @@ void Report::loadFromFile(const QString &path)
     m_file = resolvePath(path);
     m_template.clear();
     m_variables.clear();
+    m_images.clear();
     m_doc = std::make_unique<QTextDocument>();
     if (m_file.isEmpty())
         return; // a report of drawn pages has no template
@@ -260,6 +261,11 @@ void Report::loadFromFile(const QString &path)
 void Report::setVariable(const QString &name, const QString &text)
 {
     m_variables.insert(name, text);
+}
+
+void Report::setImage(const QString &name, const QImage &image)
+{
+    m_images.insert(name, image);
 }
 
 void Report::addDataset(ReportDataset *dataset)
@@ -397,6 +403,15 @@ void Report::prepare()
     mu::data context{mu::data::type::object};
     for (auto it = m_variables.cbegin(); it != m_variables.cend(); ++it)
         context.set(it.key().toStdString(), mu::data(it.value().toStdString()));
+    for (auto it = m_images.cbegin(); it != m_images.cend(); ++it) {
+        if (it.value().isNull()) {
+            context.set(it.key().toStdString(), mu::data(false));
+            continue;
+        }
+        const QString url = QStringLiteral("img://var/%1").arg(it.key());
+        doc->addResource(QTextDocument::ImageResource, QUrl(url), it.value());
+        context.set(it.key().toStdString(), mu::data(url.toStdString()));
+    }
     auto tagged = [this](const QString &name) {
         const QRegularExpression re(QStringLiteral("\\{\\{[{#^/&]?\\s*%1\\s*\\}").arg(QRegularExpression::escape(name)));
         return re.match(m_template).hasMatch();

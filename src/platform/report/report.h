@@ -111,6 +111,9 @@ public:
     bool hasTemplate() const { return !m_template.isEmpty(); }
     void setVariable(const QString &name, const QString &text);
     QString variable(const QString &name) const { return m_variables.value(name); }
+    // A picture the template shows as <img src="{{name}}"/> ({{#name}}…{{/name}}
+    // holds only when it is not empty). Cleared by loadFromFile.
+    void setImage(const QString &name, const QImage &image);
     QStringList variableNames() const { return m_variables.keys(); }
 
     // The datasets every template may read.
@@ -154,6 +157,7 @@ private:
     QString m_file;
     QString m_template;
     QHash<QString, QString> m_variables;
+    QHash<QString, QImage> m_images;
     QList<QPointer<ReportDataset>> m_datasets;
     std::unique_ptr<QTextDocument> m_doc;
     PdfExport m_pdf;
