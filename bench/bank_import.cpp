@@ -106,25 +106,23 @@ QByteArray statement(int members, int n)
     return b;
 }
 
-struct Contagem
+// What a reader of the statement keeps of each line to show it.
+struct Lancamento
 {
-    qint64 linhas = 0;
-    double soma = 0;
-    size_t texto = 0;
+    time_t data = 0;
+    double valor = 0;
+    std::string texto, id;
 };
 
 int transacao(const OfxTransactionData data, void *user)
 {
-    auto *c = static_cast<Contagem *>(user);
-    ++c->linhas;
-    if (data.amount_valid)
-        c->soma += data.amount;
-    if (data.memo_valid)
-        c->texto += std::strlen(data.memo);
+    auto *linhas = static_cast<std::vector<Lancamento> *>(user);
+    linhas->push_back({data.date_posted_valid ? data.date_posted : 0, data.amount_valid ? data.amount : 0,
+                       data.memo_valid ? std::string(data.memo) : std::string(), data.fi_id_valid ? std::string(data.fi_id) : std::string()});
     return 0;
 }
 
-// The library alone: the file parsed, every transaction's callback.
+// The library alone: the file parsed, each transaction's date, amount, text and id kept.
 Measure bare(const QString &file, qint64 &rows)
 {
     ofx_PARSER_msg = ofx_DEBUG_msg = ofx_DEBUG1_msg = ofx_DEBUG2_msg = ofx_DEBUG3_msg = ofx_DEBUG4_msg = ofx_DEBUG5_msg = 0;
@@ -134,20 +132,21 @@ Measure bare(const QString &file, qint64 &rows)
     size_t peak = 0;
     QElapsedTimer t;
     t.start();
-    Contagem c;
+    std::vector<Lancamento> linhas;
     LibofxContextPtr ctx = libofx_get_new_context();
-    ofx_set_transaction_cb(ctx, &transacao, &c);
+    ofx_set_transaction_cb(ctx, &transacao, &linhas);
     libofx_proc_file(ctx, QFile::encodeName(file).constData(), OFX);
-    peak = heapInUse() - before;
     libofx_free_context(ctx);
+    peak = heapInUse() - before;
     const Measure m{double(t.nsecsElapsed()) / 1e6, peak};
-    rows = c.linhas;
+    rows = qint64(linhas.size());
     return m;
 }
 
 // The import screen's own step: the file read, every line proposed, the table filled.
 Measure program(Tfm_importarExtrato &tela, const QString &file, qint64 &rows)
 {
+    tela.cancelarSemPerguntar(); // the run before's statement let go
     malloc_trim(0);
     const size_t before = heapInUse();
     QElapsedTimer t;

@@ -17,7 +17,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QTableWidget>
 #include <QVBoxLayout>
 
 Tfm_importarExtrato *fm_importarExtrato = nullptr;
@@ -137,12 +136,11 @@ Tfm_importarExtrato::Tfm_importarExtrato(QWidget *parent)
     lbResumo->setWordWrap(true);
     outer->addWidget(lbResumo);
 
-    tbLinhas = new QTableWidget(0, nColunas);
+    tbLinhas = new TabelaDoExtrato;
     tbLinhas->setObjectName(QStringLiteral("tbLinhas"));
     tbLinhas->setAccessibleName(QStringLiteral("Linhas do extrato"));
-    tbLinhas->setHorizontalHeaderLabels({QStringLiteral("Data"), QStringLiteral("Descrição"), QStringLiteral("Valor"),
-                                         QStringLiteral("Situação"), QStringLiteral("Lançar como"),
-                                         QStringLiteral("Membro / Categoria"), QStringLiteral("Motivo")});
+    m_linhas = new LinhasDoExtrato(m_imp, this);
+    tbLinhas->setModel(m_linhas);
     tbLinhas->setEditTriggers(QAbstractItemView::NoEditTriggers);
     tbLinhas->setSelectionBehavior(QAbstractItemView::SelectRows);
     tbLinhas->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -203,7 +201,7 @@ Tfm_importarExtrato::Tfm_importarExtrato(QWidget *parent)
     connect(btConfirmar, &QPushButton::clicked, this, [this] { ui::guarded([this] { btConfirmarClick(); }); });
     connect(btFechar, &QPushButton::clicked, this, &QDialog::close);
     connect(btMembro, &QPushButton::clicked, this, [this] { ui::guarded([this] { escolheMembro(); }); });
-    connect(tbLinhas, &QTableWidget::currentCellChanged, this, [this] { linhaAtual(); });
+    connect(tbLinhas->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { linhaAtual(); });
     connect(cbTipo, &QComboBox::activated, this, [this] { tipoMudou(); });
     connect(cbCategoria, &QComboBox::activated, this, [this] { categoriaMudou(); });
     telas::fixAndCentre(this);
@@ -324,7 +322,7 @@ extrato::Mapa Tfm_importarExtrato::mapaDaTela() const
 
 void Tfm_importarExtrato::preenche()
 {
-    tbLinhas->setRowCount(0);
+    m_linhas->recarrega();
     if (!m_imp.erro.isEmpty()) {
         lbResumo->setText(m_imp.erro);
         btConfirmar->setEnabled(false);
@@ -354,48 +352,94 @@ void Tfm_importarExtrato::preenche()
                           .arg(m_imp.contagem(Estado::NosLivros))
                           .arg(m_imp.contagem(Estado::MesFechado))
                           .arg(m_imp.contagem(Estado::Invalida)));
-    tbLinhas->setRowCount(int(m_imp.propostas.size()));
-    for (int i = 0; i < m_imp.propostas.size(); ++i)
-        mostraLinha(i);
     btConfirmar->setEnabled(unsavedWork());
     tbLinhas->setCurrentCell(0, 0);
     tbLinhas->setFocus();
     linhaAtual();
 }
 
-void Tfm_importarExtrato::mostraLinha(int i)
+int LinhasDoExtrato::rowCount(const QModelIndex &parent) const
 {
-    const extrato::Proposta &p = m_imp.propostas[i];
-    const auto celula = [&](int coluna, const QString &texto, Qt::Alignment a = Qt::AlignLeft | Qt::AlignVCenter) {
-        auto *item = tbLinhas->item(i, coluna);
-        if (!item) {
-            item = new QTableWidgetItem;
-            tbLinhas->setItem(i, coluna, item);
+    return parent.isValid() ? 0 : int(m_imp.propostas.size());
+}
+
+int LinhasDoExtrato::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : nColunas;
+}
+
+QVariant LinhasDoExtrato::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    static const char *const titulos[] = {"Data", "Descrição", "Valor", "Situação", "Lançar como", "Membro / Categoria", "Motivo"};
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < nColunas)
+        return QString::fromUtf8(titulos[section]);
+    return QAbstractTableModel::headerData(section, orientation, role);
+}
+
+QVariant LinhasDoExtrato::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_imp.propostas.size())
+        return {};
+    const extrato::Proposta &p = m_imp.propostas[index.row()];
+    const auto texto = [&]() -> QString {
+        switch (index.column()) {
+        case cData: return p.linha.data.isValid() ? p.linha.data.toString(QStringLiteral("dd/MM/yyyy")) : QString();
+        case cDescricao: return p.linha.descricao;
+        case cValor: return p.linha.erro.isEmpty() ? tesouraria::dinheiro(p.linha.valor) : QString();
+        case cSituacao: return situacao(p.estado);
+        case cLancar: return tipoTexto(p);
+        case cQuem:
+            return p.estado != Estado::Nova ? QString()
+                   : p.tipo == Tipo::Dizimo  ? p.nomeMembro
+                   : p.tipo == Tipo::Despesa ? p.nomeCategoria
+                                             : QString();
+        case cMotivo: return p.motivo;
         }
-        item->setText(texto);
-        item->setToolTip(texto);
-        item->setTextAlignment(a);
-        QColor fundo = Qt::white;
-        if (p.estado == Estado::Invalida)
-            fundo = QColor(0xf8, 0xd7, 0xd7);
-        else if (p.estado == Estado::JaImportada || p.estado == Estado::MesFechado)
-            fundo = QColor(0xe6, 0xe6, 0xe6);
-        else if (p.estado == Estado::NosLivros)
-            fundo = QColor(0xdd, 0xea, 0xf7);
-        else if ((p.tipo == Tipo::Dizimo && p.membro <= 0) || (p.tipo == Tipo::Despesa && p.categoria <= 0))
-            fundo = QColor(0xff, 0xf1, 0xc4); // waits for the treasurer
-        item->setBackground(fundo);
+        return {};
     };
-    celula(cData, p.linha.data.isValid() ? p.linha.data.toString(QStringLiteral("dd/MM/yyyy")) : QString(), Qt::AlignCenter);
-    celula(cDescricao, p.linha.descricao);
-    celula(cValor, p.linha.erro.isEmpty() ? tesouraria::dinheiro(p.linha.valor) : QString(), Qt::AlignRight | Qt::AlignVCenter);
-    celula(cSituacao, situacao(p.estado));
-    celula(cLancar, tipoTexto(p));
-    celula(cQuem, p.estado != Estado::Nova ? QString()
-                  : p.tipo == Tipo::Dizimo ? p.nomeMembro
-                  : p.tipo == Tipo::Despesa ? p.nomeCategoria
-                                            : QString());
-    celula(cMotivo, p.motivo);
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::ToolTipRole:
+        return texto();
+    case Qt::TextAlignmentRole:
+        return index.column() == cValor  ? QVariant(Qt::AlignRight | Qt::AlignVCenter)
+               : index.column() == cData ? QVariant(Qt::AlignCenter)
+                                         : QVariant(Qt::AlignLeft | Qt::AlignVCenter);
+    case Qt::BackgroundRole:
+        if (p.estado == Estado::Invalida)
+            return QColor(0xf8, 0xd7, 0xd7);
+        if (p.estado == Estado::JaImportada || p.estado == Estado::MesFechado)
+            return QColor(0xe6, 0xe6, 0xe6);
+        if (p.estado == Estado::NosLivros)
+            return QColor(0xdd, 0xea, 0xf7);
+        if ((p.tipo == Tipo::Dizimo && p.membro <= 0) || (p.tipo == Tipo::Despesa && p.categoria <= 0))
+            return QColor(0xff, 0xf1, 0xc4); // waits for the treasurer
+        return {};
+    default:
+        return {};
+    }
+}
+
+void LinhasDoExtrato::recarrega()
+{
+    beginResetModel();
+    endResetModel();
+}
+
+void LinhasDoExtrato::mudou(int linha)
+{
+    Q_EMIT dataChanged(index(linha, 0), index(linha, nColunas - 1));
+}
+
+void TabelaDoExtrato::setCurrentCell(int linha, int coluna)
+{
+    if (model())
+        setCurrentIndex(model()->index(linha, coluna));
+}
+
+QString TabelaDoExtrato::texto(int linha, int coluna) const
+{
+    return model() ? model()->index(linha, coluna).data().toString() : QString();
 }
 
 void Tfm_importarExtrato::linhaAtual()
@@ -444,7 +488,7 @@ void Tfm_importarExtrato::tipoMudou()
         escolheMembro();
         return;
     }
-    mostraLinha(i);
+    m_linhas->mudou(i);
     linhaAtual();
 }
 
@@ -458,7 +502,7 @@ void Tfm_importarExtrato::categoriaMudou()
     p.nomeCategoria = p.categoria ? cbCategoria->currentText() : QString();
     p.motivo = p.categoria ? QStringLiteral("categoria escolhida: %1").arg(p.nomeCategoria)
                            : QStringLiteral("sem categoria: escolha uma");
-    mostraLinha(i);
+    m_linhas->mudou(i);
 }
 
 void Tfm_importarExtrato::escolheMembro()
@@ -475,7 +519,7 @@ void Tfm_importarExtrato::escolheMembro()
     } else if (p.tipo == Tipo::Dizimo && p.membro <= 0) {
         p.tipo = Tipo::Oferta; // no member picked: not a tithe of no one
     }
-    mostraLinha(i);
+    m_linhas->mudou(i);
     linhaAtual();
     tbLinhas->setFocus();
 }

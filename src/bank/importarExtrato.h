@@ -3,13 +3,47 @@
 #include "bank/extrato.h"
 #include "ui/datascreen.h"
 
+#include <QAbstractTableModel>
+#include <QTableView>
+
+// The statement's lines as the import screen lists them: a view over the
+// proposals themselves (no copy of a year's lines into cells).
+class LinhasDoExtrato : public QAbstractTableModel
+{
+    Q_OBJECT
+public:
+    explicit LinhasDoExtrato(const extrato::Importacao &imp, QObject *parent = nullptr)
+        : QAbstractTableModel(parent), m_imp(imp)
+    {
+    }
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    void recarrega();
+    void mudou(int linha);
+
+private:
+    const extrato::Importacao &m_imp;
+};
+
+class TabelaDoExtrato : public QTableView
+{
+    Q_OBJECT
+public:
+    using QTableView::QTableView;
+    int rowCount() const { return model() ? model()->rowCount() : 0; }
+    int currentRow() const { return currentIndex().isValid() ? currentIndex().row() : -1; }
+    void setCurrentCell(int linha, int coluna);
+    QString texto(int linha, int coluna) const;
+};
+
 class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QSpinBox;
-class QTableWidget;
 
 // "Importar Extrato": a bank account's statement file read, each line shown
 // with what it will become and why, changed by the treasurer where needed
@@ -32,7 +66,7 @@ public:
     QComboBox *cbData, *cbDescricao, *cbValor, *cbCredito, *cbDebito, *cbSaldo, *cbDocumento;
     QLabel *lbResumo;
     QLabel *lbMotivo; // the current line's reason, whole
-    QTableWidget *tbLinhas;
+    TabelaDoExtrato *tbLinhas;
     // The current line's proposal.
     QComboBox *cbTipo, *cbCategoria;
     QPushButton *btMembro;
@@ -61,12 +95,12 @@ private:
     void mostraMapa(const extrato::Mapa &mapa, const QStringList &colunas);
     extrato::Mapa mapaDaTela() const;
     void preenche();
-    void mostraLinha(int linha);
     void linhaAtual();
     void tipoMudou();
     void categoriaMudou();
 
     extrato::Importacao m_imp;
+    LinhasDoExtrato *m_linhas = nullptr;
     QByteArray m_dados;
     bool m_mostrando = false;
 };

@@ -9,8 +9,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTableWidget>
 #include <QTemporaryDir>
+#include <QAbstractItemModelTester>
 #include <QTest>
 
 using testsupport::ConnectedScreenTest;
@@ -49,8 +49,7 @@ protected:
     }
     QString celula(int linha, int coluna) const
     {
-        const QTableWidgetItem *i = fm_importarExtrato->tbLinhas->item(linha, coluna);
-        return i ? i->text() : QString();
+        return fm_importarExtrato->tbLinhas->texto(linha, coluna);
     }
 
     QTemporaryDir m_dir;
@@ -66,6 +65,7 @@ TEST_F(ImportarExtratoTest, AStatementIsReadCorrectedByKeyboardAndWrittenOnce)
                                   .arg(br)
                                   .toLatin1()); // a bank's Windows-1252 file
     fm_importarExtrato = new Tfm_importarExtrato;
+    QAbstractItemModelTester tester(fm_importarExtrato->tbLinhas->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
     fm_importarExtrato->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(fm_importarExtrato));
     EXPECT_EQ(fm_importarExtrato->cbConta->currentText(), QStringLiteral("Banco do Brasil C/C"));
