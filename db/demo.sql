@@ -9,7 +9,10 @@ UPDATE `config` SET
   `enderecoIgreja` = 'Rua das Oliveiras, 120 - Centro',
   `telIgreja` = '(11)3456-7890',
   `faceIgreja` = 'facebook.com/igrejaesperanca',
-  `instaIgreja` = '@igrejaesperanca'
+  `instaIgreja` = '@igrejaesperanca',
+  `pix_chave` = 'tesouraria@igrejaesperanca.org.br',
+  `pix_titular` = 'IGREJA BATISTA ESPERANCA',
+  `pix_cidade` = 'SAO PAULO'
 WHERE `codConfig` = 1;
 
 INSERT INTO `membros` (`nomec`, `end`, `bairro`, `cidade`, `cep`, `cpf`, `tel_cel`, `sexo`, `dt_nasc`,

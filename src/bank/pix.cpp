@@ -304,19 +304,24 @@ QString preparaCartaz(report::Report &report, db::Connection &conn, QPageSize::P
         f.setBold(false);
         f.setPixelSize(int(px(5 * escala)));
         p.setFont(f);
+        // Each text below the one before, as tall as it wraps.
         double y = onde.bottom() + px(6 * escala);
-        p.drawText(QRectF(px(15 * escala), y, largura - px(30 * escala), px(10 * escala)),
-                   QStringLiteral("Chave Pix (%1): %2 · %3").arg(nomeDoTipo(chave.tipo), chave.valor, dados.titular.toUpper()),
-                   centro);
-        y += px(10 * escala);
-        p.drawText(QRectF(px(15 * escala), y, largura - px(30 * escala), px(6 * escala)),
-                   QStringLiteral("Pix Copia e Cola:"), centro);
+        const auto escreve = [&](const QString &texto, const QTextOption &opcao, double margem) {
+            const QRectF caixa(px(margem * escala), y, largura - px(2 * margem * escala), px(60 * escala));
+            const QRectF usado = p.boundingRect(caixa, texto, opcao);
+            p.drawText(caixa, texto, opcao);
+            y += usado.height() + px(2 * escala);
+        };
+        escreve(QStringLiteral("Chave Pix (%1): %2").arg(nomeDoTipo(chave.tipo), chave.valor), centro, 15);
+        escreve(dados.titular.toUpper(), centro, 15);
+        y += px(3 * escala);
+        escreve(QStringLiteral("Pix Copia e Cola:"), centro, 15);
         f.setFamily(QStringLiteral("DejaVu Sans Mono"));
         f.setPixelSize(int(px(3.6 * escala)));
         p.setFont(f);
         QTextOption quebra(Qt::AlignHCenter | Qt::AlignTop);
         quebra.setWrapMode(QTextOption::WrapAnywhere);
-        p.drawText(QRectF(px(20 * escala), y + px(6 * escala), largura - px(40 * escala), px(30 * escala)), copia, quebra);
+        escreve(copia, quebra, 20);
     });
     return {};
 }

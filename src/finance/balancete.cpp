@@ -290,8 +290,9 @@ QString html(const QString &titulo, const QStringList &colunas, const QList<QStr
     for (int r = 0; r < linhas.size(); ++r) {
         h += QStringLiteral("<tr>");
         for (int c = 0; c < linhas[r].size(); ++c)
-            h += (c == 0 ? QStringLiteral("<td>%1</td>") : QStringLiteral("<td class=\"%2\">%1</td>"))
-                     .arg(linhas[r][c].toHtmlEscaped(), r == linhas.size() - 1 ? QStringLiteral("total") : QStringLiteral("valor"));
+            h += c == 0 ? QStringLiteral("<td>%1</td>").arg(linhas[r][c].toHtmlEscaped())
+                        : QStringLiteral("<td class=\"%2\">%1</td>")
+                              .arg(linhas[r][c].toHtmlEscaped(), r == linhas.size() - 1 ? QStringLiteral("total") : QStringLiteral("valor"));
         h += QStringLiteral("</tr>");
     }
     return h + QStringLiteral("</table>");

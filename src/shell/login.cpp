@@ -22,6 +22,7 @@
 #include "treasury/cadastros.h"
 #include "treasury/estornos.h"
 #include "bank/importarExtrato.h"
+#include "bank/conciliacao.h"
 #include "treasury/transferencias.h"
 #include "reports/carteiras.h"
 #include "finance/balancete.h"
@@ -305,6 +306,9 @@ void Tfm_login::buildMenu()
         {1, &Tfm_login::N41, "N41", "-", false, true, false, nullptr},
         {1, &Tfm_login::ImportarExtrato1, "ImportarExtrato1", "Importar Extrato", true, true, false,
          &Tfm_login::ImportarExtrato1Click},
+        {1, &Tfm_login::N42, "N42", "-", false, true, false, nullptr},
+        {1, &Tfm_login::Conciliacao1, "Conciliacao1", "Conciliação Bancária", true, true, false,
+         &Tfm_login::Conciliacao1Click},
         {0, &Tfm_login::Relatrios1, "Relatrios1", "Relatórios", false, true, true, nullptr},
         {1, &Tfm_login::Administrativo1, "Administrativo1", "Administrativo", false, true, true, nullptr},
         {2, &Tfm_login::Membros2, "Membros2", "Membros", true, true, false, &Tfm_login::Membros2Click},
@@ -703,6 +707,11 @@ void Tfm_login::Estornos1Click()
 void Tfm_login::ImportarExtrato1Click()
 {
     ui::openModal(fm_importarExtrato, this);
+}
+
+void Tfm_login::Conciliacao1Click()
+{
+    ui::openModal(fm_conciliacao, this);
 }
 
 namespace {

@@ -45,7 +45,7 @@ public:
     QMenuBar *menu;
     QAction *Cadastrar1, *Membros1, *N1, *Conjugues1, *N8;
     QAction *Financeiro1, *Entradas1, *N7, *Dzimos1, *N6, *Despesas1, *N14, *Empresas1, *N12, *AbrirMs1, *N15,
-        *RegistrarRepasse1, *N36, *Transferencias1, *N37, *Estornos1, *N41, *ImportarExtrato1;
+        *RegistrarRepasse1, *N36, *Transferencias1, *N37, *Estornos1, *N41, *ImportarExtrato1, *N42, *Conciliacao1;
     QAction *Relatrios1, *Administrativo1, *Membros2, *N16, *Casais1, *N18, *ImpressodeCarteiras1, *N2, *Financeiro2,
         *DOD1, *N9, *Balancete1, *N17, *N13, *SEDE1, *Repasse1, *N21, *ResumoFinanceiro1, *N23;
     QAction *EBD1, *Salas1, *Matrculas2, *N29, *Professores2, *N27, *Coordenao2, *N28, *Matrcular1, *N26,
@@ -96,6 +96,7 @@ public:
     void Transferencias1Click();
     void Estornos1Click();
     void ImportarExtrato1Click();
+    void Conciliacao1Click();
     void Membros2Click();
     void Casais1Click();
     void Aniversriantes1Click();

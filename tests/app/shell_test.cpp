@@ -139,7 +139,7 @@ protected:
 const QStringList financeEntries = {"Financeiro > Ofertas", "Financeiro > Dízimos", "Financeiro > Despesas",
                                     "Financeiro > Incluir Empresas", "Financeiro > Reabrir Mês",
                                     "Financeiro > Transferências entre Contas", "Financeiro > Estornos",
-                                    "Financeiro > Importar Extrato"};
+                                    "Financeiro > Importar Extrato", "Financeiro > Conciliação Bancária"};
 // The church's accounts, funds and categories: for those who keep its money.
 const QStringList treasuryEntries = {"Manutenção > Contas", "Manutenção > Fundos", "Manutenção > Categorias"};
 const QStringList adminEntries = QStringList{"Cadastrar > Membros"} + financeEntries

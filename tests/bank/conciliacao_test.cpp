@@ -1,13 +1,17 @@
 #include "db/dataset.h"
+#include "bank/conciliacao.h"
+#include "data/dm2.h"
+#include "report/report.h"
+#include <QLabel>
+#include <QTableWidget>
 #include "bank/extrato.h"
 #include "finance/financetest.h"
 
 namespace {
 
-// "Fechar o Mês" with a bank account whose statement disagrees with the
-// books: refused without a reason; with one, closed, the reason kept with
-// the closing row and in the audit trail.
-TEST_F(BalancoTest, AMonthWhoseBankDoesNotReconcileClosesOnlyWithAReason)
+// Last month on a bank account: a tithe the bank shows, an offering typed on
+// the account that the bank never received, the statement imported.
+QDate umMesComExtrato(db::Connection &church)
 {
     const QDate m = QDate::currentDate().addMonths(-1);
     const QDate inicio(m.year(), m.month(), 1);
@@ -29,6 +33,15 @@ TEST_F(BalancoTest, AMonthWhoseBankDoesNotReconcileClosesOnlyWithAReason)
                                .toUtf8();
     extrato::confirma(church, extrato::prepara(church, 2, QStringLiteral("extrato.csv"), csv, extrato::proporMapa(csv)));
 
+    return m;
+}
+
+// "Fechar o Mês" with a bank account whose statement disagrees with the
+// books: refused without a reason; with one, closed, the reason kept with
+// the closing row and in the audit trail.
+TEST_F(BalancoTest, AMonthWhoseBankDoesNotReconcileClosesOnlyWithAReason)
+{
+    const QDate m = umMesComExtrato(church);
     processa(m.year(), profu::mesesMaiusculos().at(m.month() - 1).toUtf8().constData());
     ASSERT_TRUE(fm_bal->btFechamentoMes->isEnabled());
     messages->answers << QString(); // no reason
@@ -47,6 +60,41 @@ TEST_F(BalancoTest, AMonthWhoseBankDoesNotReconcileClosesOnlyWithAReason)
     EXPECT_EQ(church.query(QStringLiteral("SELECT motivo FROM balancete_ressalva WHERE cod_conta = 2")).rows.at(0).at(0).toString(),
               QStringLiteral("oferta depositada no mês seguinte"));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM auditoria WHERE tabela = 'balancete_ressalva'")), 1);
+    // The month's balance says it, with the reason.
+    QString impresso;
+    modal->on(QStringLiteral("frxPreview"), [&](QDialog *) {
+        impresso = dt2->Report1->text();
+        return 0;
+    });
+    fm_bal->btImprimir->click();
+    EXPECT_TRUE(impresso.contains(QString::fromUtf8("Fechado sem conciliação bancária"))) << impresso.toStdString();
+    EXPECT_TRUE(impresso.contains(QString::fromUtf8("oferta depositada no mês seguinte")));
+}
+
+// The reconciliation screen lists both sides of the month and prints them.
+TEST_F(BalancoTest, TheReconciliationScreenListsBothSidesAndPrints)
+{
+    const QDate m = umMesComExtrato(church);
+    fm_conciliacao = new Tfm_conciliacao;
+    fm_conciliacao->show();
+    EXPECT_EQ(fm_conciliacao->cbConta->currentText(), QStringLiteral("Banco"));
+    EXPECT_EQ(fm_conciliacao->cbMes->currentIndex(), m.month() - 1);
+    fm_conciliacao->btConciliar->click();
+    EXPECT_EQ(fm_conciliacao->lbSaldos->text(),
+              QString::fromUtf8("Saldo inicial: banco R$ 1.000,00, livros R$ 1.000,00.   Saldo final: banco R$ 1.100,00, livros R$ 1.130,00."));
+    EXPECT_TRUE(fm_conciliacao->lbSituacao->text().startsWith(QString::fromUtf8("Não conciliada: saldo final do banco")));
+    EXPECT_EQ(fm_conciliacao->tbSoNoBanco->rowCount(), 0);
+    ASSERT_EQ(fm_conciliacao->tbSoNosLivros->rowCount(), 1);
+    EXPECT_EQ(fm_conciliacao->tbSoNosLivros->item(0, 2)->text(), QStringLiteral("R$ 30,00"));
+    QString impresso;
+    modal->on(QStringLiteral("frxPreview"), [&](QDialog *) {
+        impresso = dt2->Report1->text();
+        return 0;
+    });
+    fm_conciliacao->btImprimir->click();
+    EXPECT_TRUE(impresso.contains(QString::fromUtf8("CONCILIAÇÃO BANCÁRIA"))) << impresso.toStdString();
+    EXPECT_TRUE(impresso.contains(QStringLiteral("OFERTA/ENTRADA: DE CULTO/EBD"))) << impresso.toStdString();
+    delete fm_conciliacao;
 }
 
 } // namespace

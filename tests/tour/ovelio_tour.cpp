@@ -19,6 +19,8 @@
 #include "shell/login.h"
 #include "treasury/estornos.h"
 #include "bank/importarExtrato.h"
+#include "bank/conciliacao.h"
+#include "admin/configGeral.h"
 #include "app/settings.h"
 #include "ui/application.h"
 #include "ui/dbcontrols.h"
@@ -363,6 +365,34 @@ void tour()
         };
         fm_login->ImportarExtrato1->trigger();
     }
+
+    // 4b'. The bank account's month reconciled (this month: the statement not imported yet).
+    g_screens[QStringLiteral("fm_conciliacao")] = [](QDialog *d) {
+        auto *s = static_cast<Tfm_conciliacao *>(d);
+        d->show();
+        settle(d);
+        s->cbMes->setCurrentIndex(QDate::currentDate().month() - 1);
+        s->cbAno->setCurrentText(QString::number(QDate::currentDate().year()));
+        s->btConciliar->click();
+        settle(d);
+        capture("conciliacao");
+        d->close();
+        return 0;
+    };
+    fm_login->Conciliacao1->trigger();
+
+    // 4c. The church's Pix in the configuration, and its poster.
+    g_screens[QStringLiteral("frxPreview")] = captured("cartaz_pix");
+    g_screens[QStringLiteral("fmConfig")] = [](QDialog *d) {
+        auto *s = static_cast<TfmConfig *>(d);
+        d->show();
+        settle(d);
+        capture("configuracoes_pix");
+        s->btCartazA5->click();
+        d->close();
+        return 0;
+    };
+    fm_login->ConfiguraesGerais1->trigger();
 
     // 5. A login for a member: the search picks one without an account; while the
     //    new account is being typed, F2 opens no search, and Esc and the
