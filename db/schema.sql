@@ -1508,6 +1508,26 @@ BEGIN
   END IF;
 END;
 END IF//
+-- The reason a month closed unreconciled is written by its close, with the
+-- closing row, and stays as it was written until the month is reopened.
+CREATE TRIGGER `balancete_ressalva_antes_incluir` BEFORE INSERT ON `balancete_ressalva` FOR EACH ROW
+IF @ovelio_restauro IS NULL OR NOT `em_restauro`() THEN
+BEGIN
+  DECLARE fechado DATE;
+  CALL `livro_trava`(fechado);
+  IF NOT (SELECT LAST_DAY(`dtRef`) FROM `balancetesmensais` WHERE `codBalMen` = NEW.`codBalMen`) <=> fechado THEN
+    SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'A ressalva de um fechamento é gravada com ele, no último mês fechado.';
+  END IF;
+END;
+END IF//
+CREATE TRIGGER `balancete_ressalva_antes_alterar` BEFORE UPDATE ON `balancete_ressalva` FOR EACH ROW
+IF @ovelio_restauro IS NULL OR NOT `em_restauro`() THEN
+  SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'A ressalva de um fechamento não se altera.';
+END IF//
+CREATE TRIGGER `balancete_ressalva_antes_excluir` BEFORE DELETE ON `balancete_ressalva` FOR EACH ROW
+IF @ovelio_restauro IS NULL OR NOT `em_restauro`() THEN
+  SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'A ressalva de um fechamento sai com ele, na reabertura do mês.';
+END IF//
 -- A month closed without its bank reconciled: the reason, in the trail.
 CREATE TRIGGER `balancete_ressalva_auditar_incluir` AFTER INSERT ON `balancete_ressalva` FOR EACH ROW
 IF @ovelio_restauro IS NULL OR NOT `em_restauro`() THEN

@@ -60,6 +60,9 @@ TEST_F(BalancoTest, AMonthWhoseBankDoesNotReconcileClosesOnlyWithAReason)
     EXPECT_EQ(church.query(QStringLiteral("SELECT motivo FROM balancete_ressalva WHERE cod_conta = 2")).rows.at(0).at(0).toString(),
               QStringLiteral("oferta depositada no mês seguinte"));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM auditoria WHERE tabela = 'balancete_ressalva'")), 1);
+    // The reason stays as the close wrote it, whatever the program's account sends.
+    EXPECT_THROW(church.execute(QStringLiteral("UPDATE balancete_ressalva SET motivo = 'outro'")), db::DbError);
+    EXPECT_THROW(church.execute(QStringLiteral("DELETE FROM balancete_ressalva")), db::DbError);
     // The month's balance says it, with the reason.
     QString impresso;
     modal->on(QStringLiteral("frxPreview"), [&](QDialog *) {

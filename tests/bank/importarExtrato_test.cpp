@@ -2,6 +2,7 @@
 
 #include "db/dataset.h"
 #include "support/testsupport.h"
+#include "ui/messages.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -80,6 +81,13 @@ TEST_F(ImportarExtratoTest, AStatementIsReadCorrectedByKeyboardAndWrittenOnce)
     EXPECT_EQ(celula(1, 4), QStringLiteral("Oferta"));
     EXPECT_TRUE(fm_importarExtrato->lbResumo->text().contains(QStringLiteral("3 novas"))) << fm_importarExtrato->lbResumo->text().toStdString();
 
+    // Esc with a statement read and not written asks first; Cancelar keeps it on screen.
+    messages->answers << int(ui::Answer::Cancel);
+    QTest::keyClick(fm_importarExtrato->tbLinhas, Qt::Key_Escape);
+    EXPECT_TRUE(fm_importarExtrato->isVisible());
+    EXPECT_EQ(fm_importarExtrato->tbLinhas->rowCount(), 3);
+    EXPECT_EQ(messages->records.last().text, QStringLiteral("Deseja salvar as alterações?"));
+
     // The expense has no category yet: refused, the line shown.
     QTest::keyClick(fm_importarExtrato->tbLinhas, Qt::Key_S, Qt::ControlModifier);
     ASSERT_FALSE(messages->texts().isEmpty());
@@ -111,6 +119,17 @@ TEST_F(ImportarExtratoTest, AStatementIsReadCorrectedByKeyboardAndWrittenOnce)
     fm_importarExtrato->btLer->click();
     EXPECT_EQ(fm_importarExtrato->tbLinhas->rowCount(), 0);
     EXPECT_FALSE(fm_importarExtrato->lbResumo->text().isEmpty());
+
+    // A file far larger than any statement is not read at all.
+    const QString enorme = m_dir.filePath(QStringLiteral("enorme.csv"));
+    QFile grande(enorme);
+    ASSERT_TRUE(grande.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(grande.resize(qint64(40) * 1024 * 1024));
+    grande.close();
+    fm_importarExtrato->edArquivo->setText(enorme);
+    fm_importarExtrato->btLer->click();
+    EXPECT_TRUE(messages->texts().last().contains(QStringLiteral("um extrato tem bem menos"))) << messages->texts().last().toStdString();
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM extrato")), 1);
 }
 
 } // namespace

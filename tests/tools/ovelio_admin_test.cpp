@@ -404,7 +404,7 @@ TEST_F(OvelioAdminTest, UpgradesAnOlderChurchKeepingEveryRowAndTwiceChangesNothi
         const db::Result triggers = m_server.query(
             QStringLiteral("SELECT COUNT(*) FROM information_schema.TRIGGERS WHERE TRIGGER_SCHEMA = :d"),
             {{QStringLiteral("d"), database}});
-        EXPECT_EQ(triggers.rows[0][0].toInt(), 64);
+        EXPECT_EQ(triggers.rows[0][0].toInt(), 67);
         EXPECT_THROW(m_server.execute(QStringLiteral("DELETE FROM dizimo WHERE data = '2024-01-10'")), db::DbError);
         EXPECT_EQ(m_server.execute(QStringLiteral("UPDATE dizimo SET receita = 60 WHERE data = '2024-02-10'")), 1u);
         // The books' rules and audit trail hold on the upgraded church, for the program's account.
