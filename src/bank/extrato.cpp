@@ -917,14 +917,23 @@ Importacao prepara(db::Connection &conn, int conta, const QString &arquivo, cons
             return imp;
     }
     // Lines seen before, by their identity, and the closed months.
+    // A statement of the other format (the CSV of a month whose OFX came in)
+    // names its lines otherwise: there a line of the same day and amount is
+    // the same line, as many times as that statement had it.
     QSet<QString> vistas;
+    QHash<QPair<QDate, Centavos>, int> deOutroFormato;
     const db::Result ja = conn.query(
-        QStringLiteral("SELECT chave FROM extrato_linha WHERE cod_conta = :c AND data BETWEEN :i AND :f"),
+        QStringLiteral("SELECT l.chave, l.data, ROUND(l.valor * 100), e.formato FROM extrato_linha l JOIN extrato e ON "
+                       "e.cod_extrato = l.cod_extrato WHERE l.cod_conta = :c AND l.data BETWEEN :i AND :f"),
         {{QStringLiteral("c"), conta},
          {QStringLiteral("i"), imp.lido.inicio.isValid() ? imp.lido.inicio : QDate(1900, 1, 1)},
          {QStringLiteral("f"), imp.lido.fim.isValid() ? imp.lido.fim : QDate(2999, 12, 31)}});
-    for (const db::Row &row : ja.rows)
+    for (const db::Row &row : ja.rows) {
         vistas.insert(row[0].toString());
+        if (row[3].toString() != imp.lido.formato)
+            ++deOutroFormato[{row[1].toDate(), Centavos(row[2].toLongLong())}];
+    }
+    QHash<QPair<QDate, Centavos>, int> jaContadas;
     const db::Result fech = conn.query(QStringLiteral("SELECT LAST_DAY(MAX(dtRef)) FROM balancetesmensais"));
     const QDate fechadoAte = fech.rows.empty() ? QDate() : fech.rows[0][0].toDate();
     Referencias refs = referencias(conn, conta, imp.lido.inicio, imp.lido.fim);
@@ -951,6 +960,12 @@ Importacao prepara(db::Connection &conn, int conta, const QString &arquivo, cons
             p.estado = Estado::JaImportada;
             p.tipo = Tipo::Ignorar;
             p.motivo = QStringLiteral("já importada antes");
+        } else if (const QPair<QDate, Centavos> dv{l.data, l.valor};
+                   deOutroFormato.contains(dv) && jaContadas[dv]++ < deOutroFormato.value(dv)) {
+            p.estado = Estado::JaImportada;
+            p.tipo = Tipo::Ignorar;
+            p.motivo = QStringLiteral("já importada de um extrato %1 do mesmo período")
+                           .arg(imp.lido.formato == QLatin1String("OFX") ? QStringLiteral("CSV") : QStringLiteral("OFX"));
         } else if (fechadoAte.isValid() && l.data <= fechadoAte) {
             p.estado = Estado::MesFechado;
             p.tipo = Tipo::Ignorar;

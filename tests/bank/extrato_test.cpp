@@ -451,6 +451,27 @@ TEST_F(ExtratoTest, AMonthIsReconciledAndEachDifferenceNamed)
                            QString::fromUtf8("1 lançamento(s) dos livros fora do banco")}));
 }
 
+// The OFX of a month and then its CSV (the same lines, named otherwise by
+// the bank): nothing doubled; a second Pix of the same day and amount is new.
+TEST_F(ExtratoTest, TheSameMonthInTheOtherFormatDoublesNothing)
+{
+    const QList<std::tuple<int, const char *, const char *, const char *>> linhas = {
+        {3, "A1", "150.00", "PIX RECEBIDO MARIA DA SILVA"}, {4, "A2", "-39.90", "TARIFA PACOTE"}};
+    const extrato::Importacao ofx = prepara(ofx2(QStringLiteral("67890-1"), linhas, "1110.10"));
+    ASSERT_TRUE(ofx.erro.isEmpty()) << ofx.erro.toStdString();
+    EXPECT_EQ(extrato::confirma(church, ofx).dizimos, 1);
+    const QByteArray csv = QStringLiteral("Data;Lancamento;Valor\n%1;Pix recebido de Maria da Silva;150,00\n"
+                                          "%1;Pix recebido de Maria da Silva;150,00\n%2;Tarifa;-39,90\n")
+                               .arg(br(3), br(4))
+                               .toUtf8();
+    const extrato::Importacao outra = prepara(csv, extrato::proporMapa(csv));
+    ASSERT_EQ(outra.propostas.size(), 3);
+    EXPECT_EQ(outra.propostas[0].estado, Estado::JaImportada);
+    EXPECT_EQ(outra.propostas[0].motivo, QStringLiteral("já importada de um extrato OFX do mesmo período"));
+    EXPECT_EQ(outra.propostas[1].estado, Estado::Nova) << "the day's second Pix of that amount";
+    EXPECT_EQ(outra.propostas[2].estado, Estado::JaImportada);
+}
+
 TEST_F(ExtratoTest, TheCsvLayoutIsKeptPerAccount)
 {
     EXPECT_FALSE(extrato::mapaDaConta(church, 2).has_value());
