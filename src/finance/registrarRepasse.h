@@ -111,7 +111,12 @@ protected:
     // A transfer typed and not saved is never dropped unasked.
     bool unsavedWork() const override { return m_alterado; }
     void saveEdits() override { BitBtnGravarClick(); }
-    void cancelEdits() override { m_alterado = false; }
+    // "Não": what was typed is dropped and the month shows what is saved.
+    void cancelEdits() override
+    {
+        m_alterado = false;
+        mesEscolhido();
+    }
 
 private:
     void mostraAno(int ano);

@@ -315,6 +315,15 @@ void Tfm_presencas::escolheAula()
     mostra();
 }
 
+void Tfm_presencas::cancelEdits()
+{
+    m_alterada = false;
+    if (m_turmaMostrada <= 0)
+        return;
+    m_aula = presencas::abre(dmConn->zConnR, m_turmaMostrada, m_dataMostrada);
+    mostra();
+}
+
 void Tfm_presencas::mostra()
 {
     m_mostrando = true;

@@ -102,7 +102,8 @@ protected:
     void formShow() override;
     bool unsavedWork() const override { return m_alterada; }
     void saveEdits() override { BitBtnGravarClick(); }
-    void cancelEdits() override { m_alterada = false; }
+    // "Não": the marks typed are dropped and the day shows what is saved.
+    void cancelEdits() override;
 
 private:
     void mostra();

@@ -118,6 +118,12 @@ TEST_F(RegistrarRepasseTest, AClosedMonthsTransferWithItsReceiptOnceAndUntilSett
                                               QStringLiteral("Deseja salvar as alterações?")}));
     EXPECT_TRUE(s->isVisible());
     EXPECT_DOUBLE_EQ(s->SpinValor->value(), 49);
+    // Esc, Não: what was typed is dropped and the month shows its share again.
+    messages->answers = {int(ui::Answer::No)};
+    QTest::keyClick(s, Qt::Key_Escape);
+    EXPECT_TRUE(s->isVisible());
+    EXPECT_DOUBLE_EQ(s->SpinValor->value(), 50);
+    s->SpinValor->setValue(49);
 
     // Without a receipt: refused, nothing written.
     messages->records.clear();

@@ -150,6 +150,12 @@ TEST_F(PresencasTest, MarksNotSavedAreNeverDroppedUnasked)
     s->DateEdit1->setDate(domingo.addDays(7));
     EXPECT_EQ(gravadas(), QStringList({"2026-10-04 CARLOS ALUNO=1", "2026-10-04 DORA ALUNA=0"}));
     EXPECT_EQ(chamada(s), QStringList({"CARLOS ALUNO=Ausente", "DORA ALUNA=Ausente"}));
+    // Esc, Não: the mark typed is dropped and the day shows what is saved.
+    s->alterna(1);
+    messages->answers = {int(ui::Answer::No)};
+    QTest::keyClick(s, Qt::Key_Escape);
+    EXPECT_TRUE(s->isVisible());
+    EXPECT_EQ(chamada(s), QStringList({"CARLOS ALUNO=Ausente", "DORA ALUNA=Ausente"}));
     // Não drops the marks of that day; the window's button asks as Esc does.
     s->alterna(1);
     messages->answers = {int(ui::Answer::No)};

@@ -492,16 +492,28 @@ void tour()
             return 0;
         }
         s->BitBtnImprimir->click();
+        // Back from the preview, the roll's window is the active one again.
+        settle(d);
+        d->activateWindow();
+        settle(d);
         s->Grade->setFocus();
         s->Grade->setCurrentCell(1, 1);
         QTest::keyClick(s->Grade, Qt::Key_Space);
         settle(d);
         capture("presencas");
+        // Esc asks before the change is dropped; "Não" drops it and stays on
+        // the roll; Esc again, with nothing changed, closes it.
+        const QString antes = s->Grade->item(1, 0)->text();
         g_expected = {{QStringLiteral("Deseja salvar as alterações?"), int(ui::Answer::No)}};
         QTest::keyClick(d, Qt::Key_Escape);
-        if (d->isVisible() || !g_expected.isEmpty())
+        if (!g_expected.isEmpty())
             fail(QStringLiteral("the roll did not ask before dropping a mark"));
+        else if (!d->isVisible() || s->Grade->item(1, 0)->text() == antes)
+            fail(QStringLiteral("\"Não\" on the roll did not drop the mark and stay"));
         g_expected.clear();
+        QTest::keyClick(d, Qt::Key_Escape);
+        if (d->isVisible())
+            d->close();
         return 0;
     };
     fm_login->LanarPresenas1->trigger();
