@@ -240,6 +240,16 @@ DadosPix dadosDaIgreja(db::Connection &conn)
     return {r.rows[0][0].toString(), r.rows[0][1].toString(), r.rows[0][2].toString()};
 }
 
+Codigo codigoDaIgreja(db::Connection &conn, DadosPix *dados)
+{
+    const DadosPix d = dadosDaIgreja(conn);
+    if (dados)
+        *dados = d;
+    if (d.vazio())
+        return {{}, QStringLiteral("Cadastre a chave Pix da igreja (Configurações Gerais) antes de imprimir o cartaz.")};
+    return payload(d.chave, d.titular, d.cidade);
+}
+
 QString gravaDados(db::Connection &conn, const DadosPix &dados)
 {
     if (!dados.vazio()) {
@@ -262,10 +272,8 @@ QString gravaDados(db::Connection &conn, const DadosPix &dados)
 
 QString preparaCartaz(report::Report &report, db::Connection &conn, QPageSize::PageSizeId tamanho)
 {
-    const DadosPix dados = dadosDaIgreja(conn);
-    if (dados.vazio())
-        return QStringLiteral("Cadastre a chave Pix da igreja (Configurações Gerais) antes de imprimir o cartaz.");
-    const Codigo codigo = payload(dados.chave, dados.titular, dados.cidade);
+    DadosPix dados;
+    const Codigo codigo = codigoDaIgreja(conn, &dados);
     if (!codigo.erro.isEmpty())
         return codigo.erro;
     const db::Result r = conn.query(QStringLiteral("SELECT nomeIgreja FROM config ORDER BY codConfig LIMIT 1"));

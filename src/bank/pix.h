@@ -57,6 +57,9 @@ struct DadosPix
     bool vazio() const { return chave.trimmed().isEmpty(); }
 };
 DadosPix dadosDaIgreja(db::Connection &conn);
+// The church's own static code (no amount), and its data when asked; erro
+// says why there is none (no key kept, or one no longer valid).
+Codigo codigoDaIgreja(db::Connection &conn, DadosPix *dados = nullptr);
 // Checks and keeps them (an empty key takes the Pix off the printouts);
 // returns why they were refused, empty when kept.
 QString gravaDados(db::Connection &conn, const DadosPix &dados);

@@ -315,14 +315,11 @@ void Tfm_diz::ImprimirComprovante1Click()
     report->loadFromFile(profu::caminhoRelatorio(QStringLiteral("C:\\Ovelio\\report\\comprovaDizimo.fr3")));
     report->setVariable(QStringLiteral("nomeMembro"), DBEdit5->text());
     // The church's Pix at the receipt's foot, when it has one.
-    const pix::DadosPix pixDaIgreja = pix::dadosDaIgreja(dmConn->zConnR);
-    if (!pixDaIgreja.vazio()) {
-        const pix::Codigo codigo = pix::payload(pixDaIgreja.chave, pixDaIgreja.titular, pixDaIgreja.cidade);
-        if (codigo.erro.isEmpty()) {
-            const pix::Chave chave = pix::validaChave(pixDaIgreja.chave);
-            report->setImage(QStringLiteral("pixQr"), pix::qrCode(codigo.payload, 4));
-            report->setVariable(QStringLiteral("pixChave"), QStringLiteral("chave %1: %2").arg(pix::nomeDoTipo(chave.tipo), chave.valor));
-        }
+    pix::DadosPix pixDaIgreja;
+    if (const pix::Codigo codigo = pix::codigoDaIgreja(dmConn->zConnR, &pixDaIgreja); codigo.erro.isEmpty()) {
+        const pix::Chave chave = pix::validaChave(pixDaIgreja.chave);
+        report->setImage(QStringLiteral("pixQr"), pix::qrCode(codigo.payload, 4));
+        report->setVariable(QStringLiteral("pixChave"), QStringLiteral("chave %1: %2").arg(pix::nomeDoTipo(chave.tipo), chave.valor));
     }
     report->setPdfName(QStringLiteral("comprovante_dizimo_%1_%2")
                            .arg(DBEdit5->text(), tithes->field(QStringLiteral("data")).asDate().toString(QStringLiteral("yyyy-MM-dd"))));
