@@ -41,6 +41,9 @@ CREATE TABLE `membros` (
   `situacao` varchar(45) DEFAULT NULL,
   `cat_cnh` varchar(2) DEFAULT NULL,
   `dt_saida` date DEFAULT NULL,
+  `consente_foto` tinyint(1) NOT NULL DEFAULT 0,
+  `consente_contato` tinyint(1) NOT NULL DEFAULT 0,
+  `anonimizado` datetime DEFAULT NULL,
   PRIMARY KEY (`cod_mem`),
   KEY `idx_membros_nomec` (`nomec`)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
@@ -646,6 +649,35 @@ CREATE TABLE `extrato_layout` (
   CONSTRAINT `fk_extrato_layout_conta` FOREIGN KEY (`cod_conta`) REFERENCES `conta` (`cod_conta`) ON DELETE CASCADE ON UPDATE NO ACTION
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 
+-- Members brought in from a spreadsheet or the earlier system's records: one
+-- row an import, written in the import's transaction (`lote` settles a commit
+-- whose reply was lost), with the mapping the next import starts from.
+CREATE TABLE `importacao` (
+  `cod_importacao` int NOT NULL AUTO_INCREMENT,
+  `lote` char(36) NOT NULL,
+  `origem` varchar(10) NOT NULL,
+  `arquivo` varchar(255) NOT NULL DEFAULT '',
+  `mapa` varchar(2000) NOT NULL DEFAULT '',
+  `importados` int NOT NULL DEFAULT 0,
+  `atualizados` int NOT NULL DEFAULT 0,
+  `quando` datetime NOT NULL DEFAULT CURRENT_TIMESTAMP,
+  PRIMARY KEY (`cod_importacao`),
+  UNIQUE KEY `uq_importacao_lote` (`lote`)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
+
+-- Each reading of a member's personal data that the law asks to account for
+-- (a printout of everything held on them, a counselling record opened, an
+-- erasure): written by the program, audited by the trigger below, never
+-- changed. `cod_mem` is kept as a number: the member may be erased later.
+CREATE TABLE `acesso_membro` (
+  `cod_acesso` int NOT NULL AUTO_INCREMENT,
+  `cod_mem` int NOT NULL,
+  `motivo` varchar(20) NOT NULL,
+  `detalhe` varchar(200) NOT NULL DEFAULT '',
+  PRIMARY KEY (`cod_acesso`),
+  KEY `idx_acesso_membro_mem` (`cod_mem`)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
+
 -- Administration
 
 CREATE TABLE `users` (
@@ -725,7 +757,7 @@ CREATE TABLE `versao_schema` (
   `versao` int NOT NULL,
   PRIMARY KEY (`versao`)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
-INSERT INTO `versao_schema` (`versao`) VALUES (10);
+INSERT INTO `versao_schema` (`versao`) VALUES (11);
 
 -- The church's books: one row that every money write and every close writes
 -- first (the triggers and the close do it), so that no two of them ever pass
@@ -1538,6 +1570,15 @@ END IF//
 CREATE TRIGGER `extrato_auditar_incluir` AFTER INSERT ON `extrato` FOR EACH ROW
 IF @ovelio_restauro IS NULL OR NOT `em_restauro`() THEN
   CALL `auditar`('extrato', NEW.`cod_extrato`, 'INSERT', NULL, JSON_OBJECT('cod_extrato', NEW.`cod_extrato`, 'cod_conta', NEW.`cod_conta`, 'arquivo', NEW.`arquivo`, 'formato', NEW.`formato`, 'inicio', NEW.`inicio`, 'fim', NEW.`fim`, 'saldo_inicial', NEW.`saldo_inicial`, 'saldo_final', NEW.`saldo_final`, 'lote', NEW.`lote`));
+END IF//
+-- An import of members, and each accounted reading of a member's data.
+CREATE TRIGGER `importacao_auditar_incluir` AFTER INSERT ON `importacao` FOR EACH ROW
+IF @ovelio_restauro IS NULL OR NOT `em_restauro`() THEN
+  CALL `auditar`('importacao', NEW.`cod_importacao`, 'INSERT', NULL, JSON_OBJECT('cod_importacao', NEW.`cod_importacao`, 'origem', NEW.`origem`, 'arquivo', NEW.`arquivo`, 'importados', NEW.`importados`, 'atualizados', NEW.`atualizados`, 'lote', NEW.`lote`));
+END IF//
+CREATE TRIGGER `acesso_membro_auditar_incluir` AFTER INSERT ON `acesso_membro` FOR EACH ROW
+IF @ovelio_restauro IS NULL OR NOT `em_restauro`() THEN
+  CALL `auditar`('acesso_membro', NEW.`cod_mem`, 'INSERT', NULL, JSON_OBJECT('cod_acesso', NEW.`cod_acesso`, 'cod_mem', NEW.`cod_mem`, 'motivo', NEW.`motivo`, 'detalhe', NEW.`detalhe`));
 END IF//
 CREATE TRIGGER `transferencia_auditar_incluir` AFTER INSERT ON `transferencia` FOR EACH ROW
 IF @ovelio_restauro IS NULL OR NOT `em_restauro`() THEN

@@ -6,7 +6,6 @@
 #include <QHash>
 #include <QRegularExpression>
 #include <QSet>
-#include <QStringDecoder>
 #include <QTemporaryFile>
 #include <QUuid>
 #include <algorithm>
@@ -18,61 +17,9 @@ namespace extrato {
 
 namespace {
 
-// Windows-1252's characters where ISO-8859-1 has control codes (0x80–0x9F).
-const char16_t cp1252[32] = {0x20AC, 0xFFFD, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-                             0x2039, 0x0152, 0xFFFD, 0x017D, 0xFFFD, 0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-                             0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0x017E, 0x0178};
-
-QString semAcentos(const QString &texto)
-{
-    QString out;
-    out.reserve(texto.size());
-    for (const QChar c : texto.normalized(QString::NormalizationForm_D))
-        if (c.category() != QChar::Mark_NonSpacing)
-            out += c;
-    return out;
-}
-
-QString digitos(const QString &texto)
-{
-    QString out;
-    for (const QChar c : texto)
-        if (c.isDigit())
-            out += c;
-    return out;
-}
-
-// The fields of one CSV line ("…" quoted, "" inside quotes).
-QStringList campos(const QString &linha, QChar sep)
-{
-    QStringList out;
-    QString atual;
-    bool aspas = false;
-    for (qsizetype i = 0; i < linha.size(); ++i) {
-        const QChar c = linha.at(i);
-        if (aspas) {
-            if (c == u'"') {
-                if (i + 1 < linha.size() && linha.at(i + 1) == u'"') {
-                    atual += c;
-                    ++i;
-                } else {
-                    aspas = false;
-                }
-            } else {
-                atual += c;
-            }
-        } else if (c == u'"') {
-            aspas = true;
-        } else if (c == sep) {
-            out << atual.trimmed();
-            atual.clear();
-        } else {
-            atual += c;
-        }
-    }
-    out << atual.trimmed();
-    return out;
-}
+using texto::camposCsv;
+using texto::digitos;
+using texto::semAcentos;
 
 QStringList linhasDe(const QByteArray &dados, const QString &codificacao)
 {
@@ -82,25 +29,6 @@ QStringList linhasDe(const QByteArray &dados, const QString &codificacao)
 }
 
 } // namespace
-
-QString normaliza(const QString &texto)
-{
-    const QString base = semAcentos(texto).toLower();
-    QString out;
-    out.reserve(base.size());
-    bool espaco = false;
-    for (const QChar c : base) {
-        if (c.isLetterOrNumber()) {
-            if (espaco && !out.isEmpty())
-                out += QLatin1Char(' ');
-            out += c;
-            espaco = false;
-        } else {
-            espaco = true;
-        }
-    }
-    return out;
-}
 
 QString Mapa::texto() const
 {
@@ -145,32 +73,6 @@ Mapa Mapa::deTexto(const QString &texto)
         }
     }
     return m;
-}
-
-QString codificacaoProvavel(const QByteArray &dados)
-{
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    (void)QString(utf8(dados));
-    return utf8.hasError() ? QStringLiteral("Windows-1252") : QStringLiteral("UTF-8");
-}
-
-QString decodifica(const QByteArray &dados, const QString &codificacao)
-{
-    const QString c = codificacao.toUpper();
-    if (c == QLatin1String("UTF-8") || c == QLatin1String("UTF8")) {
-        QByteArray d = dados;
-        if (d.startsWith("\xEF\xBB\xBF"))
-            d.remove(0, 3);
-        return QString::fromUtf8(d);
-    }
-    QString out;
-    out.reserve(dados.size());
-    const bool windows = c.contains(QLatin1String("1252"));
-    for (const char ch : dados) {
-        const auto b = static_cast<unsigned char>(ch);
-        out += windows && b >= 0x80 && b < 0xA0 ? QChar(cp1252[b - 0x80]) : QChar(b);
-    }
-    return out;
 }
 
 std::optional<Centavos> valorDe(const QString &entrada)
@@ -292,7 +194,7 @@ Mapa proporMapa(const QByteArray &dados)
         QChar sep = u';';
         int melhor = -1;
         for (const QChar s : {QChar(u';'), QChar(u','), QChar(u'\t')}) {
-            const int n = int(campos(l, s).size());
+            const int n = int(camposCsv(l, s).size());
             if (n > melhor) {
                 melhor = n;
                 sep = s;
@@ -303,7 +205,7 @@ Mapa proporMapa(const QByteArray &dados)
         Mapa c = m;
         c.separador = sep;
         c.cabecalho = i;
-        const QStringList titulos = campos(l, sep);
+        const QStringList titulos = camposCsv(l, sep);
         for (int k = 0; k < titulos.size(); ++k) {
             switch (campoDoCabecalho(titulos[k])) {
             case Campo::Data: if (c.data < 0) c.data = k; break;
@@ -327,7 +229,7 @@ Mapa proporMapa(const QByteArray &dados)
 QStringList colunasDoCabecalho(const QByteArray &dados, const Mapa &mapa)
 {
     const QStringList linhas = linhasDe(dados, mapa.codificacao);
-    return mapa.cabecalho < linhas.size() ? campos(linhas[mapa.cabecalho], mapa.separador) : QStringList();
+    return mapa.cabecalho < linhas.size() ? camposCsv(linhas[mapa.cabecalho], mapa.separador) : QStringList();
 }
 
 Lido lerCsv(const QByteArray &dados, const Mapa &mapa)
@@ -348,7 +250,7 @@ Lido lerCsv(const QByteArray &dados, const Mapa &mapa)
     for (int i = mapa.cabecalho + 1; i < linhas.size(); ++i) {
         if (linhas[i].trimmed().isEmpty())
             continue;
-        const QStringList f = campos(linhas[i], mapa.separador);
+        const QStringList f = camposCsv(linhas[i], mapa.separador);
         const auto campo = [&](int k) { return k >= 0 && k < f.size() ? f[k] : QString(); };
         Linha l;
         l.numero = i + 1;

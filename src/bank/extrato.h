@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/texto.h"
 #include "treasury/tesouraria.h"
 
 #include <QByteArray>
@@ -59,10 +60,9 @@ struct Mapa
     bool operator==(const Mapa &) const = default;
 };
 
-// The encoding a bank most likely wrote: UTF-8 when the bytes are valid
-// UTF-8, else Windows-1252 (a superset of ISO-8859-1 for what banks write).
-QString codificacaoProvavel(const QByteArray &dados);
-QString decodifica(const QByteArray &dados, const QString &codificacao);
+// The encoding a bank most likely wrote, and its text.
+using texto::codificacaoProvavel;
+using texto::decodifica;
 
 // An amount as banks write it ("1.234,56", "-50,00", "1234.56", "R$ 10,00 D",
 // "(12,30)") in cents; nullopt when it is not one.
@@ -174,6 +174,6 @@ Conciliacao concilia(db::Connection &conn, int conta, int ano, int mes);
 QList<Conciliacao> naoConciliadas(db::Connection &conn, int ano, int mes);
 
 // Text compared without accents, case or anything but letters, digits and single spaces.
-QString normaliza(const QString &texto);
+using texto::normaliza;
 
 } // namespace extrato

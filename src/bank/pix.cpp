@@ -1,5 +1,6 @@
 #include "bank/pix.h"
 
+#include "app/texto.h"
 #include "db/connection.h"
 #include "report/report.h"
 
@@ -15,50 +16,9 @@ namespace pix {
 
 namespace {
 
-QString digitos(const QString &texto)
-{
-    QString out;
-    for (const QChar c : texto)
-        if (c.isDigit())
-            out += c;
-    return out;
-}
-
-bool todosIguais(const QString &d)
-{
-    return d.count(d.at(0)) == d.size();
-}
-
-bool cpfValido(const QString &d)
-{
-    if (d.size() != 11 || todosIguais(d))
-        return false;
-    for (int n = 9; n <= 10; ++n) {
-        int soma = 0;
-        for (int i = 0; i < n; ++i)
-            soma += d.at(i).digitValue() * (n + 1 - i);
-        const int dv = (soma * 10) % 11 % 10;
-        if (dv != d.at(n).digitValue())
-            return false;
-    }
-    return true;
-}
-
-bool cnpjValido(const QString &d)
-{
-    if (d.size() != 14 || todosIguais(d))
-        return false;
-    static const int pesos1[] = {5, 4, 3, 2, 9, 8, 7, 6, 5, 4, 3, 2};
-    static const int pesos2[] = {6, 5, 4, 3, 2, 9, 8, 7, 6, 5, 4, 3, 2};
-    const auto dv = [&](const int *pesos, int n) {
-        int soma = 0;
-        for (int i = 0; i < n; ++i)
-            soma += d.at(i).digitValue() * pesos[i];
-        const int r = soma % 11;
-        return r < 2 ? 0 : 11 - r;
-    };
-    return dv(pesos1, 12) == d.at(12).digitValue() && dv(pesos2, 13) == d.at(13).digitValue();
-}
+using texto::cnpjValido;
+using texto::cpfValido;
+using texto::digitos;
 
 // Only what every bank's reader shows: letters without accents, digits, a few signs.
 QString ascii(const QString &texto)

@@ -457,6 +457,18 @@ void toVersion10(db::Connection &server, const QString &database)
                                   "ADD COLUMN IF NOT EXISTS `pix_titular` varchar(25) DEFAULT NULL, "
                                   "ADD COLUMN IF NOT EXISTS `pix_cidade` varchar(15) DEFAULT NULL"));
 }
+
+// 10 -> 11: members brought in from spreadsheets (each import kept, with its
+// mapping), the accounted readings of a member's data, and the consents and
+// the erasure mark on the register.
+void toVersion11(db::Connection &server, const QString &database)
+{
+    server.execute(QStringLiteral("USE %1").arg(identifier(database)));
+    criaTabelasDoSchema(server, {QStringLiteral("importacao"), QStringLiteral("acesso_membro")});
+    server.execute(QStringLiteral("ALTER TABLE `membros` ADD COLUMN IF NOT EXISTS `consente_foto` tinyint(1) NOT NULL DEFAULT 0, "
+                                  "ADD COLUMN IF NOT EXISTS `consente_contato` tinyint(1) NOT NULL DEFAULT 0, "
+                                  "ADD COLUMN IF NOT EXISTS `anonimizado` datetime DEFAULT NULL"));
+}
 } // namespace
 
 QStringList booksProblems(db::Connection &server, const QString &database)
@@ -529,7 +541,7 @@ int upgradeDatabase(db::Connection &server, const QString &database, QStringList
     using Step = void (*)(db::Connection &, const QString &);
     // steps[v] brings v-1 to v
     static const Step steps[] = {nullptr, nullptr, &toVersion2, &toVersion3, &toVersion4, &toVersion5, &toVersion6,
-                                 &toVersion7, &toVersion8, &toVersion9, &toVersion10};
+                                 &toVersion7, &toVersion8, &toVersion9, &toVersion10, &toVersion11};
     for (int v = from + 1; v <= currentSchemaVersion; ++v) {
         steps[v](server, database);
         setVersion(server, database, v);
@@ -652,6 +664,8 @@ QStringList programGrants(db::Connection &admin, const QString &database, const 
 {
     static const QStringList readOnly = {QStringLiteral("auditoria"), QStringLiteral("livro_caixa"),
                                          QStringLiteral("versao_schema")};
+    // Records of what was done: written once, never changed.
+    static const QStringList insertOnly = {QStringLiteral("importacao"), QStringLiteral("acesso_membro")};
     static const QString usersColumns = QStringLiteral("`cod_user`, `login`, `perfil`, `primeiroAcesso`, `dtLogin`, `dtLogout`, `cod_mem`");
     QStringList out;
     const QString db = identifier(database);
@@ -673,6 +687,8 @@ QStringList programGrants(db::Connection &admin, const QString &database, const 
         }
         else if (readOnly.contains(table))
             out << QStringLiteral("GRANT SELECT ON %1 TO %2").arg(on, who);
+        else if (insertOnly.contains(table))
+            out << QStringLiteral("GRANT SELECT, INSERT ON %1 TO %2").arg(on, who);
         else
             out << QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON %1 TO %2").arg(on, who);
     }

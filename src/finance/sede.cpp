@@ -1,5 +1,7 @@
 #include "finance/sede.h"
 
+#include "app/texto.h"
+
 #include "db/connection.h"
 
 #include <QCollator>
@@ -287,11 +289,7 @@ QByteArray csv(const QList<Igreja> &igrejas, int ano)
     QLocale br(QLocale::Portuguese, QLocale::Brazil);
     br.setNumberOptions(QLocale::OmitGroupSeparator);
     auto numero = [&br](double v) { return br.toString(v, 'f', 2); };
-    auto campo = [](QString t) {
-        if (t.contains(u';') || t.contains(u'"') || t.contains(u'\n') || t.contains(u'\r'))
-            t = QLatin1Char('"') + t.replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
-        return t;
-    };
+    const auto campo = &texto::campoCsv;
     QStringList linhas;
     linhas << QStringLiteral("Igreja;Banco;Ano;Mês;Situação;Receita;Despesa;Saldo;Parte da sede;Repasse;Valor do repasse;"
                              "Data do repasse;Baixado;Observação");
