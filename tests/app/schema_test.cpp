@@ -29,7 +29,8 @@ const QMap<QString, QString> expectedTables = {
      "cidade_nasc varchar(45), uf_nasc varchar(2), dt_nasc date, est_civil varchar(45), grau_escolar varchar(45), "
      "profissao varchar(45), email varchar(50), sague varchar(3), religiao_ant varchar(45), empresa varchar(45), "
      "cargo varchar(45), tel_empresa varchar(16), foto longblob, dt_chegada date, uf_end varchar(2), "
-     "situacao varchar(45), cat_cnh varchar(2), dt_saida date"},
+     "situacao varchar(45), cat_cnh varchar(2), dt_saida date, consente_foto tinyint(1), consente_contato tinyint(1), "
+     "anonimizado datetime"},
     {"dependentes",
      "cod_dep int, nomec varchar(45), dt_nas date, seu_codigo int, tel1 varchar(16), tel2 varchar(16), "
      "foto longblob, cod_mem int"},
@@ -84,6 +85,10 @@ const QMap<QString, QString> expectedTables = {
     {"extrato_pagador", "pagador varchar(120), cod_mem int, visto date"},
     {"extrato_layout", "cod_conta int, mapa varchar(500)"},
     {"balancete_ressalva", "codBalMen int, cod_conta int, motivo varchar(255)"},
+    {"importacao",
+     "cod_importacao int, lote char(36), origem varchar(10), arquivo varchar(255), mapa varchar(2000), importados int, "
+     "atualizados int, quando datetime"},
+    {"acesso_membro", "cod_acesso int, cod_mem int, motivo varchar(20), detalhe varchar(200)"},
     {"anoref", "cod_anoRef int, ano int"},
     {"repasse",
      "cod_rep int, data date, user varchar(15), comprovante longblob, mes_ref varchar(20), ano_ref int, "
@@ -192,7 +197,7 @@ TEST_F(SchemaTest, KeysUniqueKeysAndForeignKeys)
                                    "conta.nome", "ebd_aula.cod_turma",
                                    "ebd_aula.data", "ebd_presenca.cod_aula", "ebd_presenca.cod_mem", "extrato.lote", "extrato_linha.chave",
                                    "extrato_linha.cod_conta", "forma_pagamento.nome", "foto.cod_dep",
-                                   "foto.cod_mem", "fundo.nome", "membroturma.cod_mem", "professores.cod_mem", "repasse.ano_ref",
+                                   "foto.cod_mem", "fundo.nome", "importacao.lote", "membroturma.cod_mem", "professores.cod_mem", "repasse.ano_ref",
                                    "repasse.mes_ref", "repasse.parcela", "turma.nomeTurma",
                                    "users.cod_mem", "users.login"}));
     // Every table keyed (a cluster replicates rows by their key).
@@ -362,8 +367,14 @@ TEST_F(SchemaTest, SeedHasTheInitialMemberUserAndConfiguration)
     ASSERT_EQ(member.rows.size(), 1u);
     EXPECT_EQ(member.rows[0][0].toInt(), 1);
     EXPECT_EQ(member.rows[0][1].toString(), QLatin1String("INICIAL TESTE"));
-    for (size_t i = 2; i < member.rows[0].size(); ++i)
-        EXPECT_TRUE(member.rows[0][i].isNull()) << member.columns[i].name.toStdString();
+    for (size_t i = 2; i < member.rows[0].size(); ++i) {
+        // No consent is taken for granted.
+        const QString column = member.columns[i].name;
+        if (column.startsWith(QLatin1String("consente_")))
+            EXPECT_EQ(member.rows[0][i].toInt(), 0) << column.toStdString();
+        else
+            EXPECT_TRUE(member.rows[0][i].isNull()) << column.toStdString();
+    }
 
     const db::Result user = church.query(QStringLiteral("SELECT cod_user, login, perfil, cod_mem FROM users"));
     ASSERT_EQ(user.rows.size(), 1u);

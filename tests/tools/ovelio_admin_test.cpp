@@ -297,7 +297,8 @@ TEST_F(OvelioAdminTest, UpgradesAnOlderChurchKeepingEveryRowAndTwiceChangesNothi
                   {5, "/tests/fixtures/schema-v5.sql", "utf8mb4"},
                   {6, "/tests/fixtures/schema-v6.sql", "utf8mb4"},
                   {7, "/tests/fixtures/schema-v7.sql", "utf8mb4"},
-                  {8, "/tests/fixtures/schema-v8.sql", "utf8mb4"}};
+                  {8, "/tests/fixtures/schema-v8.sql", "utf8mb4"},
+                  {10, "/tests/fixtures/schema-v10.sql", "utf8mb4"}};
     for (const auto &older : olders) {
         SCOPED_TRACE(older.version);
         // A church database as that version of the schema made it, with rows in it.
@@ -390,6 +391,16 @@ TEST_F(OvelioAdminTest, UpgradesAnOlderChurchKeepingEveryRowAndTwiceChangesNothi
         EXPECT_THROW(program.execute(QStringLiteral("INSERT INTO auditoria (quando, login, conta, tabela, operacao) "
                                                     "VALUES (NOW(), 'PASTOR', 'x', 'ofertas', 'INSERT')")),
                      db::DbError);
+        // The imports and the accounted readings of a member's data; no consent taken for granted.
+        EXPECT_EQ(m_server.query(QStringLiteral("SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA = :d "
+                                                "AND TABLE_NAME IN ('importacao', 'acesso_membro')"),
+                                 {{QStringLiteral("d"), database}})
+                      .rows[0][0]
+                      .toInt(),
+                  2);
+        EXPECT_EQ(m_server.query(QStringLiteral("SELECT COUNT(*) FROM membros WHERE consente_foto = 0 AND consente_contato = 0 "
+                                                "AND anonimizado IS NULL")).rows[0][0].toInt(),
+                  m_server.query(QStringLiteral("SELECT COUNT(*) FROM membros")).rows[0][0].toInt());
         // The tables of the later versions are there.
         EXPECT_EQ(m_server.query(QStringLiteral("SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA = :d "
                                                 "AND TABLE_NAME IN ('ebd_aula', 'ebd_presenca')"),
@@ -404,7 +415,7 @@ TEST_F(OvelioAdminTest, UpgradesAnOlderChurchKeepingEveryRowAndTwiceChangesNothi
         const db::Result triggers = m_server.query(
             QStringLiteral("SELECT COUNT(*) FROM information_schema.TRIGGERS WHERE TRIGGER_SCHEMA = :d"),
             {{QStringLiteral("d"), database}});
-        EXPECT_EQ(triggers.rows[0][0].toInt(), 67);
+        EXPECT_EQ(triggers.rows[0][0].toInt(), 69);
         EXPECT_THROW(m_server.execute(QStringLiteral("DELETE FROM dizimo WHERE data = '2024-01-10'")), db::DbError);
         EXPECT_EQ(m_server.execute(QStringLiteral("UPDATE dizimo SET receita = 60 WHERE data = '2024-02-10'")), 1u);
         // The books' rules and audit trail hold on the upgraded church, for the program's account.
