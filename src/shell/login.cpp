@@ -22,6 +22,8 @@
 #include "treasury/cadastros.h"
 #include "treasury/estornos.h"
 #include "bank/importarExtrato.h"
+#include "members/import/exportarMembros.h"
+#include "members/import/importarMembros.h"
 #include "bank/conciliacao.h"
 #include "treasury/transferencias.h"
 #include "reports/carteiras.h"
@@ -373,6 +375,12 @@ void Tfm_login::buildMenu()
         {1, &Tfm_login::Fundos1, "Fundos1", "Fundos", false, true, false, &Tfm_login::Fundos1Click},
         {1, &Tfm_login::N40, "N40", "-", false, true, false, nullptr},
         {1, &Tfm_login::Categorias1, "Categorias1", "Categorias", false, true, false, &Tfm_login::Categorias1Click},
+        {1, &Tfm_login::N43, "N43", "-", false, true, false, nullptr},
+        {1, &Tfm_login::ImportarMembros1, "ImportarMembros1", "Importar Membros", false, true, false,
+         &Tfm_login::ImportarMembros1Click},
+        {1, &Tfm_login::N44, "N44", "-", false, true, false, nullptr},
+        {1, &Tfm_login::ExportarMembros1, "ExportarMembros1", "Exportar Membros", false, true, false,
+         &Tfm_login::ExportarMembros1Click},
         {0, &Tfm_login::Facilidades1, "Facilidades1", "Facilidades", true, true, true, nullptr},
         {1, &Tfm_login::Aniversriantes1, "Aniversriantes1", "Aniversariantes", false, true, false, &Tfm_login::Aniversriantes1Click},
         {1, &Tfm_login::N10, "N10", "-", false, true, false, nullptr},
@@ -712,6 +720,16 @@ void Tfm_login::ImportarExtrato1Click()
 void Tfm_login::Conciliacao1Click()
 {
     ui::openModal(fm_conciliacao, this);
+}
+
+void Tfm_login::ImportarMembros1Click()
+{
+    ui::openModal(fm_importarMembros, this);
+}
+
+void Tfm_login::ExportarMembros1Click()
+{
+    ui::openModal(fm_exportarMembros, this);
 }
 
 namespace {

@@ -53,7 +53,7 @@ public:
     QAction *GabinetePastora1, *Aconselhamento1, *N34, *ControledeVisitas1;
     QAction *Manuteno1, *CadastrarUsurios1, *Usu1, *N24, *AlterarPrivilgio1, *N31, *ResetarSenha1, *N4, *rocarSenha1,
         *N25, *ConfiguraesGerais1, *N20, *Backup1, *N30, *ImportarBD1, *N35, *Auditoria1, *N38, *Contas1, *N39, *Fundos1, *N40,
-        *Categorias1;
+        *Categorias1, *N43, *ImportarMembros1, *N44, *ExportarMembros1;
     QAction *Facilidades1, *Aniversriantes1, *N10, *Contato1, *N11;
     QAction *Fechar1;
 
@@ -96,6 +96,8 @@ public:
     void Transferencias1Click();
     void Estornos1Click();
     void ImportarExtrato1Click();
+    void ImportarMembros1Click();
+    void ExportarMembros1Click();
     void Conciliacao1Click();
     void Membros2Click();
     void Casais1Click();

@@ -243,6 +243,7 @@ QVariant MessageRecorder::deliver(const ui::MessageRecord &message)
     case ui::MessageKind::Confirm:
     case ui::MessageKind::Ask: return true;
     case ui::MessageKind::ChooseFile:
+    case ui::MessageKind::ChooseFolder:
     case ui::MessageKind::ChooseSaveFile: return QString();
     default: return {};
     }

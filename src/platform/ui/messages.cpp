@@ -65,6 +65,7 @@ void answerMessagesOnStandardError()
             case MessageKind::Ask: return false;
             case MessageKind::YesNoCancel: return int(Answer::Cancel);
             case MessageKind::ChooseFile:
+            case MessageKind::ChooseFolder:
             case MessageKind::ChooseSaveFile: return QString();
             default: return {};
             }
@@ -164,6 +165,14 @@ QString chooseFile(QWidget *owner, const QString &caption, const QString &filter
     return deliver(
                MessageKind::ChooseFile, caption, filter,
                [&] { return QVariant(QFileDialog::getOpenFileName(owner, caption, folder, filter)); }, folder)
+        .toString();
+}
+
+QString chooseFolder(QWidget *owner, const QString &caption, const QString &folder)
+{
+    return deliver(
+               MessageKind::ChooseFolder, caption, QString(),
+               [&] { return QVariant(QFileDialog::getExistingDirectory(owner, caption, folder)); }, folder)
         .toString();
 }
 

@@ -8,7 +8,7 @@ class QWidget;
 
 namespace ui {
 
-enum class MessageKind { Message, Error, Confirm, Ask, ChooseFile, ChooseSaveFile, YesNoCancel, AskText };
+enum class MessageKind { Message, Error, Confirm, Ask, ChooseFile, ChooseSaveFile, YesNoCancel, AskText, ChooseFolder };
 
 enum class Answer { Yes, No, Cancel };
 
@@ -51,6 +51,8 @@ Answer askYesNoCancel(const QString &text);        // confirmation icon, Yes / N
 // A line of text typed by the person (empty when cancelled).
 QString askText(const QString &caption, const QString &text, QWidget *owner = nullptr);
 QString chooseFile(QWidget *owner, const QString &caption = {}, const QString &filter = {}, const QString &folder = {});
+// A folder (empty when cancelled).
+QString chooseFolder(QWidget *owner, const QString &caption = {}, const QString &folder = {});
 // Where to save: the suggested name, asking before overwriting only when told to.
 QString chooseSaveFile(QWidget *owner, const QString &caption, const QString &suggested, const QString &filter,
                        bool confirmOverwrite);
