@@ -142,6 +142,8 @@ const QStringList financeEntries = {"Financeiro > Ofertas", "Financeiro > Dízim
                                     "Financeiro > Importar Extrato", "Financeiro > Conciliação Bancária"};
 // The church's accounts, funds and categories: for those who keep its money.
 const QStringList treasuryEntries = {"Manutenção > Contas", "Manutenção > Fundos", "Manutenção > Categorias"};
+// Members in and out of the register: for those who keep it.
+const QStringList registerEntries = {"Manutenção > Importar Membros", "Manutenção > Exportar Membros"};
 const QStringList adminEntries = QStringList{"Cadastrar > Membros"} + financeEntries
     + QStringList{"Relatórios > Administrativo > Membros", "Relatórios > Administrativo > Casais",
                   "Relatórios > Administrativo > Carteiras p/ Membros", "Relatórios > Financeiro > DOD", "Relatórios > Financeiro > Lançamentos por Mês",
@@ -149,15 +151,16 @@ const QStringList adminEntries = QStringList{"Cadastrar > Membros"} + financeEnt
                   "Manutenção > Gerenciar Usuários > Alterar Privilégio",
                   "Manutenção > Gerenciar Usuários > Resetar Senha", "Manutenção > Trocar Sua Senha",
                   "Manutenção > Configurações Gerais", "Manutenção > Auditoria"}
-    + treasuryEntries;
+    + treasuryEntries + registerEntries;
 
 QStringList expectedFor(const QString &profile)
 {
     QStringList e;
     if (profile == QLatin1String("ADMINISTRATIVO"))
-        e = {"Cadastrar > Membros", "Relatórios > Administrativo > Membros", "Relatórios > Administrativo > Casais",
+        e = QStringList{"Cadastrar > Membros", "Relatórios > Administrativo > Membros", "Relatórios > Administrativo > Casais",
              "Relatórios > Administrativo > Carteiras p/ Membros",
-             "Manutenção > Trocar Sua Senha", "Manutenção > Configurações Gerais", "Facilidades > Aniversariantes"};
+             "Manutenção > Trocar Sua Senha", "Manutenção > Configurações Gerais", "Facilidades > Aniversariantes"}
+            + registerEntries;
     else if (profile == QLatin1String("FINANCEIRO"))
         e = financeEntries + QStringList{"Relatórios > Financeiro > DOD", "Relatórios > Financeiro > Lançamentos por Mês",
                                          "Manutenção > Trocar Sua Senha", "Manutenção > Configurações Gerais"}
