@@ -27,7 +27,7 @@ TdmQ::TdmQ(db::Connection *connection, QObject *parent)
 
     zqMembros = query("zqMembros", {QStringLiteral("select * from membros")},
                       FieldList("cod_mem nomec end num_end bairro cidade estado cep tel_cel sexo cpf dt_nasc est_civil "
-                                "grau_escolar profissao email sague dt_chegada situacao uf_end foto")
+                                "grau_escolar profissao email sague dt_chegada situacao uf_end foto consente_foto consente_contato anonimizado")
                           .required("cod_mem")
                           .mask("cep", "99999\\-999;1;_")
                           .mask("tel_cel", mobileMask)

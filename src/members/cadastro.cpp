@@ -7,12 +7,17 @@
 #include "members/dependente.h"
 #include "members/filiacao.h"
 #include "members/historico.h"
+#include "members/import/protecao.h"
+#include "data/dmConexao.h"
+#include "report/report.h"
 #include "app/telas.h"
 #include "ui/dbcontrols.h"
 #include "ui/messages.h"
 #include "ui/modal.h"
 
 #include <QAction>
+#include <QDir>
+#include <QSaveFile>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -22,6 +27,7 @@
 #include <QMouseEvent>
 #include <QKeyEvent>
 #include <QVBoxLayout>
+#include <optional>
 
 Tfm_cad *fm_cad = nullptr;
 
@@ -108,6 +114,26 @@ Tfm_cad::Tfm_cad(QWidget *parent)
     telas::captioned(grid, 14, 0, QStringLiteral("Profissão"), DBEdit19, 2);
     DBEdit18 = dbEdit("DBEdit18", "email", ui::CharCase::Lower);
     telas::captioned(grid, 14, 2, QStringLiteral("e-mail"), DBEdit18, 2);
+    DBCheckFoto = new ui::DBCheckBox(QStringLiteral("Autoriza o uso da foto (carteira e listas impressas)"));
+    DBCheckFoto->setObjectName(QStringLiteral("DBCheckFoto"));
+    DBCheckFoto->setDataSource(dmQ->dsZqMembros);
+    DBCheckFoto->setDataField(QStringLiteral("consente_foto"));
+    DBCheckFoto->setReadOnly(true);
+    grid->addWidget(DBCheckFoto, 16, 0, 1, 2);
+    DBCheckContato = new ui::DBCheckBox(QStringLiteral("Aceita contato por mensagem"));
+    DBCheckContato->setObjectName(QStringLiteral("DBCheckContato"));
+    DBCheckContato->setDataSource(dmQ->dsZqMembros);
+    DBCheckContato->setDataField(QStringLiteral("consente_contato"));
+    DBCheckContato->setReadOnly(true);
+    grid->addWidget(DBCheckContato, 16, 2, 1, 2);
+    // Health data only for the profiles that need it.
+    if (const QString perfil = profu::perfilAtual();
+        !perfil.isEmpty() && !protecao::podeVer(perfil, protecao::Sensivel::TipoSanguineo)) {
+        DBEdit20->hide();
+        for (QLabel *rotulo : findChildren<QLabel *>())
+            if (rotulo->buddy() == DBEdit20)
+                rotulo->hide();
+    }
 
     // The photo panel: a click (or F5) loads a photo.
     auto *side = new QVBoxLayout;
@@ -163,6 +189,14 @@ Tfm_cad::Tfm_cad(QWidget *parent)
     Funes1->addSeparator();
     Histrico1 = Funes1->addAction(QStringLiteral("Histórico"));
     Histrico1->setObjectName(QStringLiteral("Histrico1"));
+    Funes1->addSeparator();
+    DadosTitular1 = Funes1->addAction(QStringLiteral("Dados do Titular"));
+    DadosTitular1->setObjectName(QStringLiteral("DadosTitular1"));
+    DadosTitularArquivo1 = Funes1->addAction(QStringLiteral("Dados do Titular (arquivo)"));
+    DadosTitularArquivo1->setObjectName(QStringLiteral("DadosTitularArquivo1"));
+    Funes1->addSeparator();
+    Anonimizar1 = Funes1->addAction(QStringLiteral("Anonimizar"));
+    Anonimizar1->setObjectName(QStringLiteral("Anonimizar1"));
     disabled("N2", QStringLiteral("-"));
     Imprimir1 = MainMenu1->addAction(QStringLiteral("Imprimir"));
     Imprimir1->setObjectName(QStringLiteral("Imprimir1"));
@@ -178,6 +212,9 @@ Tfm_cad::Tfm_cad(QWidget *parent)
     telas::onClick(Filiao1, [this] { Filiao1Click(); });
     telas::onClick(Histrico1, [this] { Histrico1Click(); });
     telas::onClick(Imprimir1, [this] { Imprimir1Click(); });
+    telas::onClick(DadosTitular1, [this] { DadosTitular1Click(); });
+    telas::onClick(DadosTitularArquivo1, [this] { DadosTitularArquivo1Click(); });
+    telas::onClick(Anonimizar1, [this] { Anonimizar1Click(); });
     // A pick in the member search needs nothing more here: this screen shows the member.
     Tfm_buscaMembros::aoEscolher(this, 3, [] {});
     telas::fixAndCentre(this);
@@ -314,8 +351,155 @@ void Tfm_cad::Imprimir1Click()
     dt2->Report1->loadFromFile(profu::caminhoRelatorio(QStringLiteral("C:\\Ovelio\\report\\relMembrosCompleta.fr3")));
     dt2->Report1->setPdfName(QStringLiteral("ficha_%1_%2")
                                  .arg(dmQ->zqMembros->findField(QStringLiteral("nomec")).asString(), QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"))));
-    dt2->Report1->prepare();
+    // The photo only with the member's consent: the silhouette otherwise.
+    const db::Field consente = dmQ->zqMembros->findField(QStringLiteral("consente_foto"));
+    if (consente.isValid() && consente.asInteger() == 0)
+        dt2->fr_membros->setImageOverride(QStringLiteral("foto"), profu::silhueta());
+    try {
+        dt2->Report1->prepare();
+    } catch (...) {
+        dt2->fr_membros->clearImageOverrides();
+        throw;
+    }
+    dt2->fr_membros->clearImageOverrides();
     dt2->Report1->showPreview();
+}
+
+namespace {
+
+// The member the screen stands on (0: none), with their name.
+int membroAtual(QString *nome = nullptr)
+{
+    const db::Field code = dmQ->zqMembros->active() ? dmQ->zqMembros->findField(QStringLiteral("cod_mem")) : db::Field();
+    if (!code.isValid() || code.isNull())
+        return 0;
+    if (nome)
+        *nome = dmQ->zqMembros->findField(QStringLiteral("nomec")).asString();
+    return int(code.asInteger());
+}
+
+// Asked before each copy: the person's own copy carries what the pastoral
+// notes say; the church's shows only their dates. Cancel: no copy.
+std::optional<bool> paraOTitular()
+{
+    switch (ui::askYesNoCancel(QStringLiteral("Esta via é para o próprio titular?\r"
+                                              "Sim: com o conteúdo das anotações pastorais que o seu perfil pode ler.\r"
+                                              "Não: só as datas delas."))) {
+    case ui::Answer::Yes: return true;
+    case ui::Answer::No: return false;
+    case ui::Answer::Cancel: break;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+void Tfm_cad::DadosTitular1Click()
+{
+    if (editing())
+        return;
+    QString nome;
+    const int membro = membroAtual(&nome);
+    if (membro == 0) {
+        ui::showMessage(QStringLiteral("Escolha o membro (F2)."));
+        return;
+    }
+    const std::optional<bool> titular = paraOTitular();
+    if (!titular)
+        return;
+    const protecao::Titular t = protecao::dadosDoTitular(dmConn->zConnR, membro, profu::perfilAtual(), *titular);
+    protecao::registraAcesso(dmConn->zConnR, membro, QStringLiteral("titular"),
+                             *titular ? QStringLiteral("impresso: via do titular") : QStringLiteral("impresso: via da igreja"));
+    report::Report *report = dt2->Report1;
+    report->loadFromFile(profu::caminhoRelatorio(QStringLiteral("C:\\Ovelio\\report\\dadosTitular.fr3")));
+    report->setPdfName(QStringLiteral("dados_do_titular_%1_%2").arg(membro).arg(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"))));
+    report->setVariable(QStringLiteral("membro"), QString::number(membro));
+    report->setVariable(QStringLiteral("nome"), t.nome);
+    report->setVariable(QStringLiteral("data"), QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")));
+    report->setVariable(QStringLiteral("via"), *titular ? QStringLiteral("Via do titular") : QStringLiteral("Via da igreja"));
+    report->setVariable(QStringLiteral("secoes"), t.html());
+    report->prepare();
+    report->showPreview();
+}
+
+void Tfm_cad::DadosTitularArquivo1Click(const QString &destino)
+{
+    if (editing())
+        return;
+    const int membro = membroAtual();
+    if (membro == 0) {
+        ui::showMessage(QStringLiteral("Escolha o membro (F2)."));
+        return;
+    }
+    const std::optional<bool> titular = paraOTitular();
+    if (!titular)
+        return;
+    QString arquivo = destino;
+    if (arquivo.isEmpty())
+        arquivo = ui::chooseSaveFile(this, QStringLiteral("Dados do Titular"),
+                                     QDir::home().filePath(QStringLiteral("dados_do_titular_%1.json").arg(membro)),
+                                     QStringLiteral("JSON (*.json)"), true);
+    if (arquivo.isEmpty())
+        return;
+    const protecao::Titular t = protecao::dadosDoTitular(dmConn->zConnR, membro, profu::perfilAtual(), *titular);
+    QSaveFile f(arquivo);
+    if (!f.open(QIODevice::WriteOnly) || f.write(t.json()) < 0 || !f.commit()) {
+        ui::showMessage(QStringLiteral("Não foi possível gravar %1: %2").arg(arquivo, f.errorString()));
+        return;
+    }
+    protecao::registraAcesso(dmConn->zConnR, membro, QStringLiteral("titular"),
+                             *titular ? QStringLiteral("arquivo: via do titular") : QStringLiteral("arquivo: via da igreja"));
+    ui::showMessage(QStringLiteral("Dados do titular gravados em %1.").arg(arquivo));
+}
+
+void Tfm_cad::Anonimizar1Click()
+{
+    if (editing())
+        return;
+    const QString perfil = profu::perfilAtual();
+    if (perfil != QLatin1String("ADMINISTRADOR") && perfil != QLatin1String("PLENO")) {
+        ui::showMessage(QStringLiteral("Só os perfis ADMINISTRADOR e PLENO podem anonimizar um membro."));
+        return;
+    }
+    QString nome;
+    const int membro = membroAtual(&nome);
+    if (membro == 0) {
+        ui::showMessage(QStringLiteral("Escolha o membro (F2)."));
+        return;
+    }
+    if (membro == 1) {
+        ui::showMessage(QStringLiteral("Não é possível apagar esse membro!"));
+        return;
+    }
+    const db::Field feito = dmQ->zqMembros->findField(QStringLiteral("anonimizado"));
+    if (feito.isValid() && !feito.isNull()) {
+        ui::showMessage(QStringLiteral("O membro nº %1 já foi anonimizado.").arg(membro));
+        return;
+    }
+    // Whoever erases must keep their own account.
+    if (const profu::TelaPrincipal *tela = profu::telaPrincipal(); tela && tela->Edit1) {
+        const db::Result conta = dmConn->zConnR.query(QStringLiteral("SELECT login FROM users WHERE cod_mem = :m"),
+                                                      {{QStringLiteral("m"), membro}});
+        if (!conta.rows.empty() && conta.rows[0][0].toString().compare(tela->Edit1->text().trimmed(), Qt::CaseInsensitive) == 0) {
+            ui::showMessage(QStringLiteral("Não é possível anonimizar o membro da conta em uso."));
+            return;
+        }
+    }
+    if (!ui::confirm(QStringLiteral("Anonimizar o membro nº %1, %2?\r\r"
+                                    "Nome, documentos, contatos, endereço, foto, família, anotações pastorais e a conta de "
+                                    "acesso dele serão apagados. Os dízimos ficam nos livros, com o número do membro.\r"
+                                    "Isto não pode ser desfeito.")
+                         .arg(membro)
+                         .arg(nome),
+                     true))
+        return;
+    if (!ui::confirm(QStringLiteral("Confirma: apagar para sempre os dados pessoais de %1 (nº %2)?").arg(nome).arg(membro), true))
+        return;
+    protecao::anonimiza(dmConn->zConnR, membro);
+    // The register shows the member as they are now.
+    dmQ->zqMembros->refresh();
+    dmQ->zqMembros->locate(QStringLiteral("cod_mem"), membro);
+    ui::showMessage(QStringLiteral("Membro nº %1 anonimizado.").arg(membro));
 }
 
 void Tfm_cad::FormKeyDown(int key)

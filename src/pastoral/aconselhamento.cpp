@@ -1,5 +1,8 @@
 #include "pastoral/aconselhamento.h"
 
+#include "members/import/protecao.h"
+#include "data/dmConexao.h"
+
 #include "app/profu/profu.h"
 #include "data/dmQry.h"
 #include "data/dm_matriz.h"
@@ -171,6 +174,10 @@ void Tfm_aconse::formShow()
 void Tfm_aconse::membroEscolhido()
 {
     abreDoMembro();
+    // Opening someone's counselling notes is itself on the record.
+    const db::Field code = dmQ->zqMembros->findField(QStringLiteral("cod_mem"));
+    if (code.isValid() && !code.isNull())
+        protecao::registraAcesso(dmConn->zConnR, int(code.asInteger()), QStringLiteral("aconselhamento"));
 }
 
 void Tfm_aconse::Inserir1Click()

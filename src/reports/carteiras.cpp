@@ -160,6 +160,22 @@ void prepara(report::Report *report, const QList<Carteira> &cartoes, const QStri
     });
 }
 
+QHash<int, QImage> fotosAutorizadas(db::Connection &conn, const QList<int> &membros)
+{
+    QHash<int, QImage> fotos;
+    if (membros.isEmpty())
+        return fotos;
+    QStringList codigos;
+    for (const int m : membros)
+        codigos << QString::number(m);
+    for (const db::Row &r : conn.query(QStringLiteral("SELECT cod_mem, foto FROM membros WHERE foto IS NOT NULL AND consente_foto = 1 "
+                                                      "AND cod_mem IN (%1)")
+                                           .arg(codigos.join(u',')))
+                                .rows)
+        fotos.insert(r[0].toInt(), ui::decodePicture(r[1].toByteArray()));
+    return fotos;
+}
+
 } // namespace carteiras
 
 namespace {
@@ -168,7 +184,7 @@ const QStringList colunasDaLista = {
     QStringLiteral("select membros.cod_mem, membros.nomec, membros.dt_chegada, membros.situacao,"),
     QStringLiteral(" case professores.situacao when 'EF' then 'PROFESSOR(A) DA EBD'"),
     QStringLiteral("  when 'SUB' then 'PROFESSOR(A) SUBST. DA EBD' end as funcao,"),
-    QStringLiteral(" if(membros.foto is null, 'NÃO', 'SIM') as foto"),
+    QStringLiteral(" if(membros.foto is null, 'NÃO', if(membros.consente_foto, 'SIM', 'SEM AUTORIZAÇÃO')) as foto"),
     QStringLiteral("from membros left join professores on professores.cod_mem = membros.cod_mem")};
 
 } // namespace
@@ -255,7 +271,7 @@ Tfm_carteiras::Tfm_carteiras(QWidget *parent)
                          {QStringLiteral("cod_mem"), QStringLiteral("Código"), 70, centro},
                          {QStringLiteral("dt_chegada"), QStringLiteral("Membro desde"), 110, centro},
                          {QStringLiteral("funcao"), QStringLiteral("Função"), 270},
-                         {QStringLiteral("foto"), QStringLiteral("Foto"), 60, centro}});
+                         {QStringLiteral("foto"), QStringLiteral("Foto"), 130, centro}});
     DBGrid1->setMinimumSize(930, 300);
     v->addWidget(DBGrid1, 1);
     LabelTotal = new QLabel;
@@ -388,7 +404,7 @@ void Tfm_carteiras::BitBtnImprimirClick()
     }
     // The listed members, in the list's order; their photos in one statement.
     QList<carteiras::Carteira> cartoes;
-    QStringList codigos;
+    QList<int> membros;
     const int cod = m_lista->fieldIndex(QStringLiteral("cod_mem"));
     const int nome = m_lista->fieldIndex(QStringLiteral("nomec"));
     const int desde = m_lista->fieldIndex(QStringLiteral("dt_chegada"));
@@ -400,14 +416,10 @@ void Tfm_carteiras::BitBtnImprimirClick()
         c.membroDesde = m_lista->valueAt(r, desde).toDate();
         c.funcao = m_lista->valueAt(r, funcao).toString();
         cartoes << c;
-        codigos << QString::number(c.codigo);
+        membros << c.codigo;
     }
     db::Connection &conn = dmConn->zConnR;
-    QHash<int, QImage> fotos;
-    for (const db::Row &r : conn.query(QStringLiteral("SELECT cod_mem, foto FROM membros WHERE foto IS NOT NULL AND cod_mem IN (%1)")
-                                           .arg(codigos.join(u',')))
-                                .rows)
-        fotos.insert(r[0].toInt(), ui::decodePicture(r[1].toByteArray()));
+    const QHash<int, QImage> fotos = carteiras::fotosAutorizadas(conn, membros);
     for (carteiras::Carteira &c : cartoes)
         c.foto = fotos.value(c.codigo);
     const db::Result igreja = conn.query(QStringLiteral("SELECT nomeIgreja FROM config ORDER BY codConfig LIMIT 1"));

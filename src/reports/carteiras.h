@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QHash>
+#include <QList>
+
 #include "ui/datascreen.h"
 
 #include <QDate>
@@ -30,6 +33,10 @@ class DBGrid;
 
 // Members' identity cards: ID-1 size (85.6 x 54 mm, a bank card's), ten to an
 // A4 sheet in two columns and five rows, with crop marks outside the block.
+namespace db {
+class Connection;
+}
+
 namespace carteiras {
 
 constexpr double larguraMm = 85.6;
@@ -52,6 +59,9 @@ struct Carteira
 QPointF posicaoMm(int indice);
 // Draws one card with its top-left corner at the painter's origin.
 void desenhaCarteira(QPainter &painter, double pxPerMm, const Carteira &c, const QString &igreja, const QDate &validade);
+// The members' photos for their cards: only of those who consented to their
+// photo's use (the others get the placeholder).
+QHash<int, QImage> fotosAutorizadas(db::Connection &conn, const QList<int> &membros);
 // The report's pages: the cards, ten to a sheet, with the crop marks.
 void prepara(report::Report *report, const QList<Carteira> &cartoes, const QString &igreja, const QDate &validade);
 

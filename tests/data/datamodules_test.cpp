@@ -151,7 +151,7 @@ TEST_F(DataModulesTest, QueriesOpenWithTheirInitialSql)
         const char *source;
         int fields; // 0: every selected column
     } cases[] = {
-        {dmQ->zqMembros, "dsZqMembros", 21},        {dmQ->zqDependentes, "dsZqDependentes", 6},
+        {dmQ->zqMembros, "dsZqMembros", 24},        {dmQ->zqDependentes, "dsZqDependentes", 6},
         {dmQ->zqFiliacao, "dsZqFiliacao", 9},       {dmQ->zqHistorico, "dsZqHistorico", 9},
         {dmQ->zqDizimos, "dsZqDizimos", 7},         {dmQ->zqOfertas, "dsZqOfertas", 12},
         {dmQ->zqDespesas, "dsZqDespesas", 14},      {dmQ->zqBalanco, "dsZqBalanco", 10},

@@ -700,7 +700,7 @@ TEST_F(MembersTest, TheMemberSheetShowsParentsPhotoAndCityWithState)
     QImage photo(50, 60, QImage::Format_RGB32);
     photo.fill(Qt::darkCyan);
     const QByteArray png = testsupport::pngOf(photo);
-    church.execute(QStringLiteral("UPDATE membros SET foto = :f WHERE cod_mem = 2"), {{QStringLiteral("f"), png}});
+    church.execute(QStringLiteral("UPDATE membros SET foto = :f, consente_foto = 1 WHERE cod_mem = 2"), {{QStringLiteral("f"), png}});
     openMemberScreen();
     QString printed;
     QStringList images;
@@ -746,6 +746,20 @@ TEST_F(MembersTest, TheMemberSheetShowsParentsPhotoAndCityWithState)
         }
         EXPECT_FALSE(printed.contains(QStringLiteral("sem foto")));
     }
+    // Her consent withdrawn: the sheet prints the silhouette, not her photo.
+    church.execute(QStringLiteral("UPDATE membros SET consente_foto = 0 WHERE cod_mem = 2"));
+    searchFor(QStringLiteral("ANA D"));
+    images.clear();
+    fm_cad->Imprimir1->trigger();
+    ASSERT_EQ(images.size(), 1);
+    EXPECT_EQ(dt2->Report1->document()->resource(QTextDocument::ImageResource, QUrl(images[0])).value<QImage>().size(),
+              ui::personSilhouette().size());
+    const auto member = dt2->fr_membros->read();
+    ASSERT_EQ(member.size(), 1);
+    for (const auto &[alias, cell] : member.first())
+        if (alias == QLatin1String("foto")) {
+            EXPECT_EQ(cell.image.size(), photo.size()) << "the override lasts for that printout only";
+        }
 }
 
 } // namespace

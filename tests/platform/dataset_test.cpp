@@ -45,9 +45,9 @@ TEST_F(DatasetTest, FieldListsDecideWhichFieldsExistAndInWhatOrder)
 {
     auto all = table(QStringLiteral("tb_membros"), QStringLiteral("membros"));
     all->open();
-    EXPECT_EQ(all->fieldCount(), 34);
+    EXPECT_EQ(all->fieldCount(), 37);
     EXPECT_EQ(all->fieldNames().first(), QLatin1String("cod_mem"));
-    EXPECT_EQ(all->fieldNames().last(), QLatin1String("dt_saida"));
+    EXPECT_EQ(all->fieldNames().last(), QLatin1String("anonimizado"));
     EXPECT_EQ(all->field(QStringLiteral("nomec")).size(), 45);
     EXPECT_EQ(all->field(QStringLiteral("foto")).type(), db::FieldType::Blob);
     EXPECT_EQ(all->field(QStringLiteral("dt_nasc")).type(), db::FieldType::Date);

@@ -83,7 +83,10 @@ protected:
             church.execute(QStringLiteral("INSERT INTO config (nomeIgreja) VALUES ('IGREJA DA ESPERANÇA')"));
         QImage foto(40, 50, QImage::Format_RGB32);
         foto.fill(Qt::red);
-        church.execute(QStringLiteral("UPDATE membros SET foto = :f WHERE cod_mem = 605"),
+        church.execute(QStringLiteral("UPDATE membros SET foto = :f, consente_foto = 1 WHERE cod_mem = 605"),
+                       {{QStringLiteral("f"), testsupport::pngOf(foto)}});
+        // A photo its member did not allow on a card.
+        church.execute(QStringLiteral("UPDATE membros SET foto = :f WHERE cod_mem = 606"),
                        {{QStringLiteral("f"), testsupport::pngOf(foto)}});
     }
 
@@ -167,7 +170,9 @@ TEST_F(CarteirasTest, TenCardsASheetAtTheirPlacesWithCropMarks)
     const QStringList linhas = imagens.split(u'\n').filter(QRegularExpression(QStringLiteral("\\simage\\s")));
     EXPECT_EQ(linhas.size(), 10) << imagens.toStdString();
     EXPECT_EQ(linhas.filter(QRegularExpression(QStringLiteral("^\\s*1\\s+\\d+\\s+image\\s+40\\s+50\\s"))).size(), 1)
-        << imagens.toStdString();
+        << imagens.toStdString() << "606's photo is not allowed on a card";
+    EXPECT_EQ(carteiras::fotosAutorizadas(church, {605, 606, 607}).keys(), QList<int>{605});
+    EXPECT_EQ(s->lista()->valueAt(5, s->lista()->fieldIndex(QStringLiteral("foto"))).toString(), QStringLiteral("SEM AUTORIZAÇÃO"));
 
     // The crop marks, read off the printed sheet: dark where each cut line is
     // carried past the block, blank beside it.

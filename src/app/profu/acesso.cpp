@@ -255,6 +255,14 @@ const TelaPrincipal *telaPrincipal()
     return g_tela;
 }
 
+QString perfilAtual()
+{
+    // Signed in: the sign-in button is put away until the sign-out.
+    if (!g_tela || !g_tela->Label7 || !g_tela->sbtnLogon || !g_tela->sbtnLogon->isHidden())
+        return {};
+    return g_tela->Label7->text();
+}
+
 void resetaBotaologin()
 {
     const TelaPrincipal *w = g_tela;

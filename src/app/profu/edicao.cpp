@@ -220,6 +220,8 @@ void campos(QWidget *screen, bool valor)
         } else if (auto *l = qobject_cast<ui::DBLookupComboBox *>(w)) {
             l->setReadOnly(valor);
             l->setEnabled(!valor);
+        } else if (auto *k = qobject_cast<ui::DBCheckBox *>(w)) {
+            k->setReadOnly(valor);
         } else if (qobject_cast<ui::DBGrid *>(w) || qobject_cast<QRadioButton *>(w)) {
             w->setEnabled(!valor);
         }

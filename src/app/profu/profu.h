@@ -105,6 +105,8 @@ struct TelaPrincipal
 };
 void registraTelaPrincipal(const TelaPrincipal *tela); // nullptr when it goes
 const TelaPrincipal *telaPrincipal();
+// The profile the server checked at sign-in ("" when no one is signed in).
+QString perfilAtual();
 
 } // namespace profu
 

@@ -154,7 +154,7 @@ QList<ReportDataset::Record> ReportDataset::read(const std::function<bool(const 
         if (i < 0)
             throw ReportError(QStringLiteral("%1: campo '%2' não encontrado").arg(name(), f.field).toStdString());
         indexes << i;
-        decode << (!wantImage || wantImage(f.alias));
+        decode << ((!wantImage || wantImage(f.alias)) && !m_overrides.contains(f.alias));
     }
     auto record = [&](const std::function<QVariant(int)> &valueOf) {
         Record rec;
@@ -163,7 +163,9 @@ QList<ReportDataset::Record> ReportDataset::read(const std::function<bool(const 
             Cell cell;
             if (field.type() == db::FieldType::Blob) {
                 cell.isImage = true;
-                if (decode[k]) {
+                if (const auto o = m_overrides.constFind(fields[k].alias); o != m_overrides.constEnd()) {
+                    cell.image = *o;
+                } else if (decode[k]) {
                     const QVariant v = valueOf(indexes[k]);
                     if (v.isValid() && !v.isNull())
                         cell.image = ui::decodePicture(v.toByteArray()); // never larger than it prints

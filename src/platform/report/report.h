@@ -51,6 +51,10 @@ public:
     bool currentRecordOnly() const { return m_currentOnly; }
     // What a picture field shows when it holds no picture.
     void setPlaceholderImage(const QString &alias, const QImage &image) { m_placeholders.insert(alias, image); }
+    // A picture printed in place of the field's own, whatever it holds (a
+    // person's photo they did not allow to be printed); until cleared.
+    void setImageOverride(const QString &alias, const QImage &image) { m_overrides.insert(alias, image); }
+    void clearImageOverrides() { m_overrides.clear(); }
 
     struct Cell
     {
@@ -73,6 +77,7 @@ private:
     std::function<db::DataSource *()> m_source;
     QList<FieldAlias> m_fields;
     QHash<QString, QImage> m_placeholders;
+    QHash<QString, QImage> m_overrides;
     bool m_currentOnly = false;
 };
 

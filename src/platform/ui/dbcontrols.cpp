@@ -386,6 +386,43 @@ void DBComboBox::chosen(const QString &text)
     m_showing = false;
 }
 
+// ---------------------------------------------------------------- DBCheckBox
+
+DBCheckBox::DBCheckBox(const QString &text, QWidget *parent)
+    : QCheckBox(text, parent), m_link(this)
+{
+    m_link.onRefresh = [this] { showField(); };
+    connect(this, &QCheckBox::toggled, this, &DBCheckBox::toggledByUser);
+}
+
+void DBCheckBox::setReadOnly(bool on)
+{
+    m_readOnly = on;
+    setEnabled(!on);
+}
+
+void DBCheckBox::showField()
+{
+    m_showing = true;
+    const db::Field f = m_link.field();
+    setChecked(f.isValid() && !f.isNull() && f.asInteger() != 0);
+    m_showing = false;
+}
+
+void DBCheckBox::toggledByUser(bool on)
+{
+    if (m_showing)
+        return;
+    db::Field f = m_link.field();
+    if (m_readOnly || !m_link.editing() || !f.isValid()) {
+        showField(); // not editing: the field's value stands
+        return;
+    }
+    m_showing = true;
+    f.setValue(on ? 1 : 0);
+    m_showing = false;
+}
+
 // ---------------------------------------------------------------- DBLookupComboBox
 
 DBLookupComboBox::DBLookupComboBox(QWidget *parent)

@@ -4,6 +4,7 @@
 #include "db/editmask.h"
 #include "ui/datalink.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QMenu>
 #include <functional>
@@ -143,6 +144,27 @@ private:
     Style m_style = Style::DropDown;
     CharCase m_case = CharCase::Normal;
     int m_limit = 0;
+    bool m_readOnly = false;
+    bool m_showing = false;
+};
+
+// A yes/no field (1 or 0): shown checked when the field is not zero, and
+// written while the dataset is inserting or editing.
+class DBCheckBox : public QCheckBox
+{
+    Q_OBJECT
+public:
+    explicit DBCheckBox(const QString &text = {}, QWidget *parent = nullptr);
+    void setDataSource(db::DataSource *source) { m_link.setDataSource(source); }
+    void setDataField(const QString &field) { m_link.setDataField(field); }
+    void setReadOnly(bool on);
+    bool isReadOnly() const { return m_readOnly; }
+
+private:
+    void showField();
+    void toggledByUser(bool on);
+
+    DataLink m_link;
     bool m_readOnly = false;
     bool m_showing = false;
 };
