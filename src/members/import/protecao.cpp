@@ -295,6 +295,10 @@ void anonimiza(db::Connection &conn, int membro)
     conn.execute(QStringLiteral("DELETE FROM professores WHERE cod_mem = :m"), p);
     conn.execute(QStringLiteral("DELETE FROM users WHERE cod_mem = :m"), p);
     conn.execute(QStringLiteral("DELETE FROM extrato_pagador WHERE cod_mem = :m"), p);
+    // The bank's lines of their tithes keep date and amount; the payer's name as the bank wrote it goes.
+    conn.execute(QStringLiteral("UPDATE extrato_linha l JOIN dizimo d ON d.cod_diz = l.cod_diz SET l.descricao = 'PAGADOR ANONIMIZADO' "
+                                "WHERE d.cod_mem = :m"),
+                 p);
     // The earlier system's record of the same person.
     for (const db::Row &r : conn.query(QStringLiteral("SELECT cod_pessoa, PS_CPF, PS_NOME, PS_DT_NASCIMENTO FROM pessoa")).rows) {
         const QString d = texto::digitos(r[1].toString());
