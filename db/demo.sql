@@ -32,6 +32,8 @@ INSERT INTO `membros` (`nomec`, `end`, `bairro`, `cidade`, `cep`, `cpf`, `tel_ce
 ('LUCAS GABRIEL ROCHA', 'RUA VERGUEIRO', 'LIBERDADE', 'SÃO PAULO', '01504-000', NULL,
   '(11)96666-2222', 'M', '2001-06-19', 'SOLTEIRO(A)', 'ENSINO MÉDIO', 'ESTUDANTE',
   NULL, NULL, 'SP', '2023-03-12', 'Visitante');
+-- What the members allowed: their photo on cards and printed lists, contact by message.
+UPDATE `membros` SET `consente_foto` = 1, `consente_contato` = 1 WHERE `cod_mem` > 1 AND `situacao` = 'Ativo';
 
 INSERT INTO `dependentes` (`nomec`, `dt_nas`, `tel1`, `cod_mem`)
 SELECT 'BEATRIZ D''ÁVILA PEREIRA', '2012-08-21', '(11)98765-4321', `cod_mem` FROM `membros`

@@ -163,19 +163,21 @@ QChar separadorProvavel(const QString &texto)
     return melhor;
 }
 
-bool cpfValido(const QString &d)
+QString cpfCom(const QString &nove)
 {
-    if (d.size() != 11 || todosIguais(d))
-        return false;
+    QString d = nove.left(9);
     for (int n = 9; n <= 10; ++n) {
         int soma = 0;
         for (int i = 0; i < n; ++i)
             soma += d.at(i).digitValue() * (n + 1 - i);
-        const int dv = (soma * 10) % 11 % 10;
-        if (dv != d.at(n).digitValue())
-            return false;
+        d += QChar(u'0' + (soma * 10) % 11 % 10);
     }
-    return true;
+    return d;
+}
+
+bool cpfValido(const QString &d)
+{
+    return d.size() == 11 && !todosIguais(d) && cpfCom(d.left(9)) == d;
 }
 
 bool cnpjValido(const QString &d)

@@ -33,6 +33,8 @@ QChar separadorProvavel(const QString &texto);
 
 // Check digits of a CPF (11 digits) and of a CNPJ (14), digits only.
 bool cpfValido(const QString &digitos);
+// The CPF whose first nine digits are these: the eleven digits, its check digits added.
+QString cpfCom(const QString &noveDigitos);
 bool cnpjValido(const QString &digitos);
 
 } // namespace texto

@@ -20,13 +20,7 @@ namespace {
 // A CPF with right check digits, made from nine digits.
 QString cpf(qint64 base)
 {
-    QString d = QStringLiteral("%1").arg(base % 1000000000, 9, 10, QLatin1Char('0'));
-    for (int n = 9; n <= 10; ++n) {
-        int soma = 0;
-        for (int i = 0; i < n; ++i)
-            soma += d.at(i).digitValue() * (n + 1 - i);
-        d += QString::number((soma * 10) % 11 % 10);
-    }
+    const QString d = texto::cpfCom(QStringLiteral("%1").arg(base % 1000000000, 9, 10, QLatin1Char('0')));
     return d.left(3) + u'.' + d.mid(3, 3) + u'.' + d.mid(6, 3) + u'-' + d.mid(9);
 }
 

@@ -251,6 +251,10 @@ TEST_F(ProtecaoTest, AnonymizationErasesThePersonAndKeepsTheBooks)
               1);
     EXPECT_THROW(protecao::anonimiza(church, jose), db::DbError);
     EXPECT_THROW(protecao::anonimiza(church, 1), db::DbError);
+    // The records of who read whom, and of the imports, are the program's to add, never to change.
+    for (const char *sql : {"DELETE FROM acesso_membro", "UPDATE acesso_membro SET cod_mem = 1",
+                            "DELETE FROM importacao", "UPDATE importacao SET origem = 'x'"})
+        EXPECT_THROW(church.execute(QLatin1String(sql)), db::DbError) << sql;
 }
 
 // From the member screen: the printout and the file are audited; the

@@ -443,13 +443,16 @@ TEST_F(OvelioAdminTest, UpgradesAnOlderChurchKeepingEveryRowAndTwiceChangesNothi
                       .rows[0][0]
                       .toString(),
                   QStringLiteral("Caixa/Geral/Dinheiro"));
-        EXPECT_EQ(m_server.query(QStringLiteral("SELECT CONCAT(b.saldoAnterior, '|', c.saldo_anterior, '|', c.receita, '|', "
-                                                "c.despesa, '|', c.saldo, '|', f.saldo) FROM balancetesmensais b JOIN "
-                                                "balancete_conta c ON c.codBalMen = b.codBalMen AND c.cod_conta = 1 JOIN "
-                                                "balancete_fundo f ON f.codBalMen = b.codBalMen AND f.cod_fundo = 1"))
-                      .rows[0][0]
-                      .toString(),
-                  QStringLiteral("0.00|0.00|1234.50|0.00|1234.50|1234.50"));
+        // (A church that had the treasury already keeps the detail its closes wrote.)
+        if (older.version < 9) {
+            const db::Result detalhe = m_server.query(
+                QStringLiteral("SELECT CONCAT(b.saldoAnterior, '|', c.saldo_anterior, '|', c.receita, '|', "
+                               "c.despesa, '|', c.saldo, '|', f.saldo) FROM balancetesmensais b JOIN "
+                               "balancete_conta c ON c.codBalMen = b.codBalMen AND c.cod_conta = 1 JOIN "
+                               "balancete_fundo f ON f.codBalMen = b.codBalMen AND f.cod_fundo = 1"));
+            ASSERT_EQ(detalhe.rows.size(), 1u);
+            EXPECT_EQ(detalhe.rows[0][0].toString(), QStringLiteral("0.00|0.00|1234.50|0.00|1234.50|1234.50"));
+        }
         EXPECT_EQ(m_server.query(QStringLiteral("SELECT COUNT(*) FROM categoria")).rows[0][0].toInt(), 27);
         // The treasury's guards hold for the program's own account on the upgraded church.
         for (const char *recusado : {"INSERT INTO ofertas (data, receita, sit) VALUES (CURDATE(), -5, 'A')",
@@ -457,8 +460,11 @@ TEST_F(OvelioAdminTest, UpgradesAnOlderChurchKeepingEveryRowAndTwiceChangesNothi
                                      "INSERT INTO transferencia (data, conta_origem, conta_destino, valor, sit) VALUES (CURDATE(), 1, 1, 5, 'A')",
                                      "INSERT INTO balancete_conta (codBalMen, cod_conta, saldo_anterior, receita, despesa, saldo) "
                                      "SELECT codBalMen, 1, 0, 0, 0, 1 FROM balancetesmensais LIMIT 1",
-                                     "UPDATE balancete_fundo SET saldo = 0"})
+                                     "UPDATE balancete_fundo SET saldo = 0"}) {
+            if (older.version >= 9 && QLatin1String(recusado).startsWith(QLatin1String("UPDATE balancete_fundo")))
+                continue; // the test's own closing row has no detail there to change
             EXPECT_THROW(program.execute(QString::fromLatin1(recusado)), db::DbError) << recusado;
+        }
 
         const QStringList after = snapshot();
         const AdminRun second = admin({QStringLiteral("upgrade-church"), QStringLiteral("--all")}, {});

@@ -19,6 +19,7 @@
 #include "shell/login.h"
 #include "treasury/estornos.h"
 #include "bank/importarExtrato.h"
+#include "members/import/importarMembros.h"
 #include "bank/conciliacao.h"
 #include "admin/configGeral.h"
 #include "app/settings.h"
@@ -364,6 +365,32 @@ void tour()
             return 0;
         };
         fm_login->ImportarExtrato1->trigger();
+    }
+
+    // 4b''. A secretary's spreadsheet of members: its columns proposed, each
+    //      row with its problems, a member already in the register beside
+    //      its row. Nothing is written.
+    if (const QString csv = qEnvironmentVariable("OVELIO_DEMO_MEMBROS"); !csv.isEmpty()) {
+        g_screens[QStringLiteral("fm_importarMembros")] = [csv](QDialog *d) {
+            auto *s = static_cast<Tfm_importarMembros *>(d);
+            d->show();
+            settle(d);
+            s->lerArquivo(csv);
+            settle(d);
+            if (s->previa().linhas.isEmpty())
+                fail(QStringLiteral("the demo's spreadsheet was not read: %1").arg(s->lbResumo->text()));
+            for (int i = 0; i < s->previa().linhas.size(); ++i)
+                if (s->previa().linhas[i].repeteMembro > 0) {
+                    s->tbPrevia->setCurrentIndex(s->tbPrevia->model()->index(i, 0));
+                    break;
+                }
+            settle(d);
+            capture("importar_membros");
+            s->cancelarSemPerguntar();
+            d->close();
+            return 0;
+        };
+        fm_login->ImportarMembros1->trigger();
     }
 
     // 4b'. The bank account's month reconciled (this month: the statement not imported yet).

@@ -65,6 +65,8 @@ public:
     // Gives a column of the file a field ("" for none), as the combo does.
     void mapeia(int coluna, const QString &campo);
     void decide(int linha, importacao::Decisao decisao);
+    // The rows read are dropped, nothing written (the screen then closes without a question).
+    void cancelarSemPerguntar() { cancelEdits(); }
 
 protected:
     bool unsavedWork() const override;

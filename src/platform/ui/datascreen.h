@@ -1,14 +1,12 @@
 #pragma once
 
+#include "db/dataset.h"
+
 #include <QDialog>
 #include <QPointer>
 
 class QAction;
 class QKeyEvent;
-
-namespace db {
-class Dataset;
-}
 
 namespace ui {
 
