@@ -77,9 +77,9 @@ TEST_F(ImportarMembrosTest, ASpreadsheetIsMappedPreviewedAndImportedOnce)
     ASSERT_EQ(fm_importarMembros->tbPrevia->model()->rowCount(), 3);
     EXPECT_EQ(celula(0, 1), QStringLiteral("nova"));
     EXPECT_EQ(celula(1, 1), QStringLiteral("repetido"));
-    EXPECT_EQ(celula(1, 6), QStringLiteral("pular"));
+    EXPECT_EQ(celula(1, 5), QStringLiteral("pular"));
     EXPECT_EQ(celula(2, 1), QStringLiteral("com erro"));
-    EXPECT_EQ(celula(2, 5), QString::fromUtf8("Data Nasc.: \"31/02/1980\" não é uma data"));
+    EXPECT_EQ(celula(2, 6), QString::fromUtf8("Data Nasc.: \"31/02/1980\" não é uma data"));
 
     // The fourth column is the home phone: chosen by hand, the preview follows.
     QComboBox *recado = campoDaColuna(3);
@@ -94,7 +94,7 @@ TEST_F(ImportarMembrosTest, ASpreadsheetIsMappedPreviewedAndImportedOnce)
         << fm_importarMembros->lbCadastro->text().toStdString();
     fm_importarMembros->cbDecisao->setCurrentIndex(2);
     Q_EMIT fm_importarMembros->cbDecisao->activated(2);
-    EXPECT_EQ(celula(1, 6), QStringLiteral("completar o membro"));
+    EXPECT_EQ(celula(1, 5), QStringLiteral("completar o membro"));
 
     // Esc with rows read and not written asks first; Cancelar keeps them.
     messages->answers << int(ui::Answer::Cancel);

@@ -28,7 +28,7 @@ namespace {
 
 using importacao::Decisao;
 
-enum Coluna { cLinha, cSituacao, cNome, cNascimento, cCpf, cObservacao, cDecisao, nColunas };
+enum Coluna { cLinha, cSituacao, cNome, cNascimento, cCpf, cDecisao, cObservacao, nColunas };
 
 QString situacao(const importacao::Linha &l)
 {
@@ -66,7 +66,7 @@ QString resumoDaLinha(const importacao::Linha &l)
             continue;
         partes << QStringLiteral("%1: %2").arg(c.rotulo, v.metaType().id() == QMetaType::QDate ? data(v) : v.toString());
     }
-    return partes.join(QStringLiteral("\n"));
+    return partes.join(QStringLiteral(" · "));
 }
 
 } // namespace
@@ -119,7 +119,7 @@ QVariant LinhasDaImportacao::headerData(int section, Qt::Orientation orientation
 {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return {};
-    static const char *const titulos[] = {"Linha", "Situação", "Nome", "Nascimento", "CPF", "Problemas e repetições", "Decisão"};
+    static const char *const titulos[] = {"Linha", "Situação", "Nome", "Nascimento", "CPF", "Decisão", "Problemas e repetições"};
     return section >= 0 && section < nColunas ? QString::fromUtf8(titulos[section]) : QVariant();
 }
 
@@ -215,42 +215,46 @@ Tfm_importarMembros::Tfm_importarMembros(QWidget *parent)
     tbPrevia->setSelectionMode(QAbstractItemView::SingleSelection);
     tbPrevia->verticalHeader()->setVisible(false);
     tbPrevia->verticalHeader()->setDefaultSectionSize(22);
-    const int larguras[] = {50, 72, 250, 86, 104, 300, 120};
+    const int larguras[] = {50, 76, 240, 88, 108, 140, 300};
     for (int c = 0; c < nColunas; ++c)
         tbPrevia->setColumnWidth(c, larguras[c]);
     tbPrevia->horizontalHeader()->setStretchLastSection(true);
     tbPrevia->setMinimumSize(980, 220);
     outer->addWidget(tbPrevia, 1);
 
+    // The current row beside what it repeats, then what to do with it.
     auto *lado = new QGridLayout;
     outer->addLayout(lado);
     lbPlanilha = new QLabel;
     lbPlanilha->setObjectName(QStringLiteral("lbPlanilha"));
     lbPlanilha->setWordWrap(true);
     lbPlanilha->setAlignment(Qt::AlignTop | Qt::AlignLeft);
-    lbPlanilha->setMinimumHeight(60);
+    lbPlanilha->setMinimumHeight(64);
     lbCadastro = new QLabel;
     lbCadastro->setObjectName(QStringLiteral("lbCadastro"));
     lbCadastro->setWordWrap(true);
     lbCadastro->setAlignment(Qt::AlignTop | Qt::AlignLeft);
     telas::captioned(lado, 0, 0, QStringLiteral("Na planilha"), lbPlanilha);
     telas::captioned(lado, 0, 1, QStringLiteral("Repete"), lbCadastro);
-    lado->setColumnStretch(0, 1);
-    lado->setColumnStretch(1, 1);
+    lado->setColumnStretch(0, 3);
+    lado->setColumnStretch(1, 2);
+    auto *acoes = new QGridLayout;
+    outer->addLayout(acoes);
     cbDecisao = new QComboBox;
     cbDecisao->setObjectName(QStringLiteral("cbDecisao"));
     cbDecisao->addItem(QStringLiteral("Importar como novo membro"), int(Decisao::Importar));
     cbDecisao->addItem(QStringLiteral("Pular"), int(Decisao::Pular));
     cbDecisao->addItem(QStringLiteral("Completar os campos vazios do membro"), int(Decisao::AtualizarVazios));
     cbDecisao->setEnabled(false);
-    telas::captioned(lado, 0, 2, QStringLiteral("Decisão para a linha"), cbDecisao);
+    telas::captioned(acoes, 0, 0, QStringLiteral("Decisão para a linha"), cbDecisao);
+    acoes->setColumnStretch(1, 1);
     btImportar = new QPushButton(QStringLiteral("Importar (Ctrl+S)"));
     btImportar->setObjectName(QStringLiteral("btImportar"));
     btImportar->setEnabled(false);
-    lado->addWidget(btImportar, 2, 3);
+    acoes->addWidget(btImportar, 1, 2);
     btFechar = new QPushButton(QStringLiteral("Fechar"));
     btFechar->setObjectName(QStringLiteral("btFechar"));
-    lado->addWidget(btFechar, 2, 4);
+    acoes->addWidget(btFechar, 1, 3);
 
     connect(btEscolher, &QPushButton::clicked, this, [this] {
         ui::guarded([this] {
@@ -506,7 +510,7 @@ void Tfm_importarMembros::linhaAtual()
                           .arg(l.repeteLinha)
                           .arg(it->valor.value(QStringLiteral("nomec")).toString());
     }
-    lbCadastro->setText(repete.isEmpty() ? QStringLiteral("Ninguém: um membro novo.") : repete + QStringLiteral("\n(") + l.motivoRepeticao + u')');
+    lbCadastro->setText(repete.isEmpty() ? QStringLiteral("Ninguém: um membro novo.") : repete + QStringLiteral(" (") + l.motivoRepeticao + u')');
     cbDecisao->setEnabled(l.importavel());
     cbDecisao->setItemData(2, l.repeteMembro > 0 ? QVariant() : QVariant(0), Qt::UserRole - 1); // "completar" only for a member
     cbDecisao->setCurrentIndex(std::max(0, cbDecisao->findData(int(l.decisao))));
