@@ -268,6 +268,15 @@ TEST_F(ProtecaoTest, FromTheMemberScreen)
     EXPECT_TRUE(fm_cad->DBCheckFoto->isChecked());
     EXPECT_FALSE(fm_cad->DBCheckContato->isChecked());
     EXPECT_FALSE(fm_cad->DBCheckFoto->isEnabled()) << "read-only while browsing";
+    fm_cad->DBCheckContato->click();
+    EXPECT_FALSE(fm_cad->DBCheckContato->isChecked()) << "a click while browsing changes nothing";
+    // Editing: the consent to contact given, saved with the member.
+    fm_cad->Editar1->trigger();
+    ASSERT_TRUE(fm_cad->DBCheckContato->isEnabled());
+    fm_cad->DBCheckContato->click();
+    fm_cad->Salvar1->trigger();
+    EXPECT_EQ(count(QStringLiteral("SELECT consente_contato FROM membros WHERE cod_mem = 50")), 1);
+    EXPECT_FALSE(fm_cad->DBCheckContato->isEnabled());
 
     QString impresso;
     modal->on(QStringLiteral("frxPreview"), [&](QDialog *) {
