@@ -58,6 +58,25 @@ QByteArray xlsxDe(const QList<QPair<QString, Linhas>> &folhas)
     return f.readAll();
 }
 
+// A zip file of these entries, as the office programs write them.
+QByteArray zipDe(const QList<std::pair<const char *, QByteArray>> &entradas)
+{
+    QTemporaryDir dir;
+    const QByteArray caminho = QFile::encodeName(dir.filePath(QStringLiteral("t.zip")));
+    zipFile zf = zipOpen64(caminho.constData(), APPEND_STATUS_CREATE);
+    EXPECT_NE(zf, nullptr);
+    for (const auto &[nome, conteudo] : entradas) {
+        zip_fileinfo zi{};
+        EXPECT_EQ(zipOpenNewFileInZip64(zf, nome, &zi, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, Z_DEFAULT_COMPRESSION, 1), ZIP_OK);
+        zipWriteInFileInZip(zf, conteudo.constData(), unsigned(conteudo.size()));
+        zipCloseFileInZip(zf);
+    }
+    zipClose(zf, nullptr);
+    QFile f(dir.filePath(QStringLiteral("t.zip")));
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+    return f.readAll();
+}
+
 // An OpenDocument spreadsheet as LibreOffice writes one: dates as date
 // values, repeated empty cells and a huge run of empty rows at the end.
 QByteArray odsDe(const Linhas &linhas)
@@ -90,21 +109,7 @@ QByteArray odsDe(const Linhas &linhas)
     xml += QStringLiteral("<table:table-row table:number-rows-repeated=\"1048000\"><table:table-cell "
                           "table:number-columns-repeated=\"1024\"/></table:table-row>"
                           "</table:table></office:spreadsheet></office:body></office:document-content>");
-    QTemporaryDir dir;
-    const QByteArray caminho = QFile::encodeName(dir.filePath(QStringLiteral("t.ods")));
-    zipFile zf = zipOpen64(caminho.constData(), APPEND_STATUS_CREATE);
-    EXPECT_NE(zf, nullptr);
-    for (const auto &[nome, conteudo] : {std::pair<const char *, QByteArray>{"mimetype", "application/vnd.oasis.opendocument.spreadsheet"},
-                                         {"content.xml", xml.toUtf8()}}) {
-        zip_fileinfo zi{};
-        EXPECT_EQ(zipOpenNewFileInZip64(zf, nome, &zi, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, Z_DEFAULT_COMPRESSION, 1), ZIP_OK);
-        zipWriteInFileInZip(zf, conteudo.constData(), unsigned(conteudo.size()));
-        zipCloseFileInZip(zf);
-    }
-    zipClose(zf, nullptr);
-    QFile f(dir.filePath(QStringLiteral("t.ods")));
-    EXPECT_TRUE(f.open(QIODevice::ReadOnly));
-    return f.readAll();
+    return zipDe({{"mimetype", "application/vnd.oasis.opendocument.spreadsheet"}, {"content.xml", xml.toUtf8()}});
 }
 
 // A CSV as a Windows spreadsheet saves one in Brazil: ';' and ISO-8859-1.
@@ -251,6 +256,17 @@ TEST(Planilha, SheetsDatesAndRefusals)
     for (const auto &r : ruins)
         EXPECT_TRUE(planilha::ler(QLatin1String(r.arquivo), r.dados).erro.contains(QString::fromUtf8(r.erro)))
             << r.arquivo << ": " << planilha::ler(QLatin1String(r.arquivo), r.dados).erro.toStdString();
+    // A file far larger than any list of members is not read at all.
+    EXPECT_TRUE(planilha::ler(QStringLiteral("enorme.csv"), QByteArray(planilha::tamanhoMaximo + 1, 'a'))
+                    .erro.startsWith(QString::fromUtf8("O arquivo tem mais de 64 MB")));
+    // A workbook whose sheet is broken XML: refused with the reason.
+    t = planilha::ler(QStringLiteral("b.xlsx"),
+                      zipDe({{"xl/workbook.xml", "<workbook><sheets><sheet name=\"M\" sheetId=\"1\"/></sheets></workbook>"},
+                             {"xl/worksheets/sheet1.xml", "<worksheet><sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>ANA"}}));
+    EXPECT_TRUE(t.erro.startsWith(QString::fromUtf8("A planilha está danificada"))) << t.erro.toStdString();
+    const QByteArray ods = odsDe({{QStringLiteral("Nome")}, {QStringLiteral("<ANA>")}});
+    planilha::Tabela o = planilha::ler(QStringLiteral("a.ods"), ods);
+    EXPECT_EQ(o.linhas.value(1), QStringList{QStringLiteral("<ANA>")}) << "markup in a cell is text";
     // A quoted field may hold the line break a spreadsheet cell had.
     t = planilha::ler(QStringLiteral("a.csv"), "Nome;Endere\xE7o\r\n\"ANA\";\"RUA A\r\nFUNDOS\"\r\n");
     EXPECT_EQ(t.linhas.value(1), (QStringList{QStringLiteral("ANA"), QStringLiteral("RUA A\nFUNDOS")}));

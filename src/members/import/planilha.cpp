@@ -216,7 +216,7 @@ void lerXlsx(const QByteArray &dados, const Opcoes &op, Tabela &t)
     }
     t.aba = std::clamp(op.aba, 0, int(t.abas.size()) - 1);
     QHash<QString, QString> alvos;
-    {
+    if (zip.tem(QStringLiteral("xl/_rels/workbook.xml.rels"))) { // else the sheets where Excel keeps them
         QXmlStreamReader x(zip.le(QStringLiteral("xl/_rels/workbook.xml.rels"), &erro));
         while (!x.atEnd()) {
             x.readNext();
