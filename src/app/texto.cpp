@@ -1,5 +1,6 @@
 #include "texto.h"
 
+#include <QRegularExpression>
 #include <QStringDecoder>
 
 namespace texto {
@@ -161,6 +162,20 @@ QChar separadorProvavel(const QString &texto)
         }
     }
     return melhor;
+}
+
+QDate dataDe(const QString &entrada, int (*ano)(int))
+{
+    static const QRegularExpression dma(QStringLiteral("^(\\d{1,2})[/.-](\\d{1,2})[/.-](\\d{2}|\\d{4})(?:\\s.*)?$"));
+    static const QRegularExpression amd(QStringLiteral("^(\\d{4})[-/.](\\d{1,2})[-/.](\\d{1,2})(?:[T\\s].*)?$"));
+    const QString t = entrada.trimmed();
+    if (const QRegularExpressionMatch m = amd.match(t); m.hasMatch())
+        return QDate(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+    if (const QRegularExpressionMatch m = dma.match(t); m.hasMatch()) {
+        const int a = m.captured(3).size() == 2 ? ano(m.captured(3).toInt()) : m.captured(3).toInt();
+        return QDate(a, m.captured(2).toInt(), m.captured(1).toInt());
+    }
+    return {};
 }
 
 QString cpfCom(const QString &nove)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDate>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -30,6 +31,11 @@ QList<QStringList> registrosCsv(const QString &texto, QChar separador);
 QString campoCsv(QString campo);
 // ';', ',' or tab: the one that splits the first lines most alike.
 QChar separadorProvavel(const QString &texto);
+
+// A date as people type it: dd/mm/aaaa or dd/mm/aa (also with '-' or '.'),
+// aaaa-mm-dd (also with '/' or '.', a time after it ignored); a two-digit year
+// becomes the one `ano` says. Invalid when it is none.
+QDate dataDe(const QString &texto, int (*ano)(int doisDigitos));
 
 // Check digits of a CPF (11 digits) and of a CNPJ (14), digits only.
 bool cpfValido(const QString &digitos);

@@ -134,18 +134,8 @@ std::optional<Centavos> valorDe(const QString &entrada)
 
 QDate dataDe(const QString &entrada)
 {
-    static const QRegularExpression dma(QStringLiteral("^(\\d{1,2})[/.-](\\d{1,2})[/.-](\\d{2}|\\d{4})(?:\\s.*)?$"));
-    static const QRegularExpression amd(QStringLiteral("^(\\d{4})-(\\d{1,2})-(\\d{1,2})(?:[T\\s].*)?$"));
-    const QString t = entrada.trimmed();
-    if (const QRegularExpressionMatch m = amd.match(t); m.hasMatch())
-        return QDate(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
-    if (const QRegularExpressionMatch m = dma.match(t); m.hasMatch()) {
-        int ano = m.captured(3).toInt();
-        if (m.captured(3).size() == 2)
-            ano += 2000; // a statement's two-digit year is this century's
-        return QDate(ano, m.captured(2).toInt(), m.captured(1).toInt());
-    }
-    return {};
+    // A statement's two-digit year is this century's.
+    return texto::dataDe(entrada, [](int a) { return 2000 + a; });
 }
 
 namespace {

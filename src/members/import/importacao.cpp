@@ -246,19 +246,12 @@ Mapa propor(const planilha::Tabela &tabela, const QString &guardado)
 
 QDate dataDe(const QString &entrada)
 {
-    static const QRegularExpression dma(QStringLiteral("^(\\d{1,2})[/.-](\\d{1,2})[/.-](\\d{2}|\\d{4})(?:\\s.*)?$"));
-    static const QRegularExpression amd(QStringLiteral("^(\\d{4})[-/.](\\d{1,2})[-/.](\\d{1,2})(?:[T\\s].*)?$"));
-    static const QRegularExpression serial(QStringLiteral("^\\d{1,6}(?:[.,]\\d+)?$"));
+    static const QRegularExpression serial(QStringLiteral("^\\d{4,6}(?:[.,]\\d+)?$"));
     const QString t = entrada.trimmed();
-    if (const QRegularExpressionMatch m = amd.match(t); m.hasMatch())
-        return QDate(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
-    if (const QRegularExpressionMatch m = dma.match(t); m.hasMatch()) {
-        const int ano = m.captured(3).size() == 2 ? db::pastYear(m.captured(3).toInt()) : m.captured(3).toInt();
-        return QDate(ano, m.captured(2).toInt(), m.captured(1).toInt());
-    }
-    if (serial.match(t).hasMatch() && t.size() >= 4)
+    if (serial.match(t).hasMatch())
         return planilha::dataDeSerial(QString(t).replace(QLatin1Char(','), QLatin1Char('.')).toDouble());
-    return {};
+    // Births and arrivals: a two-digit year is a past one, as the register reads it.
+    return texto::dataDe(t, &db::pastYear);
 }
 
 int Previa::contagem(Decisao d) const

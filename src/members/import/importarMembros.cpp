@@ -371,12 +371,8 @@ void Tfm_importarMembros::lerPessoa()
     m_tabela = importacao::tabelaPessoa(dmConn->zConnR);
     if (!m_tabela.erro.isEmpty()) {
         const QString erro = m_tabela.erro;
-        m_tabela = {};
-        m_previa = {};
-        mostraMapa();
-        m_linhas->recarrega();
+        cancelEdits();
         lbResumo->setText(erro);
-        btImportar->setEnabled(false);
         ui::showMessage(erro);
         return;
     }
@@ -544,7 +540,6 @@ void Tfm_importarMembros::btImportarClick()
         ui::errorBox(QStringLiteral("Nenhum membro foi importado.\r%1").arg(e.message()));
         return;
     }
-    const QString arquivo = origem.arquivo;
     m_previa = {};
     m_linhas->recarrega();
     btImportar->setEnabled(false);
@@ -555,17 +550,15 @@ void Tfm_importarMembros::btImportarClick()
                         .arg(r.atualizados)
                         .arg(r.puladas.size())
                         .arg(r.fotos ? QStringLiteral("\r%1 fotos carregadas.").arg(r.fotos) : QString()));
-    m_arquivo = arquivo;
-    imprimeResumo(r);
-    m_arquivo.clear();
+    imprimeResumo(r, origem.arquivo);
 }
 
-void Tfm_importarMembros::imprimeResumo(const importacao::Resultado &r)
+void Tfm_importarMembros::imprimeResumo(const importacao::Resultado &r, const QString &arquivo)
 {
     report::Report *report = dt2->Report1;
     report->loadFromFile(profu::caminhoRelatorio(QStringLiteral("C:\\Ovelio\\Report\\importacaoMembros.fr3")));
     report->setPdfName(QStringLiteral("importacao_membros_%1").arg(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"))));
-    report->setVariable(QStringLiteral("arquivo"), m_arquivo);
+    report->setVariable(QStringLiteral("arquivo"), arquivo);
     report->setVariable(QStringLiteral("data"), QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")));
     report->setVariable(QStringLiteral("importados"), QString::number(r.importados));
     report->setVariable(QStringLiteral("atualizados"), QString::number(r.atualizados));

@@ -78,7 +78,7 @@ private:
     void releArquivo();
     void mostraMapa();
     void linhaAtual();
-    void imprimeResumo(const importacao::Resultado &r);
+    void imprimeResumo(const importacao::Resultado &r, const QString &arquivo);
 
     QString m_arquivo;
     QByteArray m_dados;
