@@ -678,6 +678,89 @@ CREATE TABLE `acesso_membro` (
   KEY `idx_acesso_membro_mem` (`cod_mem`)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 
+-- A service's offering as its two counters counted it: typed once, printed
+-- for their signatures, then turned into the day's entries in one
+-- transaction. Situation C (counted: still typed and changed), L (entered:
+-- its entries are in the books and the sheet is frozen), E (reversed: its
+-- entries carry reversals). The loose offering goes to `culto` and `cod_fundo`;
+-- cash to `cod_conta`, the rest (cheques, card, Pix) to `cod_conta_banco`.
+CREATE TABLE `contagem` (
+  `cod_contagem` int NOT NULL AUTO_INCREMENT,
+  `data` date NOT NULL,
+  `culto` varchar(30) NOT NULL,
+  `conferente1` varchar(45) NOT NULL,
+  `conferente2` varchar(45) NOT NULL,
+  `cod_fundo` int NOT NULL DEFAULT 1,
+  `cod_conta` int NOT NULL DEFAULT 1,
+  `cod_conta_banco` int DEFAULT NULL,
+  `total` decimal(14,2) NOT NULL DEFAULT 0.00,
+  `situacao` char(1) NOT NULL DEFAULT 'C',
+  `lote` char(36) DEFAULT NULL,
+  PRIMARY KEY (`cod_contagem`),
+  UNIQUE KEY `uq_contagem_lote` (`lote`),
+  KEY `idx_contagem_data` (`data`),
+  KEY `idx_contagem_fundo` (`cod_fundo`),
+  KEY `idx_contagem_conta` (`cod_conta`),
+  KEY `idx_contagem_conta_banco` (`cod_conta_banco`),
+  CONSTRAINT `fk_contagem_fundo` FOREIGN KEY (`cod_fundo`) REFERENCES `fundo` (`cod_fundo`) ON DELETE NO ACTION ON UPDATE NO ACTION,
+  CONSTRAINT `fk_contagem_conta` FOREIGN KEY (`cod_conta`) REFERENCES `conta` (`cod_conta`) ON DELETE NO ACTION ON UPDATE NO ACTION,
+  CONSTRAINT `fk_contagem_conta_banco` FOREIGN KEY (`cod_conta_banco`) REFERENCES `conta` (`cod_conta`) ON DELETE NO ACTION ON UPDATE NO ACTION
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
+
+-- A count's lines: notes and coins (a denomination and how many), envelopes
+-- (a giver and where the money goes: "DÍZIMO" or an offering's kind, and its
+-- fund), cheques, card and Pix (an amount each).
+CREATE TABLE `contagem_item` (
+  `cod_item` int NOT NULL AUTO_INCREMENT,
+  `cod_contagem` int NOT NULL,
+  `tipo` varchar(10) NOT NULL,
+  `denominacao` decimal(8,2) DEFAULT NULL,
+  `quantidade` int DEFAULT NULL,
+  `valor` decimal(14,2) NOT NULL,
+  `cod_mem` int DEFAULT NULL,
+  `destino` varchar(30) DEFAULT NULL,
+  `cod_fundo` int DEFAULT NULL,
+  `descricao` varchar(45) DEFAULT NULL,
+  PRIMARY KEY (`cod_item`),
+  KEY `idx_contagem_item_contagem` (`cod_contagem`),
+  KEY `idx_contagem_item_mem` (`cod_mem`),
+  KEY `idx_contagem_item_fundo` (`cod_fundo`),
+  CONSTRAINT `fk_contagem_item_contagem` FOREIGN KEY (`cod_contagem`) REFERENCES `contagem` (`cod_contagem`) ON DELETE CASCADE ON UPDATE NO ACTION,
+  CONSTRAINT `fk_contagem_item_mem` FOREIGN KEY (`cod_mem`) REFERENCES `membros` (`cod_mem`) ON DELETE NO ACTION ON UPDATE NO ACTION,
+  CONSTRAINT `fk_contagem_item_fundo` FOREIGN KEY (`cod_fundo`) REFERENCES `fundo` (`cod_fundo`) ON DELETE NO ACTION ON UPDATE NO ACTION
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
+
+-- Which entries a count became (and their reversals): written once with
+-- them, never changed; an entry named here is changed only by a reversal.
+CREATE TABLE `contagem_lancamento` (
+  `tabela` varchar(10) NOT NULL,
+  `chave` int NOT NULL,
+  `cod_contagem` int NOT NULL,
+  PRIMARY KEY (`tabela`, `chave`),
+  KEY `idx_contagem_lancamento_contagem` (`cod_contagem`),
+  CONSTRAINT `fk_contagem_lancamento_contagem` FOREIGN KEY (`cod_contagem`) REFERENCES `contagem` (`cod_contagem`) ON DELETE NO ACTION ON UPDATE NO ACTION
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
+
+-- A year's budget, month by month: what each kind of receipt ("DÍZIMOS", an
+-- offering's kind, "OUTRAS RECEITAS") is expected to bring and each expense
+-- category to take.
+CREATE TABLE `orcamento_receita` (
+  `ano` int NOT NULL,
+  `mes` tinyint NOT NULL,
+  `tipo` varchar(45) NOT NULL,
+  `valor` decimal(14,2) NOT NULL,
+  PRIMARY KEY (`ano`, `mes`, `tipo`)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
+CREATE TABLE `orcamento_despesa` (
+  `ano` int NOT NULL,
+  `mes` tinyint NOT NULL,
+  `cod_categoria` int NOT NULL,
+  `valor` decimal(14,2) NOT NULL,
+  PRIMARY KEY (`ano`, `mes`, `cod_categoria`),
+  KEY `idx_orcamento_despesa_categoria` (`cod_categoria`),
+  CONSTRAINT `fk_orcamento_despesa_categoria` FOREIGN KEY (`cod_categoria`) REFERENCES `categoria` (`cod_categoria`) ON DELETE NO ACTION ON UPDATE NO ACTION
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
+
 -- Administration
 
 CREATE TABLE `users` (
@@ -710,6 +793,7 @@ CREATE TABLE `config` (
   `pix_chave` varchar(77) DEFAULT NULL,
   `pix_titular` varchar(25) DEFAULT NULL,
   `pix_cidade` varchar(15) DEFAULT NULL,
+  `painel` tinyint NOT NULL DEFAULT 1,
   PRIMARY KEY (`codConfig`)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 
@@ -757,7 +841,7 @@ CREATE TABLE `versao_schema` (
   `versao` int NOT NULL,
   PRIMARY KEY (`versao`)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
-INSERT INTO `versao_schema` (`versao`) VALUES (11);
+INSERT INTO `versao_schema` (`versao`) VALUES (12);
 
 -- The church's books: one row that every money write and every close writes
 -- first (the triggers and the close do it), so that no two of them ever pass
@@ -2017,5 +2101,89 @@ BEGIN
     CALL `auditar`('despesa', NEW.`cod_desp`, 'UPDATE', antes, depois);
   END IF;
 END;
+END IF//
+-- A count sheet: changed or removed only while counted; once entered, only
+-- its reversal (L to E) is written. Its lines follow their sheet. An entry a
+-- count became is changed or removed only by a reversal.
+CREATE TRIGGER `contagem_antes_incluir` BEFORE INSERT ON `contagem` FOR EACH ROW
+IF @ovelio_restauro IS NULL OR NOT `em_restauro`() THEN
+  IF NOT BINARY NEW.`situacao` <=> BINARY 'C' THEN
+    SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'Folha de contagem nova entra contada (situação C): o lançamento a marca L.';
+  END IF;
+END IF//
+CREATE TRIGGER `contagem_antes_alterar` BEFORE UPDATE ON `contagem` FOR EACH ROW
+IF @ovelio_restauro IS NULL OR NOT `em_restauro`() THEN
+  IF BINARY OLD.`situacao` <> BINARY 'C' AND NOT (BINARY OLD.`situacao` = BINARY 'L' AND BINARY NEW.`situacao` = BINARY 'E'
+      AND OLD.`data` <=> NEW.`data` AND BINARY OLD.`culto` <=> BINARY NEW.`culto` AND BINARY OLD.`conferente1` <=> BINARY NEW.`conferente1`
+      AND BINARY OLD.`conferente2` <=> BINARY NEW.`conferente2` AND OLD.`cod_fundo` <=> NEW.`cod_fundo` AND OLD.`cod_conta` <=> NEW.`cod_conta`
+      AND OLD.`cod_conta_banco` <=> NEW.`cod_conta_banco` AND OLD.`total` <=> NEW.`total` AND OLD.`lote` <=> NEW.`lote`) THEN
+    SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'Folha de contagem já lançada: só se corrige por estorno.';
+  END IF;
+  IF NOT (BINARY NEW.`situacao` IN ('C', 'L', 'E')) OR (BINARY OLD.`situacao` = BINARY 'C' AND BINARY NEW.`situacao` = BINARY 'E') THEN
+    SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'Situação da folha de contagem inválida: C (contada), L (lançada) ou E (estornada), nessa ordem.';
+  END IF;
+END IF//
+CREATE TRIGGER `contagem_antes_excluir` BEFORE DELETE ON `contagem` FOR EACH ROW
+IF @ovelio_restauro IS NULL OR NOT `em_restauro`() THEN
+  IF BINARY OLD.`situacao` <> BINARY 'C' THEN
+    SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'Folha de contagem já lançada: só se corrige por estorno.';
+  END IF;
+END IF//
+CREATE TRIGGER `contagem_auditar_incluir` AFTER INSERT ON `contagem` FOR EACH ROW
+IF @ovelio_restauro IS NULL OR NOT `em_restauro`() THEN
+  CALL `auditar`('contagem', NEW.`cod_contagem`, 'INSERT', NULL, JSON_OBJECT('cod_contagem', NEW.`cod_contagem`, 'data', NEW.`data`, 'culto', NEW.`culto`, 'conferente1', NEW.`conferente1`, 'conferente2', NEW.`conferente2`, 'cod_fundo', NEW.`cod_fundo`, 'cod_conta', NEW.`cod_conta`, 'cod_conta_banco', NEW.`cod_conta_banco`, 'total', NEW.`total`, 'situacao', NEW.`situacao`));
+END IF//
+CREATE TRIGGER `contagem_auditar_alterar` AFTER UPDATE ON `contagem` FOR EACH ROW
+IF @ovelio_restauro IS NULL OR NOT `em_restauro`() THEN
+  CALL `auditar`('contagem', NEW.`cod_contagem`, 'UPDATE', JSON_OBJECT('data', OLD.`data`, 'culto', OLD.`culto`, 'conferente1', OLD.`conferente1`, 'conferente2', OLD.`conferente2`, 'total', OLD.`total`, 'situacao', OLD.`situacao`), JSON_OBJECT('data', NEW.`data`, 'culto', NEW.`culto`, 'conferente1', NEW.`conferente1`, 'conferente2', NEW.`conferente2`, 'total', NEW.`total`, 'situacao', NEW.`situacao`));
+END IF//
+CREATE TRIGGER `contagem_auditar_excluir` AFTER DELETE ON `contagem` FOR EACH ROW
+IF @ovelio_restauro IS NULL OR NOT `em_restauro`() THEN
+  CALL `auditar`('contagem', OLD.`cod_contagem`, 'DELETE', JSON_OBJECT('cod_contagem', OLD.`cod_contagem`, 'data', OLD.`data`, 'total', OLD.`total`, 'situacao', OLD.`situacao`), NULL);
+END IF//
+CREATE TRIGGER `contagem_item_antes_incluir` BEFORE INSERT ON `contagem_item` FOR EACH ROW
+IF @ovelio_restauro IS NULL OR NOT `em_restauro`() THEN
+  IF NOT (SELECT BINARY `situacao` FROM `contagem` WHERE `cod_contagem` = NEW.`cod_contagem`) <=> BINARY 'C' THEN
+    SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'Folha de contagem já lançada: só se corrige por estorno.';
+  END IF;
+END IF//
+CREATE TRIGGER `contagem_item_antes_alterar` BEFORE UPDATE ON `contagem_item` FOR EACH ROW
+IF @ovelio_restauro IS NULL OR NOT `em_restauro`() THEN
+  IF NOT (SELECT BINARY `situacao` FROM `contagem` WHERE `cod_contagem` = OLD.`cod_contagem`) <=> BINARY 'C'
+     OR NOT (SELECT BINARY `situacao` FROM `contagem` WHERE `cod_contagem` = NEW.`cod_contagem`) <=> BINARY 'C' THEN
+    SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'Folha de contagem já lançada: só se corrige por estorno.';
+  END IF;
+END IF//
+CREATE TRIGGER `contagem_item_antes_excluir` BEFORE DELETE ON `contagem_item` FOR EACH ROW
+IF @ovelio_restauro IS NULL OR NOT `em_restauro`() THEN
+  IF NOT (SELECT BINARY `situacao` FROM `contagem` WHERE `cod_contagem` = OLD.`cod_contagem`) <=> BINARY 'C' THEN
+    SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'Folha de contagem já lançada: só se corrige por estorno.';
+  END IF;
+END IF//
+CREATE TRIGGER `dizimo_contagem_alterar` BEFORE UPDATE ON `dizimo` FOR EACH ROW
+IF @ovelio_restauro IS NULL OR NOT `em_restauro`() THEN
+  IF NOT (OLD.`cod_diz` <=> NEW.`cod_diz` AND OLD.`data` <=> NEW.`data` AND BINARY OLD.`descriminacao` <=> BINARY NEW.`descriminacao` AND OLD.`receita` <=> NEW.`receita` AND OLD.`despesa` <=> NEW.`despesa` AND OLD.`cod_mem` <=> NEW.`cod_mem` AND OLD.`cod_conta` <=> NEW.`cod_conta` AND OLD.`cod_forma` <=> NEW.`cod_forma` AND OLD.`cod_fundo` <=> NEW.`cod_fundo` AND OLD.`estorno_de` <=> NEW.`estorno_de`)
+     AND EXISTS (SELECT 1 FROM `contagem_lancamento` WHERE `tabela` = 'dizimo' AND `chave` = OLD.`cod_diz`) THEN
+    SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'Lançamento de uma folha de contagem: corrija-o estornando a folha.';
+  END IF;
+END IF//
+CREATE TRIGGER `dizimo_contagem_excluir` BEFORE DELETE ON `dizimo` FOR EACH ROW
+IF @ovelio_restauro IS NULL OR NOT `em_restauro`() THEN
+  IF EXISTS (SELECT 1 FROM `contagem_lancamento` WHERE `tabela` = 'dizimo' AND `chave` = OLD.`cod_diz`) THEN
+    SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'Lançamento de uma folha de contagem: corrija-o estornando a folha.';
+  END IF;
+END IF//
+CREATE TRIGGER `ofertas_contagem_alterar` BEFORE UPDATE ON `ofertas` FOR EACH ROW
+IF @ovelio_restauro IS NULL OR NOT `em_restauro`() THEN
+  IF NOT (OLD.`cod_oferta` <=> NEW.`cod_oferta` AND OLD.`data` <=> NEW.`data` AND BINARY OLD.`descriminacao` <=> BINARY NEW.`descriminacao` AND OLD.`receita` <=> NEW.`receita` AND OLD.`despesa` <=> NEW.`despesa` AND BINARY OLD.`culto` <=> BINARY NEW.`culto` AND OLD.`cod_conta` <=> NEW.`cod_conta` AND OLD.`cod_forma` <=> NEW.`cod_forma` AND OLD.`cod_fundo` <=> NEW.`cod_fundo` AND OLD.`estorno_de` <=> NEW.`estorno_de`)
+     AND EXISTS (SELECT 1 FROM `contagem_lancamento` WHERE `tabela` = 'ofertas' AND `chave` = OLD.`cod_oferta`) THEN
+    SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'Lançamento de uma folha de contagem: corrija-o estornando a folha.';
+  END IF;
+END IF//
+CREATE TRIGGER `ofertas_contagem_excluir` BEFORE DELETE ON `ofertas` FOR EACH ROW
+IF @ovelio_restauro IS NULL OR NOT `em_restauro`() THEN
+  IF EXISTS (SELECT 1 FROM `contagem_lancamento` WHERE `tabela` = 'ofertas' AND `chave` = OLD.`cod_oferta`) THEN
+    SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'Lançamento de uma folha de contagem: corrija-o estornando a folha.';
+  END IF;
 END IF//
 DELIMITER ;

@@ -10,10 +10,12 @@
 #include "treasury/tesouraria.h"
 #include "app/telas.h"
 #include "ui/dbcontrols.h"
+#include "panel/painel.h"
 #include "ui/messages.h"
 
 #include <QAction>
 #include <QComboBox>
+#include <QCheckBox>
 #include <QGroupBox>
 #include <QGridLayout>
 #include <QLabel>
@@ -149,6 +151,15 @@ TfmConfig::TfmConfig(QWidget *parent)
     connect(btCartazA4, &QPushButton::clicked, this, [this] { ui::guarded([this] { cartaz(false); }); });
     connect(btCartazA5, &QPushButton::clicked, this, [this] { ui::guarded([this] { cartaz(true); }); });
     outer->addWidget(pix);
+    ckPainel = new QCheckBox(QStringLiteral("Abrir o Painel ao entrar (finanças e membros, conforme o perfil)"));
+    ckPainel->setObjectName(QStringLiteral("ckPainel"));
+    ckPainel->setStyleSheet(QStringLiteral("QCheckBox { color: white; font-weight: bold; }"));
+    ckPainel->setChecked(painel::abreAoEntrar(conn));
+    // Saved as it is ticked, as the methods' accounts are.
+    connect(ckPainel, &QCheckBox::toggled, this, [this](bool on) {
+        ui::guarded([&] { painel::defineAbreAoEntrar(dmConn->zConnR, on); });
+    });
+    outer->addWidget(ckPainel);
     outer->addStretch(1);
 
     MainMenu1 = telas::menuFechar(this, outer, Fechar1);

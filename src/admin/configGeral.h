@@ -6,6 +6,7 @@
 
 class QAction;
 class QComboBox;
+class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QMenuBar;
@@ -34,6 +35,7 @@ public:
     QLineEdit *edPixChave, *edPixTitular, *edPixCidade;
     QLabel *lbPix;
     QPushButton *btGravarPix, *btCartazA4, *btCartazA5;
+    QCheckBox *ckPainel; // the dashboard after sign-in
     void btGravarPixClick();
     void cartaz(bool a5);
     QMenuBar *MainMenu1;

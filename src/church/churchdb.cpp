@@ -469,6 +469,17 @@ void toVersion11(db::Connection &server, const QString &database)
                                   "ADD COLUMN IF NOT EXISTS `consente_contato` tinyint(1) NOT NULL DEFAULT 0, "
                                   "ADD COLUMN IF NOT EXISTS `anonimizado` datetime DEFAULT NULL"));
 }
+
+// 11 -> 12: the offering count sheets (their lines and the entries they
+// became), the year's budget, and whether the dashboard opens after sign-in.
+void toVersion12(db::Connection &server, const QString &database)
+{
+    server.execute(QStringLiteral("USE %1").arg(identifier(database)));
+    criaTabelasDoSchema(server, {QStringLiteral("contagem"), QStringLiteral("contagem_item"),
+                                 QStringLiteral("contagem_lancamento"), QStringLiteral("orcamento_receita"),
+                                 QStringLiteral("orcamento_despesa")});
+    server.execute(QStringLiteral("ALTER TABLE `config` ADD COLUMN IF NOT EXISTS `painel` tinyint NOT NULL DEFAULT 1"));
+}
 } // namespace
 
 QStringList booksProblems(db::Connection &server, const QString &database)
@@ -541,7 +552,8 @@ int upgradeDatabase(db::Connection &server, const QString &database, QStringList
     using Step = void (*)(db::Connection &, const QString &);
     // steps[v] brings v-1 to v
     static const Step steps[] = {nullptr, nullptr, &toVersion2, &toVersion3, &toVersion4, &toVersion5, &toVersion6,
-                                 &toVersion7, &toVersion8, &toVersion9, &toVersion10, &toVersion11};
+                                 &toVersion7, &toVersion8, &toVersion9, &toVersion10, &toVersion11,
+                                 &toVersion12};
     for (int v = from + 1; v <= currentSchemaVersion; ++v) {
         steps[v](server, database);
         setVersion(server, database, v);
@@ -665,7 +677,8 @@ QStringList programGrants(db::Connection &admin, const QString &database, const 
     static const QStringList readOnly = {QStringLiteral("auditoria"), QStringLiteral("livro_caixa"),
                                          QStringLiteral("versao_schema")};
     // Records of what was done: written once, never changed.
-    static const QStringList insertOnly = {QStringLiteral("importacao"), QStringLiteral("acesso_membro")};
+    static const QStringList insertOnly = {QStringLiteral("importacao"), QStringLiteral("acesso_membro"),
+                                           QStringLiteral("contagem_lancamento")};
     static const QString usersColumns = QStringLiteral("`cod_user`, `login`, `perfil`, `primeiroAcesso`, `dtLogin`, `dtLogout`, `cod_mem`");
     QStringList out;
     const QString db = identifier(database);

@@ -31,7 +31,7 @@ void setPassword(db::Connection &server, const Settings &settings, const QString
 void dropChurch(db::Connection &server, const Settings &settings, const QString &flag);
 
 // The schema version db/schema.sql makes and this program needs.
-constexpr int currentSchemaVersion = 11;
+constexpr int currentSchemaVersion = 12;
 
 // The schema version of a church database (1: made before versions were kept).
 // With an empty name, the connection's own database.

@@ -9,6 +9,7 @@
 #include "app/telas.h"
 #include "ui/dbgrid.h"
 #include "ui/messages.h"
+#include "treasury/orcamento.h"
 #include "treasury/tesouraria.h"
 
 #include <QAction>
@@ -27,8 +28,8 @@
 
 Tfm_bal *fm_bal = nullptr;
 
-Tfm_bal::Tfm_bal(QWidget *parent)
-    : ui::DataScreen(parent)
+Tfm_bal::Tfm_bal(QWidget *parent, const QDate &mes)
+    : ui::DataScreen(parent), m_mesInicial(mes)
 {
     setObjectName(QStringLiteral("fm_bal"));
     setWindowTitle(QStringLiteral("Visualizar Lançamentos Mensais"));
@@ -171,6 +172,12 @@ Tfm_bal::Tfm_bal(QWidget *parent)
                        QStringLiteral("Despesas"), QStringLiteral("Saldo")});
     tbFormas = tabela("tbFormas", QStringLiteral("Por forma de pagamento"),
                       {QStringLiteral("Forma"), QStringLiteral("Receitas"), QStringLiteral("Despesas")});
+    tbOrcamento = tabela("tbOrcamento", QStringLiteral("Orçamento"),
+                         {QStringLiteral("Receita / categoria"), QStringLiteral("Orçado no mês"), QStringLiteral("Realizado no mês"),
+                          QStringLiteral("Diferença"), QStringLiteral("Orçado até o mês"), QStringLiteral("Realizado até o mês"),
+                          QStringLiteral("Diferença")});
+    // The budget is read when its tab is looked at, not with every listing.
+    connect(tabResumo, &QTabWidget::currentChanged, this, [this] { ui::guarded([this] { mostraOrcamento(); }); });
     outer->addWidget(tabResumo);
 
     MainMenu1 = telas::menuFechar(this, outer, Fechar1);
@@ -306,11 +313,54 @@ void Tfm_bal::mostraResumo()
         tbContas->setRowCount(0);
         tbFundos->setRowCount(0);
         tbFormas->setRowCount(0);
+        tbOrcamento->setRowCount(0);
         return;
     }
     preenche(tbContas, linhasContas(m_processado.apuracao));
     preenche(tbFundos, linhasFundos(m_processado.apuracao));
     preenche(tbFormas, linhasFormas(m_processado.apuracao));
+    m_orcamentoDe = {};
+    mostraOrcamento();
+}
+
+void Tfm_bal::mostraOrcamento()
+{
+    if (tabResumo->currentWidget() != tbOrcamento || !m_processado.apuracao.inicio.isValid())
+        return;
+    const QDate inicio = m_processado.apuracao.inicio;
+    const bool ano = m_processado.apuracao.fim.month() == 12 && inicio.month() == 1;
+    if (m_orcamentoDe == inicio)
+        return;
+    m_orcamentoDe = inicio;
+    const orcamento::Ano o = orcamento::carrega(dmConn->zConnR, inicio.year());
+    // The month (the year's last for the whole year) and January up to it.
+    const int mes = ano ? 12 : inicio.month();
+    QList<QStringList> linhas;
+    tesouraria::Centavos om[2] = {0, 0}, rm[2] = {0, 0}, oa[2] = {0, 0}, ra[2] = {0, 0};
+    auto linha = [&](const orcamento::Linha &l, int lado) {
+        const tesouraria::Centavos orcMes = ano ? l.totalOrcado() : l.orcado[size_t(mes - 1)];
+        const tesouraria::Centavos realMes = ano ? l.totalRealizado() : l.realizado[size_t(mes - 1)];
+        if (orcMes == 0 && realMes == 0 && l.orcadoAte(mes) == 0 && l.realizadoAte(mes) == 0)
+            return;
+        om[lado] += orcMes;
+        rm[lado] += realMes;
+        oa[lado] += l.orcadoAte(mes);
+        ra[lado] += l.realizadoAte(mes);
+        linhas << QStringList{l.nome, tesouraria::dinheiro(orcMes), tesouraria::dinheiro(realMes),
+                              tesouraria::dinheiro(realMes - orcMes), tesouraria::dinheiro(l.orcadoAte(mes)),
+                              tesouraria::dinheiro(l.realizadoAte(mes)), tesouraria::dinheiro(l.realizadoAte(mes) - l.orcadoAte(mes))};
+    };
+    for (const orcamento::Linha &l : o.receitas)
+        linha(l, 0);
+    linhas << QStringList{QStringLiteral("Total das receitas"), tesouraria::dinheiro(om[0]), tesouraria::dinheiro(rm[0]),
+                          tesouraria::dinheiro(rm[0] - om[0]), tesouraria::dinheiro(oa[0]), tesouraria::dinheiro(ra[0]),
+                          tesouraria::dinheiro(ra[0] - oa[0])};
+    for (const orcamento::Linha &l : o.despesas)
+        linha(l, 1);
+    linhas << QStringList{QStringLiteral("Total das despesas"), tesouraria::dinheiro(om[1]), tesouraria::dinheiro(rm[1]),
+                          tesouraria::dinheiro(rm[1] - om[1]), tesouraria::dinheiro(oa[1]), tesouraria::dinheiro(ra[1]),
+                          tesouraria::dinheiro(ra[1] - oa[1])};
+    preenche(tbOrcamento, linhas);
 }
 
 // Only the entries of the method chosen are shown (the carried balance and
@@ -350,8 +400,14 @@ void Tfm_bal::FormShow()
         c->blockSignals(true);
     ComboBox2->setCurrentIndex(ComboBox2->findText(QString::number(QDate::currentDate().year())));
     ComboBox1->setCurrentIndex(QDate::currentDate().month() - 1);
+    if (m_mesInicial.isValid()) {
+        ComboBox2->setCurrentIndex(ComboBox2->findText(QString::number(m_mesInicial.year())));
+        ComboBox1->setCurrentIndex(m_mesInicial.month() - 1);
+    }
     for (QComboBox *c : {ComboBox1, ComboBox2})
         c->blockSignals(false);
+    if (m_mesInicial.isValid() && ComboBox2->currentText() == QString::number(m_mesInicial.year()))
+        btProcessarClick();
 }
 
 void Tfm_bal::btProcessarClick()

@@ -21,7 +21,8 @@ class Tfm_bal : public ui::DataScreen
 {
     Q_OBJECT
 public:
-    explicit Tfm_bal(QWidget *parent = nullptr);
+    // `mes` (its first day): opened on that month, already listed.
+    explicit Tfm_bal(QWidget *parent = nullptr, const QDate &mes = {});
     ~Tfm_bal() override;
 
     QRadioButton *RadioButton1;
@@ -35,6 +36,7 @@ public:
     // The period account by account, fund by fund and method by method.
     QTabWidget *tabResumo;
     QTableWidget *tbContas, *tbFundos, *tbFormas;
+    QTableWidget *tbOrcamento; // actual against the budget, the month and the year up to it
     QComboBox *cbForma;     // the listing one payment method at a time
     QLabel *lbTotalForma;   // and what that method's entries add up to
     QMenuBar *MainMenu1;
@@ -57,8 +59,11 @@ private:
     void mostraTotais(double anterior, double receita, double despesa, double saldo, double cinco);
     void mostraResumo();
     void filtraForma();
+    void mostraOrcamento();
+    QDate m_orcamentoDe; // the period the budget tab shows
 
     fechamento::Processamento m_processado;
+    QDate m_mesInicial;
 };
 
 extern Tfm_bal *fm_bal;

@@ -19,6 +19,12 @@
 #include "school/presencas.h"
 #include "finance/registrarRepasse.h"
 #include "finance/resumoFinanceiro.h"
+#include "finance/telaExtratos.h"
+#include "panel/painel.h"
+#include "panel/telaPainel.h"
+#include "panel/telaPrestacao.h"
+#include "treasury/folhaContagem.h"
+#include "treasury/telaOrcamento.h"
 #include "treasury/cadastros.h"
 #include "treasury/estornos.h"
 #include "bank/importarExtrato.h"
@@ -311,6 +317,11 @@ void Tfm_login::buildMenu()
         {1, &Tfm_login::N42, "N42", "-", false, true, false, nullptr},
         {1, &Tfm_login::Conciliacao1, "Conciliacao1", "Conciliação Bancária", true, true, false,
          &Tfm_login::Conciliacao1Click},
+        {1, &Tfm_login::N45, "N45", "-", false, true, false, nullptr},
+        {1, &Tfm_login::FolhaContagem1, "FolhaContagem1", "Folha de Contagem", true, true, false,
+         &Tfm_login::FolhaContagem1Click},
+        {1, &Tfm_login::N46, "N46", "-", false, true, false, nullptr},
+        {1, &Tfm_login::Orcamento1, "Orcamento1", "Orçamento", true, true, false, &Tfm_login::Orcamento1Click},
         {0, &Tfm_login::Relatrios1, "Relatrios1", "Relatórios", false, true, true, nullptr},
         {1, &Tfm_login::Administrativo1, "Administrativo1", "Administrativo", false, true, true, nullptr},
         {2, &Tfm_login::Membros2, "Membros2", "Membros", true, true, false, &Tfm_login::Membros2Click},
@@ -325,6 +336,11 @@ void Tfm_login::buildMenu()
         {2, &Tfm_login::N9, "N9", "-", false, true, false, nullptr},
         {2, &Tfm_login::Balancete1, "Balancete1", "Lançamentos por Mês", true, true, false, &Tfm_login::Balancete1Click},
         {2, &Tfm_login::N17, "N17", "-", true, true, false, nullptr},
+        {2, &Tfm_login::PrestacaoContas1, "PrestacaoContas1", "Prestação de Contas Anual", true, true, false,
+         &Tfm_login::PrestacaoContas1Click},
+        {2, &Tfm_login::N47, "N47", "-", true, true, false, nullptr},
+        {2, &Tfm_login::ExtratosDizimos1, "ExtratosDizimos1", "Extratos de Dízimos do Ano", true, true, false,
+         &Tfm_login::ExtratosDizimos1Click},
         {1, &Tfm_login::N13, "N13", "-", false, true, false, nullptr},
         {1, &Tfm_login::SEDE1, "SEDE1", "SEDE", false, false, true, nullptr},
         {2, &Tfm_login::Repasse1, "Repasse1", "Repasse", true, true, false, &Tfm_login::Repasse1Click},
@@ -386,6 +402,7 @@ void Tfm_login::buildMenu()
         {1, &Tfm_login::N10, "N10", "-", false, true, false, nullptr},
         {1, &Tfm_login::Contato1, "Contato1", "Contato", true, true, false, &Tfm_login::Contato1Click},
         {1, &Tfm_login::N11, "N11", "-", true, true, false, nullptr},
+        {1, &Tfm_login::Painel1, "Painel1", "Painel", false, true, false, &Tfm_login::Painel1Click},
         {0, &Tfm_login::Fechar1, "Fechar1", "Fechar", true, true, false, &Tfm_login::Fechar1Click},
     };
     QMenu *parents[3] = {nullptr, nullptr, nullptr};
@@ -445,6 +462,50 @@ void Tfm_login::sbtnLogonClick()
     ui::showModal(fm_wating);
     delete fm_wating;
     fm_wating = nullptr;
+    if (!profu::perfilAtual().isEmpty())
+        abrePainelAoEntrar();
+}
+
+void Tfm_login::abrePainelAoEntrar()
+{
+    const QString perfil = profu::perfilAtual();
+    if (!painel::veFinancas(perfil) && !painel::veMembros(perfil))
+        return;
+    try {
+        if (!painel::abreAoEntrar(dmConn->zConnR))
+            return;
+    } catch (const db::DbError &) {
+        return; // no dashboard is no reason to keep anyone from working
+    }
+    Painel1Click();
+}
+
+void Tfm_login::Painel1Click()
+{
+    Tfm_painel::Acoes acoes;
+    acoes.abreMes = [this](const QDate &mes) { ui::openModal(fm_bal, this, mes); };
+    acoes.abreMembros = [this] { Membros2Click(); };
+    ui::openModal(fm_painel, this, acoes);
+}
+
+void Tfm_login::FolhaContagem1Click()
+{
+    ui::openModal(fm_contagem, this);
+}
+
+void Tfm_login::Orcamento1Click()
+{
+    ui::openModal(fm_orcamento, this);
+}
+
+void Tfm_login::PrestacaoContas1Click()
+{
+    ui::openModal(fm_prestacao, this);
+}
+
+void Tfm_login::ExtratosDizimos1Click()
+{
+    ui::openModal(fm_extratosAnuais, this);
 }
 
 void Tfm_login::sbtnLogoffClick()

@@ -45,16 +45,17 @@ public:
     QMenuBar *menu;
     QAction *Cadastrar1, *Membros1, *N1, *Conjugues1, *N8;
     QAction *Financeiro1, *Entradas1, *N7, *Dzimos1, *N6, *Despesas1, *N14, *Empresas1, *N12, *AbrirMs1, *N15,
-        *RegistrarRepasse1, *N36, *Transferencias1, *N37, *Estornos1, *N41, *ImportarExtrato1, *N42, *Conciliacao1;
+        *RegistrarRepasse1, *N36, *Transferencias1, *N37, *Estornos1, *N41, *ImportarExtrato1, *N42, *Conciliacao1, *N45,
+        *FolhaContagem1, *N46, *Orcamento1;
     QAction *Relatrios1, *Administrativo1, *Membros2, *N16, *Casais1, *N18, *ImpressodeCarteiras1, *N2, *Financeiro2,
-        *DOD1, *N9, *Balancete1, *N17, *N13, *SEDE1, *Repasse1, *N21, *ResumoFinanceiro1, *N23;
+        *DOD1, *N9, *Balancete1, *N17, *PrestacaoContas1, *N47, *ExtratosDizimos1, *N13, *SEDE1, *Repasse1, *N21, *ResumoFinanceiro1, *N23;
     QAction *EBD1, *Salas1, *Matrculas2, *N29, *Professores2, *N27, *Coordenao2, *N28, *Matrcular1, *N26,
         *LanarPresenas1, *N22, *Pastoral1, *N19, *Patrimonial1;
     QAction *GabinetePastora1, *Aconselhamento1, *N34, *ControledeVisitas1;
     QAction *Manuteno1, *CadastrarUsurios1, *Usu1, *N24, *AlterarPrivilgio1, *N31, *ResetarSenha1, *N4, *rocarSenha1,
         *N25, *ConfiguraesGerais1, *N20, *Backup1, *N30, *ImportarBD1, *N35, *Auditoria1, *N38, *Contas1, *N39, *Fundos1, *N40,
         *Categorias1, *N43, *ImportarMembros1, *N44, *ExportarMembros1;
-    QAction *Facilidades1, *Aniversriantes1, *N10, *Contato1, *N11;
+    QAction *Facilidades1, *Aniversriantes1, *N10, *Contato1, *N11, *Painel1;
     QAction *Fechar1;
 
     void FormCreate();
@@ -105,6 +106,13 @@ public:
     void Repasse1Click();
     void RegistrarRepasse1Click();
     void ResumoFinanceiro1Click();
+    void FolhaContagem1Click();
+    void Orcamento1Click();
+    void PrestacaoContas1Click();
+    void ExtratosDizimos1Click();
+    void Painel1Click();
+    // After sign-in: the dashboard, when the church keeps it on and the profile has one.
+    void abrePainelAoEntrar();
     void Fechar1Click();
 
     // Loads a big listing in the background behind the loading screen; false

@@ -89,6 +89,15 @@ const QMap<QString, QString> expectedTables = {
      "cod_importacao int, lote char(36), origem varchar(10), arquivo varchar(255), mapa varchar(2000), importados int, "
      "atualizados int, quando datetime"},
     {"acesso_membro", "cod_acesso int, cod_mem int, motivo varchar(20), detalhe varchar(200)"},
+    {"contagem",
+     "cod_contagem int, data date, culto varchar(30), conferente1 varchar(45), conferente2 varchar(45), cod_fundo int, "
+     "cod_conta int, cod_conta_banco int, total decimal(14,2), situacao char(1), lote char(36)"},
+    {"contagem_item",
+     "cod_item int, cod_contagem int, tipo varchar(10), denominacao decimal(8,2), quantidade int, valor decimal(14,2), "
+     "cod_mem int, destino varchar(30), cod_fundo int, descricao varchar(45)"},
+    {"contagem_lancamento", "tabela varchar(10), chave int, cod_contagem int"},
+    {"orcamento_receita", "ano int, mes tinyint(4), tipo varchar(45), valor decimal(14,2)"},
+    {"orcamento_despesa", "ano int, mes tinyint(4), cod_categoria int, valor decimal(14,2)"},
     {"anoref", "cod_anoRef int, ano int"},
     {"repasse",
      "cod_rep int, data date, user varchar(15), comprovante longblob, mes_ref varchar(20), ano_ref int, "
@@ -119,7 +128,7 @@ const QMap<QString, QString> expectedTables = {
     {"config",
      "codConfig int, tesoureiro1 varchar(45), tesoureiro2 varchar(45), pastor varchar(45), nomeIgreja varchar(45), "
      "siteIgreja varchar(45), faceIgreja varchar(45), instaIgreja varchar(45), enderecoIgreja varchar(45), "
-     "telIgreja varchar(45), pix_chave varchar(77), pix_titular varchar(25), pix_cidade varchar(15)"},
+     "telIgreja varchar(45), pix_chave varchar(77), pix_titular varchar(25), pix_cidade varchar(15), painel tinyint(4)"},
     {"aviso", "codAviso int, aviso varchar(80)"},
     {"versao_schema", "versao int"},
     {"livro_caixa", "cod_livro int, versao bigint(20) unsigned, ultimo_hash char(64)"},
@@ -167,6 +176,8 @@ TEST_F(SchemaTest, EveryTableHasItsColumnsInOrderWithTheirTypes)
             && c[0].toString() != QLatin1String("restauro") // keyed by the server's node and connection
             && c[0].toString() != QLatin1String("extrato_pagador") // by the payer as the bank writes it
             && c[0].toString() != QLatin1String("extrato_layout") // by its account
+            && c[0].toString() != QLatin1String("contagem_lancamento") // by the entry it names
+            && !c[0].toString().startsWith(QLatin1String("orcamento_")) // by year, month and kind or category
             && !c[0].toString().startsWith(QLatin1String("balancete_"))) { // by the closing row and the account or fund
             // pessoa's, added for the cluster, is invisible: SELECT * keeps its layout.
             EXPECT_EQ(c[4].toString(), c[0].toString() == QLatin1String("pessoa") ? QLatin1String("auto_increment, INVISIBLE")
@@ -194,7 +205,7 @@ TEST_F(SchemaTest, KeysUniqueKeysAndForeignKeys)
     }
     unique.sort();
     EXPECT_EQ(unique, QStringList({"anoref.ano", "balancetesmensais.ano", "balancetesmensais.mes", "categoria.nome",
-                                   "conta.nome", "ebd_aula.cod_turma",
+                                   "conta.nome", "contagem.lote", "ebd_aula.cod_turma",
                                    "ebd_aula.data", "ebd_presenca.cod_aula", "ebd_presenca.cod_mem", "extrato.lote", "extrato_linha.chave",
                                    "extrato_linha.cod_conta", "forma_pagamento.nome", "foto.cod_dep",
                                    "foto.cod_mem", "fundo.nome", "importacao.lote", "membroturma.cod_mem", "professores.cod_mem", "repasse.ano_ref",
@@ -222,6 +233,7 @@ TEST_F(SchemaTest, KeysUniqueKeysAndForeignKeys)
         const QString fk = f[0].toString() + QLatin1Char('.') + f[1].toString();
         const QLatin1String rule = (f[0].toString().startsWith(QLatin1String("balancete_")) && f[1].toString() == QLatin1String("codBalMen"))
                 || fk == QLatin1String("extrato_pagador.cod_mem") || fk == QLatin1String("extrato_layout.cod_conta")
+                || fk == QLatin1String("contagem_item.cod_contagem")
             ? QLatin1String("CASCADE")
             : fk == QLatin1String("extrato_linha.cod_diz") || fk == QLatin1String("extrato_linha.cod_oferta")
                     || fk == QLatin1String("extrato_linha.cod_desp") || fk == QLatin1String("extrato_linha.cod_transf")
@@ -232,6 +244,14 @@ TEST_F(SchemaTest, KeysUniqueKeysAndForeignKeys)
     }
     foreign.sort();
     QStringList expectedForeign({"aconselhamento.cod_mem>membros.cod_mem",
+                                    "contagem.cod_conta>conta.cod_conta",
+                                    "contagem.cod_conta_banco>conta.cod_conta",
+                                    "contagem.cod_fundo>fundo.cod_fundo",
+                                    "contagem_item.cod_contagem>contagem.cod_contagem",
+                                    "contagem_item.cod_fundo>fundo.cod_fundo",
+                                    "contagem_item.cod_mem>membros.cod_mem",
+                                    "contagem_lancamento.cod_contagem>contagem.cod_contagem",
+                                    "orcamento_despesa.cod_categoria>categoria.cod_categoria",
                                     "balancete_conta.codBalMen>balancetesmensais.codBalMen",
                                     "balancete_conta.cod_conta>conta.cod_conta",
                                     "balancete_fundo.codBalMen>balancetesmensais.codBalMen",

@@ -139,7 +139,11 @@ protected:
 const QStringList financeEntries = {"Financeiro > Ofertas", "Financeiro > Dízimos", "Financeiro > Despesas",
                                     "Financeiro > Incluir Empresas", "Financeiro > Reabrir Mês",
                                     "Financeiro > Transferências entre Contas", "Financeiro > Estornos",
-                                    "Financeiro > Importar Extrato", "Financeiro > Conciliação Bancária"};
+                                    "Financeiro > Importar Extrato", "Financeiro > Conciliação Bancária",
+                                    "Financeiro > Folha de Contagem", "Financeiro > Orçamento"};
+// The year's accounts and every giver's statement: with the month's listing.
+const QStringList yearEntries = {"Relatórios > Financeiro > Prestação de Contas Anual",
+                                 "Relatórios > Financeiro > Extratos de Dízimos do Ano"};
 // The church's accounts, funds and categories: for those who keep its money.
 const QStringList treasuryEntries = {"Manutenção > Contas", "Manutenção > Fundos", "Manutenção > Categorias"};
 // Members in and out of the register: for those who keep it.
@@ -150,8 +154,8 @@ const QStringList adminEntries = QStringList{"Cadastrar > Membros"} + financeEnt
                   "Departamentos > Patrimonial", "Manutenção > Gerenciar Usuários > Cadastrar/Excluir",
                   "Manutenção > Gerenciar Usuários > Alterar Privilégio",
                   "Manutenção > Gerenciar Usuários > Resetar Senha", "Manutenção > Trocar Sua Senha",
-                  "Manutenção > Configurações Gerais", "Manutenção > Auditoria"}
-    + treasuryEntries + registerEntries;
+                  "Manutenção > Configurações Gerais", "Manutenção > Auditoria", "Facilidades > Painel"}
+    + treasuryEntries + registerEntries + yearEntries;
 
 QStringList expectedFor(const QString &profile)
 {
@@ -159,12 +163,14 @@ QStringList expectedFor(const QString &profile)
     if (profile == QLatin1String("ADMINISTRATIVO"))
         e = QStringList{"Cadastrar > Membros", "Relatórios > Administrativo > Membros", "Relatórios > Administrativo > Casais",
              "Relatórios > Administrativo > Carteiras p/ Membros",
-             "Manutenção > Trocar Sua Senha", "Manutenção > Configurações Gerais", "Facilidades > Aniversariantes"}
+             "Manutenção > Trocar Sua Senha", "Manutenção > Configurações Gerais", "Facilidades > Aniversariantes",
+             "Facilidades > Painel"}
             + registerEntries;
     else if (profile == QLatin1String("FINANCEIRO"))
         e = financeEntries + QStringList{"Relatórios > Financeiro > DOD", "Relatórios > Financeiro > Lançamentos por Mês",
-                                         "Manutenção > Trocar Sua Senha", "Manutenção > Configurações Gerais"}
-            + treasuryEntries;
+                                         "Manutenção > Trocar Sua Senha", "Manutenção > Configurações Gerais",
+                                         "Facilidades > Painel"}
+            + treasuryEntries + yearEntries;
     else if (profile == QLatin1String("ADMINISTRADOR"))
         e = adminEntries;
     else if (profile == QLatin1String("PLENO"))

@@ -459,7 +459,7 @@ TEST_F(ClusterTest, ABackupRestoredOnTheClusterReachesEveryNode)
         // write (those of the trail and the books row, which it only reads, it does not see).
         EXPECT_EQ(count(n, QStringLiteral("SELECT COUNT(*) FROM information_schema.TRIGGERS WHERE TRIGGER_SCHEMA = '%1'")
                                .arg(database)),
-                  65)
+                  78)
             << node;
         EXPECT_THROW(n.execute(tithe, {{QStringLiteral("d"), QDate(2020, 1, 5)}, {QStringLiteral("v"), 1}}), db::DbError) << node;
     }

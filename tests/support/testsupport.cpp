@@ -269,6 +269,9 @@ ModalDriver::ModalDriver()
                                           QStringLiteral("fmSplash")};
         if (waits.contains(dialog->objectName()))
             return dialog->exec();
+        // The dashboard opens by itself after every sign-in: its own tests look at it.
+        if (dialog->objectName() == QLatin1String("fm_painel"))
+            return int(QDialog::Rejected);
         ADD_FAILURE() << "no test handler for the modal screen " << dialog->objectName().toStdString();
         return int(QDialog::Rejected);
     });

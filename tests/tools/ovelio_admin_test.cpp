@@ -298,7 +298,8 @@ TEST_F(OvelioAdminTest, UpgradesAnOlderChurchKeepingEveryRowAndTwiceChangesNothi
                   {6, "/tests/fixtures/schema-v6.sql", "utf8mb4"},
                   {7, "/tests/fixtures/schema-v7.sql", "utf8mb4"},
                   {8, "/tests/fixtures/schema-v8.sql", "utf8mb4"},
-                  {10, "/tests/fixtures/schema-v10.sql", "utf8mb4"}};
+                  {10, "/tests/fixtures/schema-v10.sql", "utf8mb4"},
+                  {11, "/tests/fixtures/schema-v11.sql", "utf8mb4"}};
     for (const auto &older : olders) {
         SCOPED_TRACE(older.version);
         // A church database as that version of the schema made it, with rows in it.
@@ -415,7 +416,7 @@ TEST_F(OvelioAdminTest, UpgradesAnOlderChurchKeepingEveryRowAndTwiceChangesNothi
         const db::Result triggers = m_server.query(
             QStringLiteral("SELECT COUNT(*) FROM information_schema.TRIGGERS WHERE TRIGGER_SCHEMA = :d"),
             {{QStringLiteral("d"), database}});
-        EXPECT_EQ(triggers.rows[0][0].toInt(), 69);
+        EXPECT_EQ(triggers.rows[0][0].toInt(), 82);
         EXPECT_THROW(m_server.execute(QStringLiteral("DELETE FROM dizimo WHERE data = '2024-01-10'")), db::DbError);
         EXPECT_EQ(m_server.execute(QStringLiteral("UPDATE dizimo SET receita = 60 WHERE data = '2024-02-10'")), 1u);
         // The books' rules and audit trail hold on the upgraded church, for the program's account.

@@ -198,18 +198,18 @@ void setamenu(QLabel *priv, QMenuBar *menu)
         on({5, 2});
         if (perfil == QLatin1String("ADMINISTRATIVO")) {
             on({0}); on({2}); on({2, 0}); off({2, 2}); on({5}); off({5, 0}); on({6}); on({6, 0});
-            on({5, 18}); on({5, 20});
+            on({5, 18}); on({5, 20}); on({6, 4});
         } else if (perfil == QLatin1String("FINANCEIRO")) {
             on({1}); on({2}); off({2, 0}); on({2, 2}); off({2, 4}); on({5}); off({5, 0}); on({6}); off({6, 0});
-            on({5, 12}); on({5, 14}); on({5, 16});
+            on({5, 12}); on({5, 14}); on({5, 16}); on({6, 4});
         } else if (perfil == QLatin1String("ADMINISTRADOR")) {
             allTop(); on({2, 0}); on({2, 2}); off({2, 4}); off({4}); on({5, 0}); on({5, 10});
-            on({5, 12}); on({5, 14}); on({5, 16}); on({5, 18}); on({5, 20});
+            on({5, 12}); on({5, 14}); on({5, 16}); on({5, 18}); on({5, 20}); on({6, 4});
         } else if (perfil == QLatin1String("SEDE")) {
             off({2}); off({2, 0}); off({2, 2}); on({2, 4}); on({4});
         } else if (perfil == QLatin1String("PLENO")) {
             allTop(); on({2, 0}); on({2, 2}); off({2, 4}); on({5, 0}); on({5, 10}); on({6, 0});
-            on({5, 12}); on({5, 14}); on({5, 16}); on({5, 18}); on({5, 20});
+            on({5, 12}); on({5, 14}); on({5, 16}); on({5, 18}); on({5, 20}); on({6, 4});
         } else if (perfil == QLatin1String("PATRIMONIAL")) {
             on({3}); on({3, 4});
         }

@@ -246,6 +246,7 @@ void Report::setDrawnPages(const QPageLayout &layout, int pages, PageDrawer draw
 void Report::loadFromFile(const QString &path)
 {
     m_pdfName.clear();
+    m_pageMark.clear();
     m_drawer = nullptr;
     m_drawnPages = 0;
     m_file = resolvePath(path);
@@ -606,6 +607,13 @@ void Report::paint(QPagedPaintDevice *device, const std::function<void(int, int)
         painter.setFont(font);
         painter.drawText(QRectF(0, body.height() + 8, body.width(), footerHeight - 8), Qt::AlignRight | Qt::AlignVCenter,
                          QStringLiteral("Página %1 de %2").arg(page + 1).arg(pages));
+        if (!m_pageMark.isEmpty()) {
+            font.setBold(true);
+            painter.setFont(font);
+            painter.setPen(QColor(0xb7, 0x1c, 0x1c));
+            painter.drawText(QRectF(0, body.height() + 8, body.width(), footerHeight - 8), Qt::AlignLeft | Qt::AlignVCenter,
+                             m_pageMark);
+        }
         painter.restore();
         if (progress)
             progress(page + 1, pages);

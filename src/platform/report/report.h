@@ -144,6 +144,10 @@ public:
     // without it, the template's name and today's date.
     void setPdfName(const QString &name);
     QString proposedPdfName() const;
+    // A short text printed at the foot of every page, left of the page
+    // number, in red ("PROVISÓRIO: ..."). Cleared by loadFromFile.
+    void setPageMark(const QString &text) { m_pageMark = text; }
+    QString pageMark() const { return m_pageMark; }
 
     // A report whose pages are drawn by code (cards, labels) instead of a
     // template, on a sheet of this layout: page n of pages is drawn by draw on
@@ -167,6 +171,7 @@ private:
     std::unique_ptr<QTextDocument> m_doc;
     PdfExport m_pdf;
     QString m_pdfName;
+    QString m_pageMark;
     PageDrawer m_drawer;
     int m_drawnPages = 0;
     QPageLayout m_drawnLayout;
