@@ -73,7 +73,8 @@ QString diferenca(tesouraria::Centavos real, tesouraria::Centavos orcado)
 
 } // namespace
 
-Tfm_painel::Tfm_painel(QWidget *parent, Acoes acoes) : ui::DataScreen(parent), m_acoes(std::move(acoes))
+Tfm_painel::Tfm_painel(QWidget *parent, Acoes acoes, const QString &perfil)
+    : ui::DataScreen(parent), m_acoes(std::move(acoes)), m_perfil(perfil)
 {
     setObjectName(QStringLiteral("fm_painel"));
     setWindowTitle(QStringLiteral("Painel"));
@@ -109,7 +110,7 @@ void Tfm_painel::atualiza()
     bool ebd = false;
     for (const QString &m : appSettings().modulosOcultos)
         ebd = ebd || m.compare(QLatin1String("EBD"), Qt::CaseInsensitive) == 0;
-    m_dados = painel::carrega(dmConn->zConnR, profu::perfilAtual(), QDate::currentDate(), ebd);
+    m_dados = painel::carrega(dmConn->zConnR, m_perfil.isEmpty() ? profu::perfilAtual() : m_perfil, QDate::currentDate(), ebd);
     monta();
 }
 

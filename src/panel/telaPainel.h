@@ -23,7 +23,8 @@ public:
         std::function<void(const QDate &mes)> abreMes; // the month's entries and balance
         std::function<void()> abreMembros;             // the member list
     };
-    explicit Tfm_painel(QWidget *parent = nullptr, Acoes acoes = {});
+    // `perfil`: whose dashboard (empty: the profile signed in).
+    explicit Tfm_painel(QWidget *parent = nullptr, Acoes acoes = {}, const QString &perfil = {});
     ~Tfm_painel() override;
 
     QPushButton *btAtualizar, *btFechar;
@@ -47,6 +48,7 @@ private:
     QVBoxLayout *m_corpo = nullptr;
     QWidget *m_conteudo = nullptr;
     Acoes m_acoes;
+    QString m_perfil;
     painel::Dados m_dados;
 };
 

@@ -233,7 +233,8 @@ Folha carrega(db::Connection &conn, int cod)
             i.tipo = tipoDe(row[1].toString());
             i.denominacao = row[2].isNull() ? 0 : std::llround(row[2].toDouble());
             i.quantidade = row[3].toInt();
-            i.valor = std::llround(row[4].toDouble());
+            // Notes and coins are kept as how many: their amount is worked out.
+            i.valor = i.tipo == Tipo::Cedula || i.tipo == Tipo::Moeda ? 0 : std::llround(row[4].toDouble());
             i.membro = row[5].toInt();
             i.destino = row[6].toString();
             i.fundo = row[7].toInt();

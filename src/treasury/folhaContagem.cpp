@@ -547,7 +547,8 @@ void Tfm_contagem::btGravarClick()
         ui::showMessage(erro);
         return;
     }
-    contagem::grava(dmConn->zConnR, m_folha);
+    // Shown as saved (names in capitals, the lines in their order).
+    m_folha = contagem::carrega(dmConn->zConnR, contagem::grava(dmConn->zConnR, m_folha));
     m_alterado = false;
     listaFolhas();
     mostra();

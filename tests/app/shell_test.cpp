@@ -2,6 +2,7 @@
 #include "church/churchdb.h"
 #include "shell/login.h"
 #include "app/profu/profu.h"
+#include "panel/painel.h"
 #include "app/splashScream.h"
 #include "app/wait.h"
 #include "data/datamodules.h"
@@ -317,6 +318,37 @@ TEST_F(ShellTest, EveryProfileGetsItsEntriesAlsoAfterAnotherUser)
         signOut();
     }
     EXPECT_TRUE(messages->texts().filter(QStringLiteral("Erro")).isEmpty());
+}
+
+// The dashboard is the first screen after sign-in for the profiles it has
+// something for, unless the church switched it off; "Facilidades > Painel"
+// opens it any time.
+TEST_F(ShellTest, TheDashboardOpensAfterSignInUnlessSwitchedOff)
+{
+    const struct
+    {
+        int user;
+        bool painel;
+    } casos[] = {{0, true}, {1, true}, {2, true}, {3, false}, {4, true}, {5, false}};
+    for (const auto &c : casos) {
+        SCOPED_TRACE(profiles[c.user].toStdString());
+        modal->shown.clear();
+        signIn(QStringLiteral("U%1").arg(c.user), QStringLiteral("senha"), m_flag);
+        EXPECT_EQ(modal->shown.contains(QStringLiteral("fm_painel")), c.painel) << modal->shown.join(u',').toStdString();
+        signOut();
+    }
+    painel::defineAbreAoEntrar(church, false);
+    modal->shown.clear();
+    signIn(QStringLiteral("U4"), QStringLiteral("senha"), m_flag);
+    EXPECT_FALSE(modal->shown.contains(QStringLiteral("fm_painel")));
+    QString titulo;
+    modal->on(QStringLiteral("fm_painel"), [&](QDialog *d) {
+        titulo = d->windowTitle();
+        return 0;
+    });
+    fm_login->Painel1->trigger();
+    EXPECT_EQ(titulo, QStringLiteral("Painel"));
+    signOut();
 }
 
 TEST_F(ShellTest, WrongPasswordAndUnknownUserFailAlike)

@@ -158,7 +158,7 @@ TEST_F(DataModulesTest, QueriesOpenWithTheirInitialSql)
         {dmQ->zqExtratoDizimo, "dsZqExtratoDizimo", 7}, {dmQ->zqEmpresas, "dsZqEmpresas", 2},
         {dmQ->zqBalancetesMensais, "dsZqBalancetesMensais", 9}, {dmQ->zqPatrimonio, "dsZqPatrimonio", 17},
         {dmQ->zqVisitaPastor, "dsZqVisitaPastor", 4}, {dmQ->zqUsers, "dsZqUsers", 2},
-        {dmQ->zqConfig, "dsConfig", 13},
+        {dmQ->zqConfig, "dsConfig", 14},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.ds->name().toStdString());

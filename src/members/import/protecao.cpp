@@ -65,7 +65,7 @@ QStringList tabelasCobertas()
             QStringLiteral("extrato_linha"), QStringLiteral("extrato_pagador"), QStringLiteral("membroturma"),
             QStringLiteral("professores"),   QStringLiteral("ebd_presenca"),  QStringLiteral("users"),
             QStringLiteral("aconselhamento"), QStringLiteral("visitapastor"), QStringLiteral("acesso_membro"),
-            QStringLiteral("conjuge"),       QStringLiteral("pessoa")};
+            QStringLiteral("conjuge"),       QStringLiteral("pessoa"),        QStringLiteral("contagem_item")};
 }
 
 Titular dadosDoTitular(db::Connection &conn, int membro, const QString &perfil, bool paraOTitular)
@@ -145,6 +145,11 @@ Titular dadosDoTitular(db::Connection &conn, int membro, const QString &perfil, 
                       {QStringLiteral("Data"), QStringLiteral("Descrição do banco"), QStringLiteral("Valor")},
                       QStringLiteral("SELECT l.data, l.descricao, l.valor FROM extrato_linha l JOIN dizimo d ON d.cod_diz = l.cod_diz "
                                      "WHERE d.cod_mem = :m ORDER BY l.data"),
+                      membro);
+    t.secoes << secao(conn, QStringLiteral("Envelopes nas folhas de contagem"), QStringLiteral("contagem_item"),
+                      {QStringLiteral("Data do culto"), QStringLiteral("Destino"), QStringLiteral("Valor"), QStringLiteral("Folha")},
+                      QStringLiteral("SELECT c.data, i.destino, i.valor, c.cod_contagem FROM contagem_item i JOIN contagem c ON "
+                                     "c.cod_contagem = i.cod_contagem WHERE i.cod_mem = :m ORDER BY c.data"),
                       membro);
     t.secoes << secao(conn, QStringLiteral("Pagador reconhecido em extratos"), QStringLiteral("extrato_pagador"),
                       {QStringLiteral("Como o banco escreve"), QStringLiteral("Visto em")},
