@@ -26,6 +26,7 @@
 #include "finance/fechamento.h"
 #include "finance/relDOD.h"
 #include "members/buscaMembros.h"
+#include "panel/painel.h"
 #include "ui/dbcontrols.h"
 #include "ui/messages.h"
 #include "ui/modal.h"
@@ -233,6 +234,11 @@ int main(int argc, char *argv[])
                  fechamento::processa(dmQ->zqBalanco, dmQ->zqBalancetesMensais, 2025, 6, QStringLiteral("MAIO"));
              }},
             {"DOD for a quarter", [&] { dod::filtra(dod::Dizimos, QDate(2025, 4, 1), QDate(2025, 6, 30)); }},
+            {"dashboard (PLENO)", [&] {
+                 const painel::Dados d = painel::carrega(conn, QStringLiteral("PLENO"), QDate::currentDate(), true);
+                 if (d.meses.size() != 12)
+                     throw db::DbError(QStringLiteral("the dashboard read nothing"));
+             }},
             {"property register", [&] {
                  db::Dataset *q = dmQ->zqPatrimonio;
                  q->close();

@@ -33,39 +33,46 @@ int chaveMes(const QDate &d)
     return d.year() * 100 + d.month();
 }
 
-// The treasury's figures besides the balances, in one statement: each month's
-// receipts, expenses and tithers; the latest closed month and the first open
-// entry; each closed month's share and what was sent of it; the budget.
-void financas(db::Connection &conn, Dados &d)
+// Every figure but the balances comes in one statement of rows shaped
+// (k, a, m, v1, v2, t): the kind of row, then numbers and a text as each kind
+// needs them.
+
+// The treasury's rows: each month's receipts, expenses and tithers; the
+// latest closed month and the months with open entries; each closed month's
+// share and what was sent of it; the budget.
+QString sqlFinancas()
 {
-    const QDate esteMes(d.hoje.year(), d.hoje.month(), 1);
-    const QDate inicio = esteMes.addMonths(-12); // the 12 before this one, for the tithers' average
     QStringList partes;
     for (const char *t : {"dizimo", "ofertas", "despesa"})
         partes << QStringLiteral("SELECT data, receita, despesa FROM %1 WHERE data >= :ini AND data <= :hoje").arg(QLatin1String(t));
-    const QString sql = QStringLiteral(
-        "SELECT 'M' AS k, YEAR(data) AS a, MONTH(data) AS m, SUM(ROUND(COALESCE(receita, 0) * 100)) AS v1, "
-        "SUM(ROUND(COALESCE(despesa, 0) * 100)) AS v2, NULL AS t FROM (%1) AS l GROUP BY YEAR(data), MONTH(data) "
-        "UNION ALL SELECT 'D', YEAR(data), MONTH(data), COUNT(DISTINCT cod_mem), 0, NULL FROM dizimo "
-        "WHERE data >= :ini AND data <= :hoje AND receita > 0 AND estorno_de IS NULL GROUP BY YEAR(data), MONTH(data) "
-        "UNION ALL SELECT 'F', YEAR(MAX(dtRef)), MONTH(MAX(dtRef)), 0, 0, NULL FROM balancetesmensais "
-        "UNION ALL SELECT 'A', YEAR(data), MONTH(data), 0, 0, NULL FROM (SELECT data FROM dizimo WHERE sit = 'A' "
-        "UNION SELECT data FROM ofertas WHERE sit = 'A' UNION SELECT data FROM despesa WHERE sit = 'A' "
-        "UNION SELECT data FROM transferencia WHERE sit = 'A') AS ab WHERE data <= :hoje GROUP BY YEAR(data), MONTH(data) "
-        "UNION ALL SELECT 'P', ano, mes, ROUND(MEAN * 100), 0, NULL FROM balancetesmensais WHERE dtRef >= :ini "
-        "UNION ALL SELECT 'R', ano_ref, 0, SUM(ROUND(valor * 100)), 0, mes_ref FROM repasse WHERE enviado = 1 "
-        "AND ano_ref >= :anoIni GROUP BY ano_ref, mes_ref "
-        "UNION ALL SELECT 'OR', ano, mes, SUM(ROUND(valor * 100)), 0, NULL FROM orcamento_receita WHERE ano = :ano GROUP BY ano, mes "
-        "UNION ALL SELECT 'OD', ano, mes, SUM(ROUND(valor * 100)), 0, NULL FROM orcamento_despesa WHERE ano = :ano GROUP BY ano, mes")
-                            .arg(partes.join(QStringLiteral(" UNION ALL ")));
-    const db::Result r = conn.query(sql, {{QStringLiteral("ini"), inicio},
-                                          {QStringLiteral("hoje"), d.hoje},
-                                          {QStringLiteral("anoIni"), inicio.year()},
-                                          {QStringLiteral("ano"), d.hoje.year()}});
+    return QStringLiteral(
+               "SELECT 'M' AS k, YEAR(data) AS a, MONTH(data) AS m, SUM(ROUND(COALESCE(receita, 0) * 100)) AS v1, "
+               "SUM(ROUND(COALESCE(despesa, 0) * 100)) AS v2, CAST(NULL AS CHAR(60)) AS t FROM (%1) AS l "
+               "GROUP BY YEAR(data), MONTH(data) "
+               "UNION ALL SELECT 'D', YEAR(data), MONTH(data), COUNT(DISTINCT cod_mem), 0, NULL FROM dizimo "
+               "WHERE data >= :ini AND data <= :hoje AND receita > 0 AND estorno_de IS NULL GROUP BY YEAR(data), MONTH(data) "
+               "UNION ALL SELECT 'F', YEAR(MAX(dtRef)), MONTH(MAX(dtRef)), 0, 0, NULL FROM balancetesmensais "
+               "UNION ALL SELECT 'A', YEAR(data), MONTH(data), 0, 0, NULL FROM (SELECT data FROM dizimo WHERE sit = 'A' "
+               "UNION SELECT data FROM ofertas WHERE sit = 'A' UNION SELECT data FROM despesa WHERE sit = 'A' "
+               "UNION SELECT data FROM transferencia WHERE sit = 'A') AS ab WHERE data <= :hoje GROUP BY YEAR(data), MONTH(data) "
+               "UNION ALL SELECT 'P', ano, mes, ROUND(MEAN * 100), 0, NULL FROM balancetesmensais WHERE dtRef >= :ini "
+               "UNION ALL SELECT 'R', ano_ref, 0, SUM(ROUND(valor * 100)), 0, mes_ref FROM repasse WHERE enviado = 1 "
+               "AND ano_ref >= :anoIni GROUP BY ano_ref, mes_ref "
+               "UNION ALL SELECT 'OR', ano, mes, SUM(ROUND(valor * 100)), 0, NULL FROM orcamento_receita WHERE ano = :ano "
+               "GROUP BY ano, mes "
+               "UNION ALL SELECT 'OD', ano, mes, SUM(ROUND(valor * 100)), 0, NULL FROM orcamento_despesa WHERE ano = :ano "
+               "GROUP BY ano, mes")
+        .arg(partes.join(QStringLiteral(" UNION ALL ")));
+}
+
+// What the treasury's rows say, and then the balances (two statements).
+void financas(db::Connection &conn, Dados &d, const std::vector<db::Row> &rows)
+{
+    const QDate esteMes(d.hoje.year(), d.hoje.month(), 1);
     QHash<int, Mes> porMes;
     QHash<int, Centavos> parte, enviado;
     QHash<int, Centavos> orcReceita, orcDespesa;
-    for (const db::Row &row : r.rows) {
+    for (const db::Row &row : rows) {
         const QString k = row[0].toString();
         if (row[1].isNull())
             continue;
@@ -152,56 +159,53 @@ void financas(db::Connection &conn, Dados &d)
             d.fundos << Saldo{f.cod, f.nome, f.saldo()};
 }
 
-// The register's figures in one statement.
-void membros(db::Connection &conn, Dados &d)
+// The register's rows: members by situation, arrivals and departures by
+// month, the week's birthdays and weddings, the Sunday school's last class days.
+QString sqlMembros(const Dados &d, const QString &de, const QString &ate)
 {
-    const QDate esteMes(d.hoje.year(), d.hoje.month(), 1);
-    const QDate inicio = esteMes.addMonths(-11);
-    // Sunday to Saturday (Qt: Monday 1 .. Sunday 7).
-    const QDate domingo = d.hoje.addDays(-(d.hoje.dayOfWeek() % 7));
-    const QDate sabado = domingo.addDays(6);
-    const QString de = domingo.toString(QStringLiteral("MMdd"));
-    const QString ate = sabado.toString(QStringLiteral("MMdd"));
     // Across the new year the week is two ranges of days.
     const QString naSemana = de <= ate ? QStringLiteral("DATE_FORMAT(%1, '%m%d') BETWEEN :de AND :ate")
                                        : QStringLiteral("(DATE_FORMAT(%1, '%m%d') >= :de OR DATE_FORMAT(%1, '%m%d') <= :ate)");
     QString sql = QStringLiteral(
-        "SELECT 'S' AS k, COALESCE(situacao, '') AS a, COUNT(*) AS n, NULL AS d, NULL AS b FROM membros "
-        "WHERE anonimizado IS NULL GROUP BY COALESCE(situacao, '') "
-        "UNION ALL SELECT 'E', DATE_FORMAT(dt_chegada, '%Y-%m-01'), COUNT(*), NULL, NULL FROM membros "
-        "WHERE dt_chegada >= :ini AND dt_chegada <= :hoje GROUP BY DATE_FORMAT(dt_chegada, '%Y-%m-01') "
-        "UNION ALL SELECT 'X', DATE_FORMAT(dt_saida, '%Y-%m-01'), COUNT(*), NULL, NULL FROM membros "
-        "WHERE dt_saida >= :ini AND dt_saida <= :hoje GROUP BY DATE_FORMAT(dt_saida, '%Y-%m-01') "
-        "UNION ALL SELECT 'N', nomec, 0, dt_nasc, NULL FROM membros WHERE anonimizado IS NULL AND dt_nasc IS NOT NULL "
-        "AND COALESCE(situacao, 'Ativo') = 'Ativo' AND %1 "
-        "UNION ALL SELECT 'C', membro1, 0, dt_casorio, membro2 FROM conjuge WHERE dt_casorio IS NOT NULL AND %2")
+        "SELECT 'S' AS k, NULL AS a, NULL AS m, COUNT(*) AS v1, 0 AS v2, CAST(COALESCE(situacao, '') AS CHAR(60)) AS t "
+        "FROM membros WHERE anonimizado IS NULL GROUP BY COALESCE(situacao, '') "
+        "UNION ALL SELECT 'E', YEAR(dt_chegada), MONTH(dt_chegada), COUNT(*), 0, NULL FROM membros "
+        "WHERE dt_chegada >= :iniMembros AND dt_chegada <= :hoje GROUP BY YEAR(dt_chegada), MONTH(dt_chegada) "
+        "UNION ALL SELECT 'X', YEAR(dt_saida), MONTH(dt_saida), COUNT(*), 0, NULL FROM membros "
+        "WHERE dt_saida >= :iniMembros AND dt_saida <= :hoje GROUP BY YEAR(dt_saida), MONTH(dt_saida) "
+        "UNION ALL SELECT 'N', YEAR(dt_nasc), MONTH(dt_nasc), DAY(dt_nasc), 0, nomec FROM membros WHERE anonimizado IS NULL "
+        "AND dt_nasc IS NOT NULL AND COALESCE(situacao, 'Ativo') = 'Ativo' AND %1 "
+        "UNION ALL SELECT 'C', YEAR(dt_casorio), MONTH(dt_casorio), DAY(dt_casorio), 0, CONCAT(COALESCE(membro1, ''), ' e ', "
+        "COALESCE(membro2, '')) FROM conjuge WHERE dt_casorio IS NOT NULL AND %2")
                       .arg(naSemana.arg(QStringLiteral("dt_nasc")), naSemana.arg(QStringLiteral("dt_casorio")));
     if (d.ebd)
         sql += QStringLiteral(
-            " UNION ALL SELECT 'L', NULL, SUM(a.visitantes), a.data, (SELECT COUNT(*) FROM ebd_presenca p JOIN ebd_aula x "
-            "ON x.cod_aula = p.cod_aula WHERE x.data = a.data AND p.presente = 1) FROM ebd_aula a WHERE a.data IN "
-            "(SELECT data FROM (SELECT DISTINCT data FROM ebd_aula WHERE data <= :hoje ORDER BY data DESC LIMIT 12) AS u) "
-            "GROUP BY a.data");
-    const db::Result r = conn.query(sql, {{QStringLiteral("ini"), inicio},
-                                          {QStringLiteral("hoje"), d.hoje},
-                                          {QStringLiteral("de"), de},
-                                          {QStringLiteral("ate"), ate}});
+            " UNION ALL SELECT 'L', YEAR(a.data), MONTH(a.data), DAY(a.data), SUM(a.visitantes), CAST((SELECT COUNT(*) FROM "
+            "ebd_presenca p JOIN ebd_aula x ON x.cod_aula = p.cod_aula WHERE x.data = a.data AND p.presente = 1) AS CHAR) "
+            "FROM ebd_aula a WHERE a.data IN (SELECT data FROM (SELECT DISTINCT data FROM ebd_aula WHERE data <= :hoje "
+            "ORDER BY data DESC LIMIT 12) AS u) GROUP BY a.data");
+    return sql;
+}
+
+void membros(Dados &d, const std::vector<db::Row> &rows, const QDate &domingo, const QDate &sabado)
+{
+    const QDate esteMes(d.hoje.year(), d.hoje.month(), 1);
     QHash<int, MovimentoMembros> mov;
-    for (const db::Row &row : r.rows) {
+    for (const db::Row &row : rows) {
         const QString k = row[0].toString();
         if (k == QLatin1String("S")) {
-            d.porSituacao << qMakePair(row[1].toString().isEmpty() ? QStringLiteral("(sem situação)") : row[1].toString(),
-                                       row[2].toInt());
+            d.porSituacao << qMakePair(row[5].toString().isEmpty() ? QStringLiteral("(sem situação)") : row[5].toString(),
+                                       int(inteiro(row[3])));
         } else if (k == QLatin1String("E") || k == QLatin1String("X")) {
-            const QDate m = QDate::fromString(row[1].toString(), QStringLiteral("yyyy-MM-dd"));
-            (k == QLatin1String("E") ? mov[chaveMes(m)].entradas : mov[chaveMes(m)].saidas) = row[2].toInt();
+            const int chave = row[1].toInt() * 100 + row[2].toInt();
+            (k == QLatin1String("E") ? mov[chave].entradas : mov[chave].saidas) = int(inteiro(row[3]));
         } else if (k == QLatin1String("N") || k == QLatin1String("C")) {
-            const QDate origem = row[3].toDate();
+            const int ano = row[1].toInt(), mes = row[2].toInt(), diaDoMes = int(inteiro(row[3]));
             // The day in the week's own year (the week may cross into January;
             // 29 February falls on the 28th in a common year).
-            const auto noAno = [&](int ano) {
-                const QDate x(ano, origem.month(), origem.day());
-                return x.isValid() ? x : QDate(ano, 2, 28);
+            const auto noAno = [&](int a) {
+                const QDate x(a, mes, diaDoMes);
+                return x.isValid() ? x : QDate(a, 2, 28);
             };
             QDate dia = noAno(domingo.year());
             if (dia < domingo)
@@ -209,11 +213,11 @@ void membros(db::Connection &conn, Dados &d)
             Aniversario a;
             a.dia = dia;
             a.casamento = k == QLatin1String("C");
-            a.nome = a.casamento ? QStringLiteral("%1 e %2").arg(row[1].toString(), row[4].toString()) : row[1].toString();
-            a.anos = dia.year() - origem.year();
+            a.nome = row[5].toString();
+            a.anos = dia.year() - ano;
             d.aniversarios << a;
         } else if (k == QLatin1String("L")) {
-            d.aulas << Aula{row[3].toDate(), row[4].toInt(), row[2].toInt()};
+            d.aulas << Aula{QDate(row[1].toInt(), row[2].toInt(), int(inteiro(row[3]))), row[5].toInt(), int(inteiro(row[4]))};
         }
     }
     std::sort(d.porSituacao.begin(), d.porSituacao.end(), [](const auto &a, const auto &b) {
@@ -240,10 +244,31 @@ Dados carrega(db::Connection &conn, const QString &perfil, const QDate &hoje, bo
     d.financas = veFinancas(perfil);
     d.membros = veMembros(perfil);
     d.ebd = ebd && d.membros;
+    if (!d.financas && !d.membros)
+        return d;
+    const QDate esteMes(hoje.year(), hoje.month(), 1);
+    // Sunday to Saturday (Qt: Monday 1 .. Sunday 7).
+    const QDate domingo = hoje.addDays(-(hoje.dayOfWeek() % 7));
+    const QDate sabado = domingo.addDays(6);
+    const QString de = domingo.toString(QStringLiteral("MMdd"));
+    const QString ate = sabado.toString(QStringLiteral("MMdd"));
+    QStringList partes;
     if (d.financas)
-        financas(conn, d);
+        partes << sqlFinancas();
     if (d.membros)
-        membros(conn, d);
+        partes << sqlMembros(d, de, ate);
+    const db::Result r = conn.query(partes.join(QStringLiteral(" UNION ALL ")),
+                                    {{QStringLiteral("ini"), esteMes.addMonths(-12)}, // the 12 before this one: the tithers' average
+                                     {QStringLiteral("iniMembros"), esteMes.addMonths(-11)},
+                                     {QStringLiteral("hoje"), hoje},
+                                     {QStringLiteral("anoIni"), esteMes.addMonths(-12).year()},
+                                     {QStringLiteral("ano"), hoje.year()},
+                                     {QStringLiteral("de"), de},
+                                     {QStringLiteral("ate"), ate}});
+    if (d.financas)
+        financas(conn, d, r.rows);
+    if (d.membros)
+        membros(d, r.rows, domingo, sabado);
     return d;
 }
 

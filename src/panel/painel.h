@@ -91,8 +91,9 @@ struct Dados
     QList<Aula> aulas;                 // its last 12 class days, oldest first
 };
 
-// Everything the profile sees, as of `hoje`. The treasury reads in three
-// statements (the balances take two), the register in one.
+// Everything the profile sees, as of `hoje`: one statement for every figure
+// (the treasury's and the register's together), two more for the balances
+// when the profile sees the treasury.
 Dados carrega(db::Connection &conn, const QString &perfil, const QDate &hoje, bool ebd);
 
 // Whether the dashboard opens after sign-in (the church's setting, on unless

@@ -79,9 +79,9 @@ TEST_F(PainelTest, TheFiguresAreTheBooksAndTheRegisterForEachProfile)
     {
         const char *perfil;
         bool financas, membros;
-        int statements; // the treasury's three, the register's one
-    } casos[] = {{"FINANCEIRO", true, false, 3}, {"ADMINISTRATIVO", false, true, 1}, {"ADMINISTRADOR", true, true, 4},
-                 {"PLENO", true, true, 4}, {"PATRIMONIAL", false, false, 0}, {"SEDE", false, false, 0}};
+        int statements; // every figure in one, the balances in two more
+    } casos[] = {{"FINANCEIRO", true, false, 3}, {"ADMINISTRATIVO", false, true, 1}, {"ADMINISTRADOR", true, true, 3},
+                 {"PLENO", true, true, 3}, {"PATRIMONIAL", false, false, 0}, {"SEDE", false, false, 0}};
     for (const auto &c : casos) {
         SCOPED_TRACE(c.perfil);
         int statements = 0;
