@@ -1,4 +1,6 @@
 #include "support/testsupport.h"
+#include "treasury/contagem.h"
+#include "treasury/orcamento.h"
 #include "treasury/tesouraria.h"
 
 #include <cmath>
@@ -95,6 +97,26 @@ TEST_F(DemoTest, TheDemoTreasuryHasSomethingOnEveryScreen)
         fundos += l.saldo();
     EXPECT_EQ(contas, fundos);
     EXPECT_EQ(contas, a.saldo());
+}
+
+// The budget and the last Sunday's count the demo shows: a budget for every
+// month of the year, and a sheet counted by two people that adds up and
+// enters as it stands.
+TEST_F(DemoTest, TheDemoBudgetAndCountSheet)
+{
+    for (const char *script : {"/db/demo.sql", "/db/demo-finance.sql", "/db/demo-tesouraria.sql", "/db/demo-orcamento.sql",
+                               "/db/demo-contagem.sql"})
+        applyScript(script);
+    const orcamento::Ano a = orcamento::carrega(church, QDate::currentDate().year());
+    EXPECT_GT(a.receitas.first().orcado[0], 0); // tithes, every month
+    EXPECT_GT(a.receitas.first().orcado[11], 0);
+    EXPECT_GT(number(QStringLiteral("SELECT COUNT(DISTINCT cod_categoria) FROM orcamento_despesa")), 3);
+    const int cod = number(QStringLiteral("SELECT MAX(cod_contagem) FROM contagem"));
+    const contagem::Folha f = contagem::carrega(church, cod);
+    EXPECT_EQ(contagem::problema(f, QDate::currentDate()), QString());
+    EXPECT_EQ(f.envelopes(), 48000);
+    EXPECT_EQ(number(QStringLiteral("SELECT ROUND(total * 100) FROM contagem")), f.total());
+    EXPECT_EQ(contagem::lanca(church, cod).size(), 7);
 }
 
 TEST_F(DemoTest, TheDemoTransfersFollowTheClosedMonths)

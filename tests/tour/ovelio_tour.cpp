@@ -18,6 +18,11 @@
 #include "school/presencas.h"
 #include "shell/login.h"
 #include "treasury/estornos.h"
+#include "treasury/folhaContagem.h"
+#include "panel/telaPrestacao.h"
+#include "data/dm2.h"
+#include "report/report.h"
+#include <QSpinBox>
 #include "bank/importarExtrato.h"
 #include "members/import/importarMembros.h"
 #include "bank/conciliacao.h"
@@ -260,6 +265,8 @@ void tour()
             QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
     }
     capture("entrada");
+    // The dashboard opens by itself after the sign-in.
+    g_screens[QStringLiteral("fm_painel")] = captured("painel");
     press(Qt::Key_Return);
     if (!fm_login->sbtnLogoff->isVisible()) {
         fail(QStringLiteral("the sign-in did not work"));
@@ -650,6 +657,47 @@ void tour()
         fail(QStringLiteral("the keyboard could not reach Financeiro → Dízimos"));
     if (!QFileInfo(impresso).isFile() || QFileInfo(impresso).size() == 0)
         fail(QStringLiteral("the receipt was not printed to %1").arg(impresso));
+
+    // 10b. The last Sunday's count sheet, opened from the list and printed for
+    //      the counters' signatures; the year's budget; the year's accounts.
+    g_screens[QStringLiteral("frxPreview")] = captured("folha_contagem_impressa");
+    g_screens[QStringLiteral("fm_contagem")] = [](QDialog *d) {
+        auto *s = static_cast<Tfm_contagem *>(d);
+        d->show();
+        settle(d);
+        if (s->tbFolhas->rowCount() == 0) {
+            fail(QStringLiteral("the demo church has no count sheet"));
+        } else {
+            s->abre(s->tbFolhas->item(0, 0)->data(Qt::UserRole).toInt());
+            settle(d);
+            capture("folha_contagem");
+            s->btImprimir->click();
+        }
+        d->close();
+        return 0;
+    };
+    fm_login->FolhaContagem1->trigger();
+    g_screens[QStringLiteral("fm_orcamento")] = captured("orcamento");
+    fm_login->Orcamento1->trigger();
+    g_screens[QStringLiteral("frxPreview")] = [](QDialog *d) {
+        d->show();
+        settle(d);
+        capture("prestacao_contas");
+        // The whole printout as a PDF beside the pictures, to be read page by page.
+        dt2->Report1->exportPdf(QDir::temp().filePath(QStringLiteral("ovelio_prestacao_contas.pdf")));
+        d->close();
+        return 0;
+    };
+    g_screens[QStringLiteral("fm_prestacao")] = [](QDialog *d) {
+        auto *s = static_cast<Tfm_prestacao *>(d);
+        d->show();
+        s->spAno->setValue(QDate::currentDate().year());
+        settle(d);
+        s->btVisualizar->click();
+        d->close();
+        return 0;
+    };
+    fm_login->PrestacaoContas1->trigger();
 
     // 11. Headquarters signs in (profile SEDE) and reads its three churches:
     //     the year's summary, a church in detail, and its printout.
