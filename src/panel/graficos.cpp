@@ -46,6 +46,20 @@ double teto(double maior)
     return 10 * p;
 }
 
+// The top of an axis of counts: a multiple of five, so that its six ticks
+// fall on whole numbers.
+double contagem(double maior)
+{
+    return std::max(5.0, std::ceil(maior / 5.0) * 5.0);
+}
+
+QFont pequena()
+{
+    QFont f(QStringLiteral("DejaVu Sans"));
+    f.setPixelSize(10);
+    return f;
+}
+
 } // namespace
 
 QChart *barras(const QString &titulo, const QStringList &rotulos, const QList<Serie> &series, bool dinheiro)
@@ -66,12 +80,14 @@ QChart *barras(const QString &titulo, const QStringList &rotulos, const QList<Se
     c->addSeries(s);
     auto *eixoX = new QBarCategoryAxis;
     eixoX->append(rotulos);
+    eixoX->setLabelsFont(pequena());
     c->addAxis(eixoX, Qt::AlignBottom);
     s->attachAxis(eixoX);
     auto *eixoY = new QValueAxis;
-    eixoY->setRange(0, teto(maior));
+    eixoY->setRange(0, dinheiro ? teto(maior) : contagem(maior));
     eixoY->setLabelFormat(dinheiro ? QStringLiteral("R$ %.0f") : QStringLiteral("%.0f"));
     eixoY->setTickCount(6);
+    eixoY->setLabelsFont(pequena());
     c->addAxis(eixoY, Qt::AlignLeft);
     s->attachAxis(eixoY);
     c->legend()->setVisible(series.size() > 1);
@@ -103,6 +119,7 @@ QChart *pizza(const QString &titulo, const QList<QPair<QString, double>> &fatias
     }
     c->addSeries(s);
     c->legend()->setAlignment(Qt::AlignRight);
+    c->legend()->setFont(pequena());
     return c;
 }
 
@@ -111,6 +128,7 @@ QChart *linha(const QString &titulo, const QStringList &rotulos, const QList<Ser
     QChart *c = novo(titulo);
     auto *eixoX = new QCategoryAxis;
     eixoX->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    eixoX->setLabelsFont(pequena());
     for (int i = 0; i < rotulos.size(); ++i)
         eixoX->append(rotulos[i], i);
     eixoX->setRange(0, std::max(1, int(rotulos.size()) - 1));
@@ -133,21 +151,26 @@ QChart *linha(const QString &titulo, const QStringList &rotulos, const QList<Ser
         s->attachAxis(eixoX);
         s->attachAxis(eixoY);
     }
-    eixoY->setRange(0, teto(maior));
+    eixoY->setRange(0, contagem(maior));
+    eixoY->setTickCount(6);
     c->legend()->setVisible(series.size() > 1);
     return c;
 }
 
 QImage imagem(QChart *chart, const QSize &size)
 {
+    // Laid out at the size it is shown at, drawn at twice the pixels: the
+    // text keeps its size on paper and prints sharp.
+    constexpr int escala = 2;
     QGraphicsScene scene;
     scene.addItem(chart); // the scene owns it now, and deletes it
     chart->setGeometry(QRectF(QPointF(0, 0), size));
-    QImage img(size, QImage::Format_ARGB32);
+    QImage img(size * escala, QImage::Format_ARGB32);
     img.fill(Qt::white);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
-    scene.render(&p, QRectF(QPointF(0, 0), size), QRectF(QPointF(0, 0), size));
+    p.setRenderHint(QPainter::TextAntialiasing);
+    scene.render(&p, QRectF(QPointF(0, 0), size * escala), QRectF(QPointF(0, 0), size));
     return img;
 }
 
@@ -155,6 +178,15 @@ QString mesCurto(const QDate &mes)
 {
     static const char *const nomes[] = {"jan", "fev", "mar", "abr", "mai", "jun", "jul", "ago", "set", "out", "nov", "dez"};
     return QStringLiteral("%1/%2").arg(QLatin1String(nomes[mes.month() - 1])).arg(mes.year() % 100, 2, 10, QLatin1Char('0'));
+}
+
+QStringList rotulosDosMeses(const QList<QDate> &meses)
+{
+    static const char *const nomes[] = {"jan", "fev", "mar", "abr", "mai", "jun", "jul", "ago", "set", "out", "nov", "dez"};
+    QStringList r;
+    for (int i = 0; i < meses.size(); ++i)
+        r << QString::fromLatin1(nomes[meses[i].month() - 1]);
+    return r;
 }
 
 } // namespace graficos

@@ -28,11 +28,14 @@ QChart *pizza(const QString &titulo, const QList<QPair<QString, double>> &fatias
 // A line through the points, one label each.
 QChart *linha(const QString &titulo, const QStringList &rotulos, const QList<Serie> &series);
 
-// The chart drawn on a white picture of that size (for printouts); the chart
-// is deleted.
+// The chart laid out at that size and drawn on a white picture of twice its
+// pixels (for printouts); the chart is deleted.
 QImage imagem(QChart *chart, const QSize &size);
 
 // "jan/26".
 QString mesCurto(const QDate &mes);
+// The months on an axis, by their short names: "nov", "dez", "jan"… (the
+// chart's title says which twelve).
+QStringList rotulosDosMeses(const QList<QDate> &meses);
 
 } // namespace graficos

@@ -292,9 +292,9 @@ void prepara(report::Report *report, const QString &modelo, const Dados &d)
                     .arg(dinheiro(td), dinheiro(te), dinheiro(qMax<Centavos>(0, td - te)));
     report->setVariable(QStringLiteral("tabelaRepasses"), repasses);
 
-    report->setImage(QStringLiteral("graficoMeses"), graficoMeses(d, QSize(1400, 520)));
-    report->setImage(QStringLiteral("graficoReceitas"), graficoReceitas(d, QSize(900, 520)));
-    report->setImage(QStringLiteral("graficoDespesas"), graficoDespesas(d, QSize(900, 520)));
+    report->setImage(QStringLiteral("graficoMeses"), graficoMeses(d, QSize(700, 260)));
+    report->setImage(QStringLiteral("graficoReceitas"), graficoReceitas(d, QSize(480, 276)));
+    report->setImage(QStringLiteral("graficoDespesas"), graficoDespesas(d, QSize(480, 276)));
 }
 
 } // namespace prestacao

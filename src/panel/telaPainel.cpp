@@ -65,12 +65,6 @@ QString mesExtenso(const QDate &m)
     return QLocale(QLocale::Portuguese, QLocale::Brazil).toString(m, QStringLiteral("MMMM/yyyy"));
 }
 
-QString diferenca(tesouraria::Centavos real, tesouraria::Centavos orcado)
-{
-    const tesouraria::Centavos d = real - orcado;
-    return QStringLiteral("%1%2").arg(d > 0 ? QStringLiteral("+") : QString(), dinheiro(d));
-}
-
 } // namespace
 
 Tfm_painel::Tfm_painel(QWidget *parent, Acoes acoes, const QString &perfil)
@@ -127,14 +121,15 @@ void Tfm_painel::monta()
     int linha = 0;
 
     if (d.financas) {
-        QStringList rotulos;
+        QList<QDate> meses;
         graficos::Serie receita{QStringLiteral("Receitas"), {}, QStringLiteral("#2e7d32")};
         graficos::Serie despesa{QStringLiteral("Despesas"), {}, QStringLiteral("#c62828")};
         for (const painel::Mes &m : d.meses) {
-            rotulos << graficos::mesCurto(m.mes);
+            meses << m.mes;
             receita.valores << tesouraria::reais(m.receita);
             despesa.valores << tesouraria::reais(m.despesa);
         }
+        const QStringList rotulos = graficos::rotulosDosMeses(meses);
         QChart *chart = graficos::barras(QStringLiteral("Receitas e despesas dos últimos 12 meses"), rotulos, {receita, despesa}, true);
         grMeses = vista(chart, "grMeses", QStringLiteral("Receitas e despesas por mês"));
         grMeses->setToolTip(QStringLiteral("Clique num mês para ver os seus lançamentos"));
@@ -207,24 +202,22 @@ void Tfm_painel::monta()
                                      .arg(dinheiro(d.repasseDevido), pendentes.join(QStringLiteral(", ")))
                                : QStringLiteral("<b>Repasse à sede</b><br/>nenhum mês fechado por registrar"));
         lbOrcamento = cartao("lbOrcamento");
-        if (d.orcadoMes.temOrcamento)
-            lbOrcamento->setText(QStringLiteral("<b>Orçamento</b><table cellspacing=\"0\" cellpadding=\"1\">"
-                                                "<tr><td></td><td align=\"right\">realizado</td><td align=\"right\">orçado</td>"
-                                                "<td align=\"right\">diferença</td></tr>"
-                                                "<tr><td>Receitas do mês</td><td align=\"right\">%1</td><td align=\"right\">%2</td><td align=\"right\">%3</td></tr>"
-                                                "<tr><td>Despesas do mês</td><td align=\"right\">%4</td><td align=\"right\">%5</td><td align=\"right\">%6</td></tr>"
-                                                "<tr><td>Receitas no ano</td><td align=\"right\">%7</td><td align=\"right\">%8</td><td align=\"right\">%9</td></tr>"
-                                                "<tr><td>Despesas no ano</td><td align=\"right\">%10</td><td align=\"right\">%11</td><td align=\"right\">%12</td></tr></table>")
-                                     .arg(dinheiro(d.orcadoMes.receita), dinheiro(d.orcadoMes.receitaOrcada),
-                                          diferenca(d.orcadoMes.receita, d.orcadoMes.receitaOrcada), dinheiro(d.orcadoMes.despesa),
-                                          dinheiro(d.orcadoMes.despesaOrcada), diferenca(d.orcadoMes.despesa, d.orcadoMes.despesaOrcada),
-                                          dinheiro(d.orcadoAno.receita), dinheiro(d.orcadoAno.receitaOrcada),
-                                          diferenca(d.orcadoAno.receita, d.orcadoAno.receitaOrcada))
-                                     .arg(dinheiro(d.orcadoAno.despesa), dinheiro(d.orcadoAno.despesaOrcada),
-                                          diferenca(d.orcadoAno.despesa, d.orcadoAno.despesaOrcada)));
-        else
+        if (d.orcadoMes.temOrcamento) {
+            const auto linha = [](const QString &o, tesouraria::Centavos real, tesouraria::Centavos orcado) {
+                const tesouraria::Centavos dif = real - orcado;
+                return QStringLiteral("%1: %2 de %3 <span style=\"color:%4\">(%5%6)</span>")
+                    .arg(o, dinheiro(real), dinheiro(orcado), dif < 0 ? QStringLiteral("#b71c1c") : QStringLiteral("#2e7d32"),
+                         dif > 0 ? QStringLiteral("+") : QString(), dinheiro(dif));
+            };
+            lbOrcamento->setText(QStringLiteral("<b>Realizado e orçado</b><br/>%1<br/>%2<br/>%3<br/>%4")
+                                     .arg(linha(QStringLiteral("Receitas do mês"), d.orcadoMes.receita, d.orcadoMes.receitaOrcada),
+                                          linha(QStringLiteral("Despesas do mês"), d.orcadoMes.despesa, d.orcadoMes.despesaOrcada),
+                                          linha(QStringLiteral("Receitas no ano"), d.orcadoAno.receita, d.orcadoAno.receitaOrcada),
+                                          linha(QStringLiteral("Despesas no ano"), d.orcadoAno.despesa, d.orcadoAno.despesaOrcada)));
+        } else {
             lbOrcamento->setText(QStringLiteral("<b>Orçamento</b><br/>nenhum orçamento para %1 (Financeiro &gt; Orçamento)")
                                      .arg(d.hoje.year()));
+        }
         for (QLabel *l : {lbMesesAbertos, lbDizimistas, lbRepasse, lbOrcamento})
             cartoes->addWidget(l, l == lbOrcamento ? 2 : 1);
         grid->addLayout(cartoes, linha, 0, 1, 2);
@@ -245,14 +238,15 @@ void Tfm_painel::monta()
             });
         grid->addWidget(grSituacao, linha, 0);
 
-        QStringList rotulos;
+        QList<QDate> meses;
         graficos::Serie entradas{QStringLiteral("Entradas"), {}, QStringLiteral("#1565c0")};
         graficos::Serie saidas{QStringLiteral("Saídas"), {}, QStringLiteral("#ef6c00")};
         for (const painel::MovimentoMembros &m : d.movimento) {
-            rotulos << graficos::mesCurto(m.mes);
+            meses << m.mes;
             entradas.valores << m.entradas;
             saidas.valores << m.saidas;
         }
+        const QStringList rotulos = graficos::rotulosDosMeses(meses);
         QChart *mov = graficos::barras(QStringLiteral("Entradas e saídas de membros"), rotulos, {entradas, saidas}, false);
         grMovimento = vista(mov, "grMovimento", QStringLiteral("Entradas e saídas de membros por mês"));
         if (auto *s = qobject_cast<QBarSeries *>(mov->series().value(0)))
@@ -290,8 +284,11 @@ void Tfm_painel::monta()
             QStringList dias;
             graficos::Serie presentes{QStringLiteral("Presentes"), {}, QStringLiteral("#6a1b9a")};
             graficos::Serie visitantes{QStringLiteral("Visitantes"), {}, QStringLiteral("#00897b")};
-            for (const painel::Aula &a : d.aulas) {
-                dias << a.dia.toString(QStringLiteral("dd/MM"));
+            for (int i = 0; i < d.aulas.size(); ++i) {
+                const painel::Aula &a = d.aulas[i];
+                // The day, and the month where it changes: the axis has room for little.
+                const bool mesNovo = i == 0 || a.dia.month() != d.aulas[i - 1].dia.month();
+                dias << a.dia.toString(mesNovo ? QStringLiteral("d/M") : QStringLiteral("d"));
                 presentes.valores << a.presentes;
                 visitantes.valores << a.visitantes;
             }

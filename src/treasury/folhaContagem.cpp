@@ -89,7 +89,8 @@ Tfm_contagem::Tfm_contagem(QWidget *parent) : ui::DataScreen(parent)
     tbFolhas->setSelectionBehavior(QAbstractItemView::SelectRows);
     tbFolhas->setSelectionMode(QAbstractItemView::SingleSelection);
     tbFolhas->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    tbFolhas->setMinimumWidth(380);
+    tbFolhas->setMinimumWidth(350);
+    tbFolhas->setMaximumWidth(380);
     esquerda->addWidget(tbFolhas, 1);
     auto *bl = new QHBoxLayout;
     btNova = new QPushButton(QStringLiteral("&Nova folha"));
@@ -119,21 +120,21 @@ Tfm_contagem::Tfm_contagem(QWidget *parent) : ui::DataScreen(parent)
     rotulo(g, 0, 2, QStringLiteral("&Oferta"), cbCulto);
     cbFundo = new QComboBox;
     cbFundo->setObjectName(QStringLiteral("cbFundo"));
-    rotulo(g, 0, 4, QStringLiteral("F&undo"), cbFundo);
+    rotulo(g, 1, 0, QStringLiteral("F&undo"), cbFundo);
     edConferente1 = new QLineEdit;
     edConferente1->setObjectName(QStringLiteral("edConferente1"));
     edConferente1->setMaxLength(45);
-    rotulo(g, 1, 0, QStringLiteral("Conferente &1"), edConferente1);
+    rotulo(g, 2, 0, QStringLiteral("Conferente &1"), edConferente1);
     edConferente2 = new QLineEdit;
     edConferente2->setObjectName(QStringLiteral("edConferente2"));
     edConferente2->setMaxLength(45);
-    rotulo(g, 1, 2, QStringLiteral("Conferente &2"), edConferente2);
+    rotulo(g, 2, 2, QStringLiteral("Conferente &2"), edConferente2);
     cbConta = new QComboBox;
     cbConta->setObjectName(QStringLiteral("cbConta"));
-    rotulo(g, 2, 0, QStringLiteral("Dinheiro em"), cbConta);
+    rotulo(g, 1, 2, QStringLiteral("Dinheiro em"), cbConta);
     cbContaBanco = new QComboBox;
     cbContaBanco->setObjectName(QStringLiteral("cbContaBanco"));
-    rotulo(g, 2, 2, QStringLiteral("Conta &bancária"), cbContaBanco);
+    rotulo(g, 3, 2, QStringLiteral("Conta &bancária"), cbContaBanco);
     cbContaBanco->setToolTip(QStringLiteral("Onde caem cheques, cartão e Pix, e onde o dinheiro é depositado"));
     direita->addWidget(cab);
 
@@ -144,7 +145,8 @@ Tfm_contagem::Tfm_contagem(QWidget *parent) : ui::DataScreen(parent)
     tbDinheiro->setHorizontalHeaderLabels({QStringLiteral("Cédula / moeda"), QStringLiteral("Quantidade"), QStringLiteral("Valor")});
     tbDinheiro->verticalHeader()->hide();
     tbDinheiro->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    tbDinheiro->setMinimumWidth(300);
+    tbDinheiro->setMinimumWidth(290);
+    tbDinheiro->setMaximumWidth(320);
     auto *gd = new QGroupBox(QStringLiteral(" Dinheiro (com o dos envelopes) "));
     (new QVBoxLayout(gd))->addWidget(tbDinheiro);
     meio->addWidget(gd);
@@ -161,7 +163,7 @@ Tfm_contagem::Tfm_contagem(QWidget *parent) : ui::DataScreen(parent)
     cbMembro->setObjectName(QStringLiteral("cbMembro"));
     cbMembro->setEditable(true);
     cbMembro->setInsertPolicy(QComboBox::NoInsert);
-    cbMembro->setMinimumWidth(240);
+    cbMembro->setMinimumWidth(200);
     rotulo(linha, 0, 2, QStringLiteral("&Membro"), cbMembro);
     cbDestino = new QComboBox;
     cbDestino->setObjectName(QStringLiteral("cbDestino"));
@@ -200,6 +202,7 @@ Tfm_contagem::Tfm_contagem(QWidget *parent) : ui::DataScreen(parent)
     tbOutros->verticalHeader()->hide();
     tbOutros->setEditTriggers(QAbstractItemView::NoEditTriggers);
     tbOutros->setSelectionBehavior(QAbstractItemView::SelectRows);
+    tbOutros->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     tbOutros->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
     vo->addWidget(tbOutros, 1);
     meio->addWidget(go, 1);
@@ -277,7 +280,7 @@ Tfm_contagem::Tfm_contagem(QWidget *parent) : ui::DataScreen(parent)
         for (QWidget *w : std::initializer_list<QWidget *>{cbMembro, cbDestino, cbFundoEnvelope})
             w->setEnabled(envelope);
     });
-    resize(1220, 680);
+    resize(1180, 680);
 }
 
 Tfm_contagem::~Tfm_contagem() = default;

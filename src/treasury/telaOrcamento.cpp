@@ -83,7 +83,8 @@ Tfm_orcamento::Tfm_orcamento(QWidget *parent) : ui::DataScreen(parent)
     tbOrcamento->verticalHeader()->hide();
     tbOrcamento->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     for (int c = 1; c < 14; ++c)
-        tbOrcamento->setColumnWidth(c, c == 13 ? 96 : 78);
+        tbOrcamento->setColumnWidth(c, c == 13 ? 100 : 72);
+    tbOrcamento->verticalHeader()->setDefaultSectionSize(24);
     outer->addWidget(tbOrcamento, 1);
     lbTotais = new QLabel;
     lbTotais->setObjectName(QStringLiteral("lbTotais"));
@@ -113,7 +114,7 @@ Tfm_orcamento::Tfm_orcamento(QWidget *parent) : ui::DataScreen(parent)
     connect(btImprimir, &QPushButton::clicked, this, [this] { ui::guarded([this] { btImprimirClick(); }); });
     connect(btCopiar, &QPushButton::clicked, this, [this] { ui::guarded([this] { btCopiarClick(); }); });
     connect(btFechar, &QPushButton::clicked, this, &QDialog::reject);
-    resize(1280, 640);
+    resize(1250, 640);
 }
 
 Tfm_orcamento::~Tfm_orcamento() = default;

@@ -105,8 +105,11 @@ TEST_F(DemoTest, TheDemoTreasuryHasSomethingOnEveryScreen)
 TEST_F(DemoTest, TheDemoBudgetAndCountSheet)
 {
     for (const char *script : {"/db/demo.sql", "/db/demo-finance.sql", "/db/demo-tesouraria.sql", "/db/demo-orcamento.sql",
-                               "/db/demo-contagem.sql"})
+                               "/db/demo-contagem.sql", "/db/demo-painel.sql"})
         applyScript(script);
+    // Arrivals and departures of the last months, for the dashboard.
+    EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM membros WHERE dt_chegada >= CURDATE() - INTERVAL 1 YEAR")), 7);
+    EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM membros WHERE dt_saida >= CURDATE() - INTERVAL 1 YEAR")), 3);
     const orcamento::Ano a = orcamento::carrega(church, QDate::currentDate().year());
     EXPECT_GT(a.receitas.first().orcado[0], 0); // tithes, every month
     EXPECT_GT(a.receitas.first().orcado[11], 0);

@@ -23,6 +23,8 @@
 #include "data/dm2.h"
 #include "report/report.h"
 #include <QSpinBox>
+#include <QScrollArea>
+#include <QScrollBar>
 #include "bank/importarExtrato.h"
 #include "members/import/importarMembros.h"
 #include "bank/conciliacao.h"
@@ -266,7 +268,18 @@ void tour()
     }
     capture("entrada");
     // The dashboard opens by itself after the sign-in.
-    g_screens[QStringLiteral("fm_painel")] = captured("painel");
+    g_screens[QStringLiteral("fm_painel")] = [](QDialog *d) {
+        d->show();
+        settle(d);
+        capture("painel");
+        // Its lower half: the register and the Sunday school.
+        if (auto *area = d->findChild<QScrollArea *>())
+            area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+        settle(d);
+        capture("painel_membros");
+        d->close();
+        return 0;
+    };
     press(Qt::Key_Return);
     if (!fm_login->sbtnLogoff->isVisible()) {
         fail(QStringLiteral("the sign-in did not work"));
