@@ -1,4 +1,6 @@
+#include "data/dm2.h"
 #include "data/dmConexao.h"
+#include "report/report.h"
 #include "finance/financetest.h"
 #include "treasury/orcamento.h"
 #include "treasury/telaOrcamento.h"
@@ -151,6 +153,17 @@ TEST_F(OrcamentoTest, TheScreenSpreadsAYearAndSaves)
                         .arg(QDate::currentDate().year())),
               1300011);
     EXPECT_EQ(fm_orcamento->ano().ano, QDate::currentDate().year() - 1);
+    // The printout for the council: the saved budget against the books.
+    fm_orcamento->spAno->setValue(QDate::currentDate().year());
+    QString impresso;
+    modal->on(QStringLiteral("frxPreview"), [&](QDialog *) {
+        impresso = dt2->Report1->text();
+        return 0;
+    });
+    fm_orcamento->btImprimir->click();
+    for (const char *t : {"ORÇAMENTO", "PREVISTO E REALIZADO", "DÍZIMOS", "R$ 13.000,11", "Total"})
+        EXPECT_TRUE(impresso.contains(QString::fromUtf8(t))) << t;
+    fm_orcamento->spAno->setValue(QDate::currentDate().year() - 1);
     // Esc with typing asks too (the shared rule): "Não" drops it.
     t->item(dizimos, 1)->setText(QStringLiteral("5"));
     messages->answers << int(ui::Answer::No);
