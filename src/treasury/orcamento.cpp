@@ -161,31 +161,23 @@ Ano carrega(db::Connection &conn, int ano)
         a.receitas << receitas.value(t);
     a.receitas << outras;
 
-    QList<Linha> cats;
-    Linha semCategoria, dasReceitas;
-    for (auto it = despesas.begin(); it != despesas.end(); ++it) {
-        Linha l = it.value();
-        if (l.categoria == 0) {
-            l.nome = QStringLiteral("SEM CATEGORIA");
-            semCategoria = l;
-        } else if (l.categoria == -1) {
-            l.nome = QStringLiteral("OUTRAS DESPESAS");
-            dasReceitas = l;
-        } else if (l.ativa || l.totalOrcado() != 0 || l.totalRealizado() != 0 ||
-                   std::any_of(l.realizado.begin(), l.realizado.end(), [](Centavos c) { return c != 0; })) {
-            cats << l;
-        }
+    // The categories by name (an inactive one only when it has figures), then
+    // the expenses without a category and those of the receipts' tables, when any.
+    const auto temValores = [](const Linha &l) {
+        return std::any_of(l.realizado.begin(), l.realizado.end(), [](Centavos c) { return c != 0; })
+            || std::any_of(l.orcado.begin(), l.orcado.end(), [](Centavos c) { return c != 0; });
+    };
+    for (const Linha &l : std::as_const(despesas))
+        if (l.categoria > 0 && (l.ativa || temValores(l)))
+            a.despesas << l;
+    std::sort(a.despesas.begin(), a.despesas.end(), [](const Linha &x, const Linha &y) { return x.nome < y.nome; });
+    for (const auto &[cod, nome] : {std::pair{0, "SEM CATEGORIA"}, {-1, "OUTRAS DESPESAS"}}) {
+        if (!despesas.contains(cod) || !temValores(despesas[cod]))
+            continue;
+        Linha l = despesas.value(cod);
+        l.nome = QLatin1String(nome);
+        a.despesas << l;
     }
-    std::sort(cats.begin(), cats.end(), [](const Linha &x, const Linha &y) { return x.nome < y.nome; });
-    a.despesas = cats;
-    if (semCategoria.categoria == 0 && (semCategoria.totalRealizado() != 0 || semCategoria.totalOrcado() != 0
-                                        || std::any_of(semCategoria.realizado.begin(), semCategoria.realizado.end(),
-                                                       [](Centavos c) { return c != 0; }))) {
-        semCategoria.nome = QStringLiteral("SEM CATEGORIA");
-        a.despesas << semCategoria;
-    }
-    if (dasReceitas.categoria == -1)
-        a.despesas << dasReceitas;
     return a;
 }
 

@@ -256,6 +256,14 @@ TEST_F(ContagemTest, TheScreenCountsSavesEntersAndProposesTheDeposit)
     EXPECT_EQ(fm_contagem->tbOutros->rowCount(), 2);
     EXPECT_TRUE(fm_contagem->lbTotais->text().contains(QStringLiteral("Total: R$ 228,50"))) << fm_contagem->lbTotais->text().toStdString();
     EXPECT_FALSE(fm_contagem->btLancar->isEnabled()); // saved first
+    // Esc and the window's button with the sheet typed ask first; Cancelar keeps it.
+    messages->records.clear();
+    messages->answers << int(ui::Answer::Cancel) << int(ui::Answer::Cancel);
+    QTest::keyClick(fm_contagem, Qt::Key_Escape);
+    fm_contagem->close();
+    EXPECT_TRUE(fm_contagem->isVisible());
+    EXPECT_EQ(messages->texts(), QStringList({QStringLiteral("Deseja salvar as alterações?"), QStringLiteral("Deseja salvar as alterações?")}));
+    EXPECT_EQ(fm_contagem->tbOutros->rowCount(), 2);
 
     fm_contagem->btGravar->click();
     ASSERT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM contagem")), 1) << messages->texts().join(u'|').toStdString();
