@@ -174,18 +174,22 @@ QImage imagem(QChart *chart, const QSize &size)
     return img;
 }
 
-QString mesCurto(const QDate &mes)
+QString nomeCurto(int mes)
 {
     static const char *const nomes[] = {"jan", "fev", "mar", "abr", "mai", "jun", "jul", "ago", "set", "out", "nov", "dez"};
-    return QStringLiteral("%1/%2").arg(QLatin1String(nomes[mes.month() - 1])).arg(mes.year() % 100, 2, 10, QLatin1Char('0'));
+    return QLatin1String(nomes[mes - 1]);
+}
+
+QString mesCurto(const QDate &mes)
+{
+    return QStringLiteral("%1/%2").arg(nomeCurto(mes.month())).arg(mes.year() % 100, 2, 10, QLatin1Char('0'));
 }
 
 QStringList rotulosDosMeses(const QList<QDate> &meses)
 {
-    static const char *const nomes[] = {"jan", "fev", "mar", "abr", "mai", "jun", "jul", "ago", "set", "out", "nov", "dez"};
     QStringList r;
-    for (int i = 0; i < meses.size(); ++i)
-        r << QString::fromLatin1(nomes[meses[i].month() - 1]);
+    for (const QDate &m : meses)
+        r << nomeCurto(m.month());
     return r;
 }
 

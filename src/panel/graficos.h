@@ -32,6 +32,8 @@ QChart *linha(const QString &titulo, const QStringList &rotulos, const QList<Ser
 // pixels (for printouts); the chart is deleted.
 QImage imagem(QChart *chart, const QSize &size);
 
+// "jan" .. "dez" (mes 1..12).
+QString nomeCurto(int mes);
 // "jan/26".
 QString mesCurto(const QDate &mes);
 // The months on an axis, by their short names: "nov", "dez", "jan"… (the

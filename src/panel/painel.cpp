@@ -22,12 +22,6 @@ bool veMembros(const QString &perfil)
 
 namespace {
 
-// A sum of whole cents the server worked out (or a count).
-Centavos inteiro(const QVariant &v)
-{
-    return v.isNull() ? 0 : std::llround(v.toDouble());
-}
-
 int chaveMes(const QDate &d)
 {
     return d.year() * 100 + d.month();
@@ -77,10 +71,10 @@ void financas(db::Connection &conn, Dados &d, const std::vector<db::Row> &rows)
         if (row[1].isNull())
             continue;
         const int chave = row[1].toInt() * 100 + row[2].toInt();
-        const Centavos v1 = inteiro(row[3]);
+        const Centavos v1 = tesouraria::inteiros(row[3]);
         if (k == QLatin1String("M")) {
             porMes[chave].receita = v1;
-            porMes[chave].despesa = inteiro(row[4]);
+            porMes[chave].despesa = tesouraria::inteiros(row[4]);
         } else if (k == QLatin1String("D")) {
             porMes[chave].dizimistas = int(v1);
         } else if (k == QLatin1String("F")) {
@@ -195,12 +189,12 @@ void membros(Dados &d, const std::vector<db::Row> &rows, const QDate &domingo, c
         const QString k = row[0].toString();
         if (k == QLatin1String("S")) {
             d.porSituacao << qMakePair(row[5].toString().isEmpty() ? QStringLiteral("(sem situação)") : row[5].toString(),
-                                       int(inteiro(row[3])));
+                                       int(tesouraria::inteiros(row[3])));
         } else if (k == QLatin1String("E") || k == QLatin1String("X")) {
             const int chave = row[1].toInt() * 100 + row[2].toInt();
-            (k == QLatin1String("E") ? mov[chave].entradas : mov[chave].saidas) = int(inteiro(row[3]));
+            (k == QLatin1String("E") ? mov[chave].entradas : mov[chave].saidas) = int(tesouraria::inteiros(row[3]));
         } else if (k == QLatin1String("N") || k == QLatin1String("C")) {
-            const int ano = row[1].toInt(), mes = row[2].toInt(), diaDoMes = int(inteiro(row[3]));
+            const int ano = row[1].toInt(), mes = row[2].toInt(), diaDoMes = int(tesouraria::inteiros(row[3]));
             // The day in the week's own year (the week may cross into January;
             // 29 February falls on the 28th in a common year).
             const auto noAno = [&](int a) {
@@ -217,7 +211,7 @@ void membros(Dados &d, const std::vector<db::Row> &rows, const QDate &domingo, c
             a.anos = dia.year() - ano;
             d.aniversarios << a;
         } else if (k == QLatin1String("L")) {
-            d.aulas << Aula{QDate(row[1].toInt(), row[2].toInt(), int(inteiro(row[3]))), row[5].toInt(), int(inteiro(row[4]))};
+            d.aulas << Aula{QDate(row[1].toInt(), row[2].toInt(), int(tesouraria::inteiros(row[3]))), row[5].toInt(), int(tesouraria::inteiros(row[4]))};
         }
     }
     std::sort(d.porSituacao.begin(), d.porSituacao.end(), [](const auto &a, const auto &b) {

@@ -15,22 +15,11 @@ namespace prestacao {
 
 namespace {
 
-Centavos inteiro(const QVariant &v)
-{
-    return v.isNull() ? 0 : std::llround(v.toDouble());
-}
-
-QString mesNome(int mes)
-{
-    static const char *const nomes[] = {"jan", "fev", "mar", "abr", "mai", "jun", "jul", "ago", "set", "out", "nov", "dez"};
-    return QLatin1String(nomes[mes - 1]);
-}
-
 QString lista(const QList<int> &meses)
 {
     QStringList s;
     for (int m : meses)
-        s << mesNome(m);
+        s << graficos::nomeCurto(m);
     return s.join(QStringLiteral(", "));
 }
 
@@ -65,11 +54,11 @@ Dados carrega(db::Connection &conn, int ano, const QDate &hoje)
     for (const db::Row &row : r.rows) {
         const QString k = row[0].toString();
         if (k == QLatin1String("F")) {
-            parte[row[1].toInt()] = inteiro(row[2]);
+            parte[row[1].toInt()] = tesouraria::inteiros(row[2]);
         } else if (k == QLatin1String("R")) {
             const int mes = sede::numeroDoMes(row[3].toString());
             if (mes > 0) {
-                enviado[mes] += inteiro(row[2]);
+                enviado[mes] += tesouraria::inteiros(row[2]);
                 if (row[4].toInt() == 1)
                     baixado.insert(mes);
             }
@@ -105,7 +94,7 @@ Dados carrega(db::Connection &conn, int ano, const QDate &hoje)
                 if (!parte.contains(m))
                     continue;
                 if (ressalva[l.cod].contains(m))
-                    c.conciliacao << QStringLiteral("%1: fechado sem conciliar — %2").arg(mesNome(m), ressalva[l.cod][m]);
+                    c.conciliacao << QStringLiteral("%1: fechado sem conciliar — %2").arg(graficos::nomeCurto(m), ressalva[l.cod][m]);
                 else if (comExtrato[l.cod].contains(m))
                     ++c.mesesConciliados;
                 else
@@ -154,7 +143,7 @@ QImage graficoMeses(const Dados &d, const QSize &size)
     const orcamento::Meses r = d.movimento.receitaRealizada();
     const orcamento::Meses x = d.movimento.despesaRealizada();
     for (int m = 1; m <= 12; ++m) {
-        meses << mesNome(m);
+        meses << graficos::nomeCurto(m);
         receita.valores << tesouraria::reais(r[size_t(m - 1)]);
         despesa.valores << tesouraria::reais(x[size_t(m - 1)]);
     }
@@ -184,7 +173,7 @@ QString porMes(const QList<orcamento::Linha> &linhas, const QString &titulo, con
     QString h = QStringLiteral("<table class=\"meses\" width=\"100%\" border=\"1\" cellspacing=\"0\" cellpadding=\"2\"><thead><tr><th>%1</th>")
                     .arg(titulo.toHtmlEscaped());
     for (int m = 1; m <= 12; ++m)
-        h += QStringLiteral("<th class=\"valor\">%1</th>").arg(mesNome(m));
+        h += QStringLiteral("<th class=\"valor\">%1</th>").arg(graficos::nomeCurto(m));
     h += QStringLiteral("<th class=\"valor\">Ano</th></tr></thead>");
     orcamento::Meses soma{};
     for (const orcamento::Linha &l : linhas) {
@@ -283,7 +272,7 @@ void prepara(report::Report *report, const QString &modelo, const Dados &d)
                                             : QStringLiteral("não registrado");
         repasses += QStringLiteral("<tr><td>%1</td><td class=\"valor\">%2</td><td class=\"valor\">%3</td><td class=\"valor\">%4</td>"
                                    "<td>%5</td></tr>")
-                        .arg(mesNome(x.mes), dinheiro(x.devido), dinheiro(x.enviado), dinheiro(falta), situacao);
+                        .arg(graficos::nomeCurto(x.mes), dinheiro(x.devido), dinheiro(x.enviado), dinheiro(falta), situacao);
         td += x.devido;
         te += x.enviado;
     }

@@ -44,11 +44,6 @@ Meses somaLinhas(const QList<Linha> &linhas, bool orcado)
     return s;
 }
 
-Centavos inteiro(const QVariant &v)
-{
-    return v.isNull() ? 0 : std::llround(v.toDouble());
-}
-
 } // namespace
 
 Centavos Linha::totalOrcado() const
@@ -141,15 +136,15 @@ Ano carrega(db::Connection &conn, int ano)
         if (k == QLatin1String("R")) {
             Linha &l = receitas[row[1].toString()];
             l.nome = row[1].toString();
-            l.realizado[i] += inteiro(row[4]);
+            l.realizado[i] += tesouraria::inteiros(row[4]);
         } else if (k == QLatin1String("OR")) {
             Linha &l = receitas[row[1].toString()];
             l.nome = row[1].toString();
-            l.orcado[i] += inteiro(row[4]);
+            l.orcado[i] += tesouraria::inteiros(row[4]);
         } else if (k == QLatin1String("D") || k == QLatin1String("OD")) {
             Linha &l = despesas[row[2].toInt()];
             l.categoria = row[2].toInt();
-            (k == QLatin1String("D") ? l.realizado[i] : l.orcado[i]) += inteiro(row[4]);
+            (k == QLatin1String("D") ? l.realizado[i] : l.orcado[i]) += tesouraria::inteiros(row[4]);
         }
     }
     for (const QString &t : std::as_const(ordem))

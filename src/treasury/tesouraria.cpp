@@ -9,6 +9,11 @@
 
 namespace tesouraria {
 
+Centavos inteiros(const QVariant &valor)
+{
+    return valor.isNull() ? 0 : std::llround(valor.toDouble());
+}
+
 Centavos centavos(double reais)
 {
     return std::llround(reais * 100.0);
@@ -113,12 +118,6 @@ namespace {
 constexpr int geral = 1;
 constexpr int caixa = 1;
 
-// The statement below gives amounts already in cents.
-Centavos emCentavos(const QVariant &v)
-{
-    return v.isNull() ? 0 : std::llround(v.toDouble());
-}
-
 // Two statements. The first: the accounts, funds and methods, the latest
 // closing row before the period and its detail.
 QString sqlCadastros(const QString &proximaChaveDe = {})
@@ -182,21 +181,21 @@ Apuracao apuraPeriodo(db::Connection &conn, const QDate &inicio, const QDate &fi
         const int cod = row[1].toInt();
         if (k == QLatin1String("C")) {
             a.contas.append({cod, row[5].toString(), row[3].toInt() != 0});
-            aberturaConta.insert(cod, {emCentavos(row[4]), row[6].toDate()});
+            aberturaConta.insert(cod, {inteiros(row[4]), row[6].toDate()});
         } else if (k == QLatin1String("F")) {
             a.fundos.append({cod, row[5].toString(), row[3].toInt() != 0});
-            aberturaFundo.insert(cod, {emCentavos(row[4]), row[6].toDate()});
+            aberturaFundo.insert(cod, {inteiros(row[4]), row[6].toDate()});
             repassa.insert(cod, row[2].toInt() != 0);
         } else if (k == QLatin1String("P")) {
             a.formas.append({cod, row[5].toString()});
         } else if (k == QLatin1String("B")) {
             a.mesTransportado = row[6].toDate();
-            saldoFechado = emCentavos(row[4]);
+            saldoFechado = inteiros(row[4]);
         } else if (k == QLatin1String("BC")) {
             temDetalhe = true;
-            fechadoConta.insert(cod, emCentavos(row[4]));
+            fechadoConta.insert(cod, inteiros(row[4]));
         } else if (k == QLatin1String("BF")) {
-            fechadoFundo.insert(cod, emCentavos(row[4]));
+            fechadoFundo.insert(cod, inteiros(row[4]));
         } else if (k == QLatin1String("K")) {
             a.proximaChave = row[1];
         }
@@ -299,8 +298,8 @@ Apuracao apuraPeriodo(db::Connection &conn, const QDate &inicio, const QDate &fi
             m.forma = row[3].toInt();
             m.antes = row[4].toInt() != 0;
             m.mes = row[5].toInt();
-            m.receita = emCentavos(row[6]);
-            m.despesa = emCentavos(row[7]);
+            m.receita = inteiros(row[6]);
+            m.despesa = inteiros(row[7]);
             m.primeiro = row[8].toDate();
             m.ultimo = row[9].toDate();
             soma(m);

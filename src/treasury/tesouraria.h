@@ -22,6 +22,9 @@ using Centavos = qint64;
 // An amount from the server (a decimal's text or a double of whole cents) in cents.
 Centavos centavos(const QVariant &valor);
 Centavos centavos(double reais);
+// A number the server worked out in whole cents (SUM(ROUND(x * 100))), or a
+// count; 0 for NULL.
+Centavos inteiros(const QVariant &valor);
 double reais(Centavos c);
 // "R$ 1.234,50", as every screen and printout shows money.
 QString dinheiro(Centavos c);
