@@ -3,6 +3,7 @@
 #include "ui/datascreen.h"
 
 #include <QDateEdit>
+#include <QSpinBox>
 
 #include "app/profu/profu.h"
 #include "db/dataset.h"
@@ -119,6 +120,17 @@ QDateEdit *seletorDeData(const char *name, const QString &accessible)
     d->setAccessibleName(accessible);
     d->setMinimumWidth(130);
     return d;
+}
+
+QSpinBox *seletorDeAno(const char *name, int adiante)
+{
+    const QDate hoje = QDate::currentDate();
+    auto *s = new QSpinBox;
+    s->setObjectName(QLatin1String(name));
+    s->setAccessibleName(QStringLiteral("Ano"));
+    s->setRange(2000, hoje.year() + adiante);
+    s->setValue(hoje.month() <= 3 ? hoje.year() - 1 : hoje.year());
+    return s;
 }
 
 void fixAndCentre(QDialog *screen)

@@ -11,6 +11,7 @@
 
 class QAction;
 class QDateEdit;
+class QSpinBox;
 class QKeyEvent;
 class QGridLayout;
 class QLabel;
@@ -39,6 +40,11 @@ QLabel *captioned(QGridLayout *grid, int row, int column, const QString &caption
 // A date chooser shown as dd/mm/yyyy with a calendar, named for tests and
 // screen readers.
 QDateEdit *seletorDeData(const char *name, const QString &accessible);
+
+// A year chooser (2000 to this year plus `adiante`), on the year of the
+// accounts people work on: the one just ended until March (when its accounts
+// are approved and its statements given), this year after.
+QSpinBox *seletorDeAno(const char *name, int adiante = 0);
 
 // Fixed size, centred on the screen.
 void fixAndCentre(QDialog *screen);

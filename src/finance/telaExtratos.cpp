@@ -1,6 +1,7 @@
 #include "finance/telaExtratos.h"
 
 #include "app/profu/profu.h"
+#include "app/telas.h"
 #include "data/dm2.h"
 #include "data/dmConexao.h"
 #include "finance/extratosAnuais.h"
@@ -37,10 +38,7 @@ Tfm_extratosAnuais::Tfm_extratosAnuais(QWidget *parent) : ui::DataScreen(parent)
     setWindowTitle(QStringLiteral("Extratos de Dízimos do Ano"));
     auto *grid = new QGridLayout(this);
     auto *rotulo = new QLabel(QStringLiteral("&Ano"));
-    spAno = new QSpinBox;
-    spAno->setObjectName(QStringLiteral("spAno"));
-    spAno->setRange(2000, QDate::currentDate().year());
-    spAno->setValue(QDate::currentDate().month() <= 3 ? QDate::currentDate().year() - 1 : QDate::currentDate().year());
+    spAno = telas::seletorDeAno("spAno");
     rotulo->setBuddy(spAno);
     grid->addWidget(rotulo, 0, 0);
     grid->addWidget(spAno, 0, 1);

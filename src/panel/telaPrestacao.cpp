@@ -1,6 +1,7 @@
 #include "panel/telaPrestacao.h"
 
 #include "app/profu/profu.h"
+#include "app/telas.h"
 #include "data/dm2.h"
 #include "data/dmConexao.h"
 #include "panel/prestacaoContas.h"
@@ -21,11 +22,7 @@ Tfm_prestacao::Tfm_prestacao(QWidget *parent) : ui::DataScreen(parent)
     setWindowTitle(QStringLiteral("Prestação de Contas Anual"));
     auto *grid = new QGridLayout(this);
     auto *rotulo = new QLabel(QStringLiteral("&Ano"));
-    spAno = new QSpinBox;
-    spAno->setObjectName(QStringLiteral("spAno"));
-    spAno->setRange(2000, QDate::currentDate().year());
-    // The year to be approved is usually the one just ended.
-    spAno->setValue(QDate::currentDate().month() <= 3 ? QDate::currentDate().year() - 1 : QDate::currentDate().year());
+    spAno = telas::seletorDeAno("spAno");
     rotulo->setBuddy(spAno);
     grid->addWidget(rotulo, 0, 0);
     grid->addWidget(spAno, 0, 1);

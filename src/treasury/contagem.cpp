@@ -33,6 +33,33 @@ Centavos soma(const Folha &f, std::initializer_list<Tipo> tipos)
 // The payment methods as the books number them.
 constexpr int formaDinheiro = 1, formaPix = 2, formaCartao = 3, formaCheque = 6;
 
+QChar situacaoDe(const QVariant &v)
+{
+    const QString t = v.toString();
+    return t.isEmpty() ? QChar(u'C') : t.at(0);
+}
+
+// The sheet's situation, its row locked for the transaction: a second
+// workstation waits here, then sees what the first one did.
+QChar situacaoTravada(db::Connection &conn, int cod)
+{
+    const db::Result s = conn.query(QStringLiteral("SELECT situacao FROM contagem WHERE cod_contagem = :cod FOR UPDATE"),
+                                    {{QStringLiteral("cod"), cod}});
+    if (s.rows.empty())
+        throw db::DbError(QStringLiteral("A folha de contagem nº %1 não existe mais.").arg(cod));
+    return situacaoDe(s.rows[0][0]);
+}
+
+// The entries written, named as the sheet's (changed only by its reversal).
+void liga(db::Connection &conn, int cod, const QList<Lancamento> &feitos)
+{
+    QStringList links;
+    for (const Lancamento &l : feitos)
+        links << QStringLiteral("(%1, %2, %3)").arg(conn.literal(l.tabela)).arg(l.chave).arg(cod);
+    if (!links.isEmpty())
+        conn.execute(QStringLiteral("INSERT INTO contagem_lancamento (tabela, chave, cod_contagem) VALUES ") + links.join(u','));
+}
+
 } // namespace
 
 QString codigo(Tipo t)
@@ -161,7 +188,7 @@ int grava(db::Connection &conn, Folha &f)
                        {QStringLiteral("fundo"), f.fundo},
                        {QStringLiteral("conta"), f.conta},
                        {QStringLiteral("banco"), f.contaBanco > 0 ? QVariant(f.contaBanco) : QVariant()},
-                       {QStringLiteral("total"), tesouraria::reais(f.total())},
+                       {QStringLiteral("total"), tesouraria::decimal(f.total())},
                        {QStringLiteral("cod"), f.cod}};
     if (f.cod == 0) {
         conn.execute(QStringLiteral("INSERT INTO contagem (data, culto, conferente1, conferente2, cod_fundo, cod_conta, "
@@ -170,10 +197,7 @@ int grava(db::Connection &conn, Folha &f)
                      p);
         f.cod = int(conn.lastInsertId());
     } else {
-        const db::Result s = conn.query(QStringLiteral("SELECT situacao FROM contagem WHERE cod_contagem = :cod FOR UPDATE"), p);
-        if (s.rows.empty())
-            throw db::DbError(QStringLiteral("A folha de contagem nº %1 não existe mais.").arg(f.cod));
-        if (s.rows[0][0].toString() != QLatin1String("C"))
+        if (situacaoTravada(conn, f.cod) != u'C')
             throw db::DbError(QStringLiteral("Folha de contagem já lançada: só se corrige por estorno."));
         conn.execute(QStringLiteral("UPDATE contagem SET data = :data, culto = :culto, conferente1 = :c1, conferente2 = :c2, "
                                     "cod_fundo = :fundo, cod_conta = :conta, cod_conta_banco = :banco, total = :total "
@@ -227,7 +251,7 @@ Folha carrega(db::Connection &conn, int cod)
             f.fundo = row[5].toInt();
             f.conta = row[6].toInt();
             f.contaBanco = row[7].toInt();
-            f.situacao = (row[8].toString().isEmpty() ? QChar(u'C') : row[8].toString().at(0));
+            f.situacao = situacaoDe(row[8]);
         } else {
             Item i;
             i.tipo = tipoDe(row[1].toString());
@@ -262,20 +286,15 @@ QList<Resumo> lista(db::Connection &conn, const QDate &de, const QDate &ate)
     for (const db::Row &row : r.rows)
         out << Resumo{row[0].toInt(), row[1].toDate(), row[2].toString(),
                       QStringLiteral("%1 e %2").arg(row[3].toString(), row[4].toString()), std::llround(row[5].toDouble()),
-                      (row[6].toString().isEmpty() ? QChar(u'C') : row[6].toString().at(0))};
+                      situacaoDe(row[6])};
     return out;
 }
 
 QList<Lancamento> lanca(db::Connection &conn, int cod)
 {
     db::Transaction t(conn);
-    // The sheet's row first, locked: a second workstation waits here and
-    // then finds it entered.
-    const db::Result s = conn.query(QStringLiteral("SELECT situacao FROM contagem WHERE cod_contagem = :cod FOR UPDATE"),
-                                    {{QStringLiteral("cod"), cod}});
-    if (s.rows.empty())
-        throw db::DbError(QStringLiteral("A folha de contagem nº %1 não existe mais.").arg(cod));
-    if (s.rows[0][0].toString() != QLatin1String("C"))
+    // The sheet's row first: a second workstation finds it entered.
+    if (situacaoTravada(conn, cod) != u'C')
         throw db::DbError(QStringLiteral("A folha de contagem nº %1 já foi lançada.").arg(cod));
     const Folha f = carrega(conn, cod);
     const QString erro = problema(f, QDate::currentDate());
@@ -328,11 +347,7 @@ QList<Lancamento> lanca(db::Connection &conn, int cod)
     for (auto it = designadas.cbegin(); it != designadas.cend(); ++it)
         oferta(it.value(), it.key().first, it.key().second, formaDinheiro, f.conta, QStringLiteral("envelopes"));
 
-    QStringList links;
-    for (const Lancamento &l : std::as_const(feitos))
-        links << QStringLiteral("(%1, %2, %3)").arg(conn.literal(l.tabela)).arg(l.chave).arg(cod);
-    if (!links.isEmpty())
-        conn.execute(QStringLiteral("INSERT INTO contagem_lancamento (tabela, chave, cod_contagem) VALUES ") + links.join(u','));
+    liga(conn, cod, feitos);
     conn.execute(QStringLiteral("UPDATE contagem SET situacao = 'L', lote = :lote WHERE cod_contagem = :cod"),
                  {{QStringLiteral("lote"), QUuid::createUuid().toString(QUuid::WithoutBraces)}, {QStringLiteral("cod"), cod}});
     t.commit();
@@ -344,12 +359,9 @@ QList<Lancamento> estorna(db::Connection &conn, int cod, const QString &motivo)
     if (motivo.trimmed().isEmpty())
         throw db::DbError(QStringLiteral("Informe o motivo do estorno da folha de contagem."));
     db::Transaction t(conn);
-    const db::Result s = conn.query(QStringLiteral("SELECT situacao FROM contagem WHERE cod_contagem = :cod FOR UPDATE"),
-                                    {{QStringLiteral("cod"), cod}});
-    if (s.rows.empty())
-        throw db::DbError(QStringLiteral("A folha de contagem nº %1 não existe mais.").arg(cod));
-    if (s.rows[0][0].toString() != QLatin1String("L"))
-        throw db::DbError(s.rows[0][0].toString() == QLatin1String("E")
+    const QChar situacao = situacaoTravada(conn, cod);
+    if (situacao != u'L')
+        throw db::DbError(situacao == u'E'
                               ? QStringLiteral("A folha de contagem nº %1 já foi estornada.").arg(cod)
                               : QStringLiteral("A folha de contagem nº %1 ainda não foi lançada: altere-a ou exclua-a.").arg(cod));
     const db::Result l = conn.query(QStringLiteral("SELECT l.tabela, l.chave, ROUND(COALESCE(d.receita, o.receita) * 100) FROM "
@@ -374,11 +386,7 @@ QList<Lancamento> estorna(db::Connection &conn, int cod, const QString &motivo)
                       {QStringLiteral("chave"), row[1].toInt()}});
         feitos << Lancamento{tabela, int(conn.lastInsertId()), descricao, -valor};
     }
-    QStringList links;
-    for (const Lancamento &x : std::as_const(feitos))
-        links << QStringLiteral("(%1, %2, %3)").arg(conn.literal(x.tabela)).arg(x.chave).arg(cod);
-    if (!links.isEmpty())
-        conn.execute(QStringLiteral("INSERT INTO contagem_lancamento (tabela, chave, cod_contagem) VALUES ") + links.join(u','));
+    liga(conn, cod, feitos);
     conn.execute(QStringLiteral("UPDATE contagem SET situacao = 'E' WHERE cod_contagem = :cod"), {{QStringLiteral("cod"), cod}});
     t.commit();
     return feitos;
