@@ -704,7 +704,8 @@ CREATE TABLE `contagem` (
   KEY `idx_contagem_conta_banco` (`cod_conta_banco`),
   CONSTRAINT `fk_contagem_fundo` FOREIGN KEY (`cod_fundo`) REFERENCES `fundo` (`cod_fundo`) ON DELETE NO ACTION ON UPDATE NO ACTION,
   CONSTRAINT `fk_contagem_conta` FOREIGN KEY (`cod_conta`) REFERENCES `conta` (`cod_conta`) ON DELETE NO ACTION ON UPDATE NO ACTION,
-  CONSTRAINT `fk_contagem_conta_banco` FOREIGN KEY (`cod_conta_banco`) REFERENCES `conta` (`cod_conta`) ON DELETE NO ACTION ON UPDATE NO ACTION
+  CONSTRAINT `fk_contagem_conta_banco` FOREIGN KEY (`cod_conta_banco`) REFERENCES `conta` (`cod_conta`) ON DELETE NO ACTION ON UPDATE NO ACTION,
+  CONSTRAINT `ck_contagem` CHECK (`total` >= 0 AND `situacao` IN ('C', 'L', 'E') AND `conferente1` <> `conferente2`)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 
 -- A count's lines: notes and coins (a denomination and how many), envelopes
@@ -727,7 +728,12 @@ CREATE TABLE `contagem_item` (
   KEY `idx_contagem_item_fundo` (`cod_fundo`),
   CONSTRAINT `fk_contagem_item_contagem` FOREIGN KEY (`cod_contagem`) REFERENCES `contagem` (`cod_contagem`) ON DELETE CASCADE ON UPDATE NO ACTION,
   CONSTRAINT `fk_contagem_item_mem` FOREIGN KEY (`cod_mem`) REFERENCES `membros` (`cod_mem`) ON DELETE NO ACTION ON UPDATE NO ACTION,
-  CONSTRAINT `fk_contagem_item_fundo` FOREIGN KEY (`cod_fundo`) REFERENCES `fundo` (`cod_fundo`) ON DELETE NO ACTION ON UPDATE NO ACTION
+  CONSTRAINT `fk_contagem_item_fundo` FOREIGN KEY (`cod_fundo`) REFERENCES `fundo` (`cod_fundo`) ON DELETE NO ACTION ON UPDATE NO ACTION,
+  -- Notes and coins are how many of a denomination, and worth just that; the
+  -- rest an amount above zero; an envelope names its giver and destination.
+  CONSTRAINT `ck_contagem_item` CHECK (`tipo` IN ('CEDULA', 'MOEDA', 'ENVELOPE', 'CHEQUE', 'CARTAO', 'PIX')
+    AND IF(`tipo` IN ('CEDULA', 'MOEDA'), `denominacao` > 0 AND `quantidade` >= 0 AND `valor` = `denominacao` * `quantidade`,
+           `valor` > 0 AND (`tipo` <> 'ENVELOPE' OR (`cod_mem` IS NOT NULL AND `destino` IS NOT NULL))))
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 
 -- Which entries a count became (and their reversals): written once with
@@ -749,7 +755,8 @@ CREATE TABLE `orcamento_receita` (
   `mes` tinyint NOT NULL,
   `tipo` varchar(45) NOT NULL,
   `valor` decimal(14,2) NOT NULL,
-  PRIMARY KEY (`ano`, `mes`, `tipo`)
+  PRIMARY KEY (`ano`, `mes`, `tipo`),
+  CONSTRAINT `ck_orcamento_receita` CHECK (`mes` BETWEEN 1 AND 12 AND `valor` >= 0)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 CREATE TABLE `orcamento_despesa` (
   `ano` int NOT NULL,
@@ -758,6 +765,7 @@ CREATE TABLE `orcamento_despesa` (
   `valor` decimal(14,2) NOT NULL,
   PRIMARY KEY (`ano`, `mes`, `cod_categoria`),
   KEY `idx_orcamento_despesa_categoria` (`cod_categoria`),
+  CONSTRAINT `ck_orcamento_despesa` CHECK (`mes` BETWEEN 1 AND 12 AND `valor` >= 0),
   CONSTRAINT `fk_orcamento_despesa_categoria` FOREIGN KEY (`cod_categoria`) REFERENCES `categoria` (`cod_categoria`) ON DELETE NO ACTION ON UPDATE NO ACTION
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 

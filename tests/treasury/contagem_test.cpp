@@ -132,6 +132,23 @@ TEST_F(ContagemTest, ASheetTotalsItselfAndSaysWhatIsMissing)
         }
     }
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM contagem")), 0);
+
+    // The database holds the same lines against any statement of the program's account.
+    const int cod = [&] { contagem::Folha x = folha(); return contagem::grava(church, x); }();
+    const QString c = QString::number(cod);
+    for (const QString &sql : {
+             QStringLiteral("INSERT INTO contagem_item (cod_contagem, tipo, valor) VALUES (%1, 'PIX', -5)").arg(cod),
+             QStringLiteral("INSERT INTO contagem_item (cod_contagem, tipo, valor) VALUES (%1, 'OURO', 5)").arg(cod),
+             QStringLiteral("INSERT INTO contagem_item (cod_contagem, tipo, valor) VALUES (%1, 'ENVELOPE', 5)").arg(cod),
+             QStringLiteral("INSERT INTO contagem_item (cod_contagem, tipo, denominacao, quantidade, valor) VALUES (%1, 'CEDULA', 50, 2, 90)")
+                 .arg(cod),
+             QStringLiteral("UPDATE contagem SET conferente2 = conferente1 WHERE cod_contagem = ") + c,
+             QStringLiteral("UPDATE contagem SET situacao = 'X' WHERE cod_contagem = ") + c,
+             QStringLiteral("INSERT INTO orcamento_receita (ano, mes, tipo, valor) VALUES (2026, 1, 'DÍZIMOS', -1)"),
+             QStringLiteral("INSERT INTO orcamento_despesa (ano, mes, cod_categoria, valor) VALUES (2026, 13, 1, 10)"),
+         })
+        EXPECT_THROW(church.execute(sql), db::DbError) << sql.toStdString();
+    EXPECT_EQ(contagem::carrega(church, cod).itens, folha().itens);
 }
 
 // Saved, reread as saved, entered as the day's entries in one go: the loose
