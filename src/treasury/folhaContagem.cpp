@@ -79,18 +79,18 @@ Tfm_contagem::Tfm_contagem(QWidget *parent) : ui::DataScreen(parent)
 
     // Left: the sheets.
     auto *esquerda = new QVBoxLayout;
-    tbFolhas = new QTableWidget(0, 5);
+    tbFolhas = new QTableWidget(0, 4);
     tbFolhas->setObjectName(QStringLiteral("tbFolhas"));
     tbFolhas->setAccessibleName(QStringLiteral("Folhas de contagem"));
-    tbFolhas->setHorizontalHeaderLabels({QStringLiteral("Nº"), QStringLiteral("Data"), QStringLiteral("Oferta"),
-                                         QStringLiteral("Total"), QStringLiteral("Situação")});
+    tbFolhas->setHorizontalHeaderLabels({QStringLiteral("Nº"), QStringLiteral("Data"), QStringLiteral("Total"),
+                                         QStringLiteral("Situação")});
     tbFolhas->verticalHeader()->hide();
     tbFolhas->setEditTriggers(QAbstractItemView::NoEditTriggers);
     tbFolhas->setSelectionBehavior(QAbstractItemView::SelectRows);
     tbFolhas->setSelectionMode(QAbstractItemView::SingleSelection);
     tbFolhas->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    tbFolhas->setMinimumWidth(350);
-    tbFolhas->setMaximumWidth(380);
+    tbFolhas->setMinimumWidth(290);
+    tbFolhas->setMaximumWidth(330);
     esquerda->addWidget(tbFolhas, 1);
     auto *bl = new QHBoxLayout;
     btNova = new QPushButton(QStringLiteral("&Nova folha"));
@@ -163,7 +163,7 @@ Tfm_contagem::Tfm_contagem(QWidget *parent) : ui::DataScreen(parent)
     cbMembro->setObjectName(QStringLiteral("cbMembro"));
     cbMembro->setEditable(true);
     cbMembro->setInsertPolicy(QComboBox::NoInsert);
-    cbMembro->setMinimumWidth(200);
+    cbMembro->setMinimumWidth(180);
     rotulo(linha, 0, 2, QStringLiteral("&Membro"), cbMembro);
     cbDestino = new QComboBox;
     cbDestino->setObjectName(QStringLiteral("cbDestino"));
@@ -182,7 +182,7 @@ Tfm_contagem::Tfm_contagem(QWidget *parent) : ui::DataScreen(parent)
     edDescricao = new QLineEdit;
     edDescricao->setObjectName(QStringLiteral("edDescricao"));
     edDescricao->setMaxLength(45);
-    edDescricao->setPlaceholderText(QStringLiteral("banco e número do cheque, observação"));
+    edDescricao->setPlaceholderText(QStringLiteral("banco e nº do cheque"));
     rotulo(linha, 2, 2, QStringLiteral("Descri&ção"), edDescricao);
     vo->addLayout(linha);
     auto *bo = new QHBoxLayout;
@@ -331,12 +331,13 @@ void Tfm_contagem::listaFolhas()
         auto *n = new QTableWidgetItem(QString::number(f.cod));
         n->setData(Qt::UserRole, f.cod);
         tbFolhas->setItem(i, 0, n);
-        tbFolhas->setItem(i, 1, new QTableWidgetItem(f.data.toString(QStringLiteral("dd/MM/yyyy"))));
-        tbFolhas->setItem(i, 2, new QTableWidgetItem(f.culto));
+        auto *data = new QTableWidgetItem(f.data.toString(QStringLiteral("dd/MM/yyyy")));
+        data->setToolTip(f.culto);
+        tbFolhas->setItem(i, 1, data);
         auto *t = new QTableWidgetItem(dinheiro(f.total));
         t->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        tbFolhas->setItem(i, 3, t);
-        tbFolhas->setItem(i, 4, new QTableWidgetItem(situacaoDe(f.situacao)));
+        tbFolhas->setItem(i, 2, t);
+        tbFolhas->setItem(i, 3, new QTableWidgetItem(situacaoDe(f.situacao)));
     }
 }
 

@@ -297,7 +297,7 @@ TEST_F(ContagemTest, TheScreenCountsSavesEntersAndProposesTheDeposit)
     EXPECT_FALSE(fm_contagem->btGravar->isEnabled());
     EXPECT_FALSE(fm_contagem->edConferente1->isEnabled());
     EXPECT_TRUE(fm_contagem->btEstornar->isEnabled());
-    EXPECT_EQ(fm_contagem->tbFolhas->item(0, 4)->text(), QStringLiteral("lançada"));
+    EXPECT_EQ(fm_contagem->tbFolhas->item(0, 3)->text(), QStringLiteral("lançada"));
 }
 
 } // namespace
